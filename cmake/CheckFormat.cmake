@@ -1,0 +1,8 @@
+# Fails when a C++ file of the project differs from what clang-format makes of it.
+file(GLOB_RECURSE files ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp
+     ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp)
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${files}
+    RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "clang-format differences (run scripts/format):\n${errors}")
+endif()
