@@ -74,7 +74,9 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     }
     const std::filesystem::path directory = path.parent_path();
     // Hidden, and named after the target so a leftover from a crash explains itself.
-    std::string name = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string hidden(".");
+    hidden.append(path.filename().string()).append(".XXXXXX");
+    std::string name = (directory / hidden).string();
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
         return false;
