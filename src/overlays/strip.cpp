@@ -63,7 +63,7 @@ std::vector<Rect> miniatureSlots(Layout layout, Point split, const Rect& d) {
 
 void addImage(std::vector<Shape>& shapes, const Rect& frame, const std::optional<Image>& image) {
     if (image) {
-        shapes.push_back(ImageShape{frame, *image});
+        shapes.emplace_back(std::in_place_type<ImageShape>, frame, *image);
     }
 }
 
