@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <utility>
 
 namespace vesk {
@@ -294,6 +295,13 @@ void Strip::mouse(MouseEventType type, Point point) {
     case MouseEventType::mouseMoved:
         return;
     }
+}
+
+std::ostream& operator<<(std::ostream& out, const Strip::Target& target) {
+    if (target.row == Strip::Target::Row::newCard) {
+        return out << "newCard";
+    }
+    return out << "card(" << target.index << ")";
 }
 
 } // namespace vesk
