@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace vesk::test {
@@ -72,5 +73,10 @@ struct ContractBackend {
     std::string name;
     std::function<std::unique_ptr<DesktopDriver>()> make;
 };
+
+/// Backends read as their name in test output.
+inline void PrintTo(const ContractBackend& backend, std::ostream* out) {
+    *out << backend.name;
+}
 
 } // namespace vesk::test
