@@ -5,6 +5,7 @@
 #include "model/ids.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -20,24 +21,43 @@ struct LivePlacement {
 
 /// The `latest` table. The main thread stores, drain jobs on the writer take; the mutex is held
 /// only for one lookup and one change, never across an accessibility call. Because the check
-/// for an empty slot and the insert happen under one hold, and the take under another, a stored
-/// frame is either taken by a job that is still looking or its store reports an empty slot and
-/// the caller queues a fresh job.
+/// for a pending entry and the insert happen under one hold, and the take under another, a
+/// stored frame is either taken by a job that is still looking or its store tells the caller to
+/// queue a fresh job.
+///
+/// Rounds keep live frames in order with the window's other writes: each ordinary placement or
+/// park queued for a window starts a new round (`nextRound`), and a drain job takes only frames
+/// stored in the round it was queued in. Without them, a drain job queued before an ordinary
+/// placement could pick up a live frame asked for after it and write it first, leaving the
+/// window at the older ordinary frame.
 class LatestFrames {
 public:
-    /// Stores placement as the window's newest; true when the window had no pending entry (the
-    /// caller then queues a drain job).
-    bool store(WindowNumber window, const LivePlacement& placement);
+    using Round = std::uint64_t;
 
-    /// Removes and returns the window's pending entry; absent when there is none.
-    std::optional<LivePlacement> take(WindowNumber window);
+    /// Stores placement as the window's newest. Returns the round for a drain job to queue when
+    /// no job of the current round is pending for the window; absent when one is (it will pick
+    /// the new frame up).
+    std::optional<Round> store(WindowNumber window, const LivePlacement& placement);
+
+    /// Removes and returns the window's pending entry when it belongs to round; absent when
+    /// there is none or it is of a later round (a later job takes it).
+    std::optional<LivePlacement> take(WindowNumber window, Round round);
+
+    /// Starts a new round for window: called when an ordinary write is queued for it.
+    void nextRound(WindowNumber window);
 
     /// Number of windows with a pending entry.
     std::size_t size() const;
 
 private:
+    struct Slot {
+        Round round = 0;
+        std::optional<LivePlacement> pending;
+        Round pendingRound = 0;
+    };
+
     mutable std::mutex mutex_;
-    std::unordered_map<WindowNumber, LivePlacement> entries_;
+    std::unordered_map<WindowNumber, Slot> slots_;
 };
 
 } // namespace vesk

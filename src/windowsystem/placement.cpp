@@ -17,15 +17,16 @@ void WindowServer::place(WindowNumber window, const Rect& frame, std::optional<R
     const Element element = found->second;
     Accessibility& ax = platform_.accessibility;
     if (latestOnly) {
-        // A job for this window is queued or running exactly when the slot was occupied; that
-        // job looks again after each write and picks up the new frame.
-        if (latest_->store(window, LivePlacement{frame, centered})) {
-            writer_->async([&ax, latest = latest_, window, element] {
-                runDrain(ax, *latest, window, element);
+        // No job is queued while one of this round is pending: that job looks again after each
+        // write and picks up the new frame.
+        if (auto round = latest_->store(window, LivePlacement{frame, centered})) {
+            writer_->async([&ax, latest = latest_, window, round = *round, element] {
+                runDrain(ax, *latest, window, round, element);
             });
         }
         return;
     }
+    latest_->nextRound(window);
     PlacementJob job{element, frame, true, true, centered};
     if (previous) {
         job.move = previous->origin() != frame.origin();
@@ -41,6 +42,7 @@ void WindowServer::park(WindowNumber window) {
                           formatted("park %u: no AX element", window));
         return;
     }
+    latest_->nextRound(window);
     const std::vector<Screen> screens = platform_.screens.screens();
     const double top = primaryTop(screens);
     ParkJob job{window, found->second, flipRect(display.frame, top),

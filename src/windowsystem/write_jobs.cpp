@@ -37,8 +37,8 @@ void runPlacement(Accessibility& ax, const PlacementJob& job) {
 }
 
 void runDrain(Accessibility& ax, LatestFrames& latest, WindowNumber window,
-              const Element& element) {
-    while (auto pending = latest.take(window)) {
+              LatestFrames::Round round, const Element& element) {
+    while (auto pending = latest.take(window, round)) {
         writePosition(ax, element, pending->frame.origin());
         writeSize(ax, element, pending->frame.size());
         if (pending->centered) {

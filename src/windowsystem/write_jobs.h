@@ -47,8 +47,10 @@ inline constexpr double parkTolerance = 2;
 /// resized). Results are ignored.
 void runPlacement(Accessibility& ax, const PlacementJob& job);
 
-/// Writes the newest pending live frame of window until `latest` has none left for it.
-void runDrain(Accessibility& ax, LatestFrames& latest, WindowNumber window, const Element& element);
+/// Writes the newest pending live frame of window until `latest` has none left for it in the
+/// job's round.
+void runDrain(Accessibility& ax, LatestFrames& latest, WindowNumber window,
+              LatestFrames::Round round, const Element& element);
 
 /// Up to three attempts to park, pausing the writer between them and logging each failure.
 void runPark(Accessibility& ax, Log& log, SerialQueue& writer, const ParkJob& job);

@@ -5,6 +5,7 @@
 #include "platform/accessibility.h"
 #include "platform/workspace.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -51,13 +52,16 @@ private:
 };
 
 /// Forwards to an Accessibility, except that reads of the attributes in `failingReads` fail
-/// with "cannot complete" (an application that answers some calls and not others).
-class FaultyAccessibility : public Accessibility {
+/// with "cannot complete" (an application that answers some calls and not others), and that
+/// `beforeWrite` runs before each attribute write is forwarded (to act while a writer job is in
+/// the middle of its work).
+class InterposedAccessibility : public Accessibility {
 public:
-    explicit FaultyAccessibility(Accessibility& inner)
+    explicit InterposedAccessibility(Accessibility& inner)
         : inner_(inner) {}
 
     std::set<std::string, std::less<>> failingReads;
+    std::function<void(const Element& element, std::string_view attribute)> beforeWrite;
 
     bool isProcessTrusted(bool prompt) override { return inner_.isProcessTrusted(prompt); }
     Element systemWide() override { return inner_.systemWide(); }
@@ -73,6 +77,9 @@ public:
     }
     AxStatus setAttribute(const Element& element, std::string_view attribute,
                           const Value& value) override {
+        if (beforeWrite) {
+            beforeWrite(element, attribute);
+        }
         return inner_.setAttribute(element, attribute, value);
     }
     AxStatus performAction(const Element& element, std::string_view action) override {

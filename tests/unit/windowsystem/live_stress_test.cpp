@@ -1,6 +1,6 @@
-// The writer on a real thread while the main thread places live frames as fast as it can: the
-// last frame asked for is always the one that ends up on the window, and no older frame is ever
-// written after a newer one.
+// The writer on a real thread while the main thread places live frames (and now and then an
+// ordinary one) as fast as it can: the last frame asked for is always the one that ends up on the
+// window, and no older frame is ever written after a newer one.
 #include "unit/windowsystem/bridge_fixture.h"
 
 #include <map>

@@ -35,7 +35,29 @@ protected:
         return times;
     }
 
+    /// Runs the server over an InterposedAccessibility; call before the server is made.
+    void interpose() {
+        interposed = std::make_unique<InterposedAccessibility>(sim.accessibility());
+        Platform base = sim.platform();
+        platform.emplace(Platform{*interposed, base.windowServices, base.workspace, base.screens,
+                                  base.dispatch, base.log, base.defaults});
+    }
+
+    /// Runs act once, the first time the writer is about to write a position.
+    void duringFirstWrite(std::function<void()> act) {
+        interposed->beforeWrite = [this, act = std::move(act)](const Element&,
+                                                               std::string_view attribute) mutable {
+            if (attribute == ax::position) {
+                // Clearing the hook destroys this lambda: keep the action on the stack first.
+                auto run = std::move(act);
+                interposed->beforeWrite = nullptr;
+                run();
+            }
+        };
+    }
+
     ProcessId pid = 0;
+    std::unique_ptr<InterposedAccessibility> interposed;
 };
 
 std::string written(std::string_view attribute, Value value) {
@@ -139,12 +161,9 @@ TEST_F(Placement, SmallerWindowStaysWhereItWasPut) {
 }
 
 TEST_F(Placement, UnreadableSizeSkipsRecentring) {
-    FaultyAccessibility ax(sim.accessibility());
-    Platform base = sim.platform();
-    platform.emplace(Platform{ax, base.windowServices, base.workspace, base.screens, base.dispatch,
-                              base.log, base.defaults});
+    interpose();
     const WindowNumber w = known([](auto& window) { window.minimumSize = {900, 900}; });
-    ax.failingReads = {std::string(ax::size)};
+    interposed->failingReads = {std::string(ax::size)};
     server().place(w, {100, 100, 200, 300}, std::nullopt, true, false);
     sim.drainQueues();
     EXPECT_THAT(writesTo(w), ElementsAre(position(100, 100), size(200, 300)));
@@ -192,16 +211,10 @@ TEST_F(Placement, LiveFramesOfDifferentWindowsAreKeptApart) {
 }
 
 TEST_F(Placement, FrameStoredWhileTheDrainWritesIsWrittenNext) {
+    interpose();
     const WindowNumber w = known();
-    bool stored = false;
     // The main thread asks for a new frame while the job is inside its first write.
-    sim.desktop().setMovePolicy([&](const sim::SimWindow&, Point p) {
-        if (!stored) {
-            stored = true;
-            server().place(w, {60, 60, 560, 460}, std::nullopt, false, true);
-        }
-        return p;
-    });
+    duringFirstWrite([&] { server().place(w, {60, 60, 560, 460}, std::nullopt, false, true); });
     server().place(w, {50, 50, 550, 450}, std::nullopt, false, true);
 
     // The running job had taken its entry, so the new frame queued a second job; whichever
@@ -210,6 +223,50 @@ TEST_F(Placement, FrameStoredWhileTheDrainWritesIsWrittenNext) {
     EXPECT_THAT(writesTo(w),
                 ElementsAre(position(50, 50), size(550, 450), position(60, 60), size(560, 460)));
     EXPECT_EQ(sim.desktop().frame(w), (Rect{60, 60, 560, 460}));
+}
+
+TEST_F(Placement, LiveFrameAskedAfterAnOrdinaryWriteIsWrittenAfterIt) {
+    struct Case {
+        const char* name;
+        std::function<void(WindowNumber)> ordinary; ///< asked for while the drain writes
+        std::vector<std::string> between;           ///< what it writes
+    };
+    const Case cases[] = {
+        {"placement",
+         [&](WindowNumber w) {
+             server().place(w, {70, 70, 570, 470}, std::nullopt, false, false);
+         },
+         {position(70, 70), size(570, 470)}},
+        {"park", [&](WindowNumber w) { server().park(w); }, {position(1439, 899)}},
+    };
+    interpose();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowNumber w = known();
+        duringFirstWrite([&] {
+            c.ordinary(w);
+            server().place(w, {80, 80, 580, 480}, std::nullopt, false, true);
+        });
+        server().place(w, {60, 60, 560, 460}, std::nullopt, false, true);
+        sim.drainQueues();
+
+        // The first drain job must not take the live frame asked for after the ordinary write.
+        std::vector<std::string> expected{position(60, 60), size(560, 460)};
+        expected.insert(expected.end(), c.between.begin(), c.between.end());
+        expected.insert(expected.end(), {position(80, 80), size(580, 480)});
+        EXPECT_EQ(writesTo(w), expected);
+        EXPECT_EQ(sim.desktop().frame(w), (Rect{80, 80, 580, 480})) << "the last frame asked for";
+    }
+}
+
+TEST_F(Placement, OrdinaryWriteSupersedesAPendingLiveFrame) {
+    const WindowNumber w = known();
+    server().place(w, {60, 60, 560, 460}, std::nullopt, false, true);
+    server().place(w, {70, 70, 570, 470}, std::nullopt, false, false);
+    server().place(w, {80, 80, 580, 480}, std::nullopt, false, true);
+    EXPECT_EQ(sim.drainQueues(), 3u);
+    EXPECT_THAT(writesTo(w),
+                ElementsAre(position(70, 70), size(570, 470), position(80, 80), size(580, 480)));
 }
 
 TEST_F(Placement, LiveFrameRecentresWhenAsked) {
@@ -273,13 +330,10 @@ TEST_F(Placement, ParkCornerKeepsClearOfOtherScreens) {
 }
 
 TEST_F(Placement, ParkAssumesAHugeWindowWhenItsSizeCannotBeRead) {
-    FaultyAccessibility ax(sim.accessibility());
-    Platform base = sim.platform();
-    platform.emplace(Platform{ax, base.windowServices, base.workspace, base.screens, base.dispatch,
-                              base.log, base.defaults});
+    interpose();
     addScreen({1440, 0, 1440, 900});
     const WindowNumber w = known();
-    ax.failingReads = {std::string(ax::size)};
+    interposed->failingReads = {std::string(ax::size)};
 
     server().park(w);
     sim.drainQueues();
