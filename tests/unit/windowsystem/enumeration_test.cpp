@@ -166,7 +166,8 @@ TEST_F(Enumeration, CheapTestsRunBeforeTheApplicationLookup) {
     CountingWorkspace workspace(sim.workspace());
     Platform counted = sim.platform();
     platform.emplace(Platform{counted.accessibility, counted.windowServices, workspace,
-                              counted.screens, counted.dispatch, counted.log, counted.defaults});
+                              counted.screens, counted.dispatch, counted.log, counted.defaults,
+                              counted.ui});
     server().excludedApps = {"com.example.mail"};
 
     const ProcessId dialogs = launch("com.example.dialogs");

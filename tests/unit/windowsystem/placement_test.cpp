@@ -40,7 +40,7 @@ protected:
         interposed = std::make_unique<InterposedAccessibility>(sim.accessibility());
         Platform base = sim.platform();
         platform.emplace(Platform{*interposed, base.windowServices, base.workspace, base.screens,
-                                  base.dispatch, base.log, base.defaults});
+                                  base.dispatch, base.log, base.defaults, base.ui});
     }
 
     /// Runs act once, the first time the writer is about to write a position.
