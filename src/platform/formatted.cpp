@@ -1,0 +1,25 @@
+// printf-style formatting into a std::string.
+#include "platform/formatted.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace vesk {
+
+std::string formatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length));
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    }
+    va_end(again);
+    return text;
+}
+
+} // namespace vesk

@@ -1,0 +1,26 @@
+// Platform: every seam interface in one aggregate, handed to system components at construction.
+#pragma once
+
+#include "platform/accessibility.h"
+#include "platform/defaults.h"
+#include "platform/dispatch.h"
+#include "platform/log.h"
+#include "platform/screens.h"
+#include "platform/window_services.h"
+#include "platform/workspace.h"
+
+namespace vesk {
+
+/// References to the platform services. The backend owns them and outlives every component
+/// that holds this aggregate.
+struct Platform {
+    Accessibility& accessibility;
+    WindowServices& windowServices;
+    Workspace& workspace;
+    Screens& screens;
+    Dispatch& dispatch;
+    Log& log;
+    Defaults& defaults;
+};
+
+} // namespace vesk
