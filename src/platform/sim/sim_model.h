@@ -19,11 +19,11 @@ namespace vesk::sim {
 /// A running (or terminated) application.
 struct SimApp {
     ProcessId pid = 0;
-    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> bundleIdentifier{};
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
-    std::optional<Image> icon;
+    std::optional<Image> icon{};
     /// The window list's "kCGWindowOwnerName".
-    std::string name;
+    std::string name{};
     bool terminated = false;
     /// Every accessibility call to a hung application gives up after the messaging timeout
     /// with "cannot complete".
@@ -31,7 +31,7 @@ struct SimApp {
     /// AXObserverCreate fails for this application.
     bool refusesObservers = false;
     /// Notification names the application refuses to register ("notification unsupported").
-    std::set<std::string, std::less<>> refusedNotifications;
+    std::set<std::string, std::less<>> refusedNotifications{};
     /// The window the application reports as "AXFocusedWindow" (0: none).
     WindowNumber focusedWindow = 0;
 
@@ -48,7 +48,7 @@ struct SimWindow {
     /// "AXSubrole"; absent makes the read fail with "no value". Sheets ("AXSheet") and dialogs
     /// ("AXDialog") are windows with another subrole.
     std::optional<std::string> subrole = std::string(ax::standardWindow);
-    Rect frame;
+    Rect frame{};
     /// "kCGWindowLayer": 0 for ordinary windows, negative for desktop elements.
     std::int64_t layer = 0;
     /// "kCGWindowAlpha"; absent leaves the key out of the window list.
@@ -59,10 +59,10 @@ struct SimWindow {
     /// most of it. It is on screen only while that space is current on its display.
     SpaceId space = 0;
     /// The application keeps the window at least this large.
-    Size minimumSize;
+    Size minimumSize{};
     /// Sizes snap down to minimumSize + n × sizeIncrement (like xterm's character cells); 0 in a
     /// dimension means no snapping.
-    Size sizeIncrement;
+    Size sizeIncrement{};
     /// Position or size writes are refused: the window stays as it was and the write returns
     /// refusalStatus (set it to success for an application that silently ignores writes).
     bool refusesMove = false;
@@ -74,26 +74,26 @@ struct SimWindow {
     bool numberReadable = true;
     /// Entries merged into this window's window-list dictionary (an absent value removes the key),
     /// to script malformed entries.
-    Value::Dictionary listOverrides;
+    Value::Dictionary listOverrides{};
 
     friend bool operator==(const SimWindow&, const SimWindow&) = default;
 };
 
 /// A screen in bottom-left-origin points, with its display's identity.
 struct SimScreen {
-    Rect frame;
+    Rect frame{};
     /// Empty when added: the frame without a 25-point menu bar on the primary screen, the whole
     /// frame on the others.
-    Rect visibleFrame;
+    Rect visibleFrame{};
     /// 0 when added: the next free display number. Absent from the seam's `Screen` when
     /// hasDisplayNumber is false.
     std::uint32_t displayNumber = 0;
     bool hasDisplayNumber = true;
     /// The display's UUID string; empty when added: made from the display number. The
     /// "Display Identifier" of its spaces entry is this string unless spacesIdentifier is set.
-    std::string uuid;
-    std::optional<std::string> spacesIdentifier;
-    std::string name;
+    std::string uuid{};
+    std::optional<std::string> spacesIdentifier{};
+    std::string name{};
 
     friend bool operator==(const SimScreen&, const SimScreen&) = default;
 };
@@ -110,7 +110,7 @@ struct SimSpace {
 /// The spaces of one display, in order, and the one it shows.
 struct SimDisplaySpaces {
     std::uint32_t displayNumber = 0;
-    std::vector<SimSpace> spaces;
+    std::vector<SimSpace> spaces{};
     SpaceId current = 0;
 
     friend bool operator==(const SimDisplaySpaces&, const SimDisplaySpaces&) = default;
@@ -128,11 +128,11 @@ struct SimEvent {
     Kind kind = Kind::accessibility;
     /// Accessibility: the element the notification is registered on, its name, and the element
     /// handed to the callback.
-    Element target;
-    std::string name;
-    Element subject;
+    Element target{};
+    std::string name{};
+    Element subject{};
     /// Workspace application notifications: the application.
-    RunningApplication application;
+    RunningApplication application{};
 };
 
 /// Elements of the simulated desktop.
