@@ -165,9 +165,8 @@ bool WindowServer::loadWindows(ProcessId pid) {
     return true;
 }
 
-std::unordered_map<WindowNumber, WindowKey>
-WindowServer::keys(const std::vector<WindowNumber>& windows) const {
-    std::unordered_map<WindowNumber, WindowKey> result;
+WindowKeys WindowServer::keys(const std::vector<WindowNumber>& windows) const {
+    WindowKeys result;
     for (WindowNumber window : windows) {
         auto owner = owners_.find(window);
         if (owner == owners_.end()) {

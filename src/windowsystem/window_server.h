@@ -3,9 +3,9 @@
 
 #include "model/geometry.h"
 #include "model/ids.h"
+#include "persistence/window_key.h"
 #include "platform/platform.h"
 #include "windowsystem/latest_frames.h"
-#include "windowsystem/window_key.h"
 
 #include <cstdint>
 #include <functional>
