@@ -40,11 +40,14 @@ void SimPanel::animateAlpha(double alpha, double duration, std::function<void()>
 }
 
 double SimPanel::alpha() const {
-    const double elapsed = dispatch_.now() - alphaStart_;
-    if (alphaDuration_ <= 0 || elapsed >= alphaDuration_) {
+    // The end is compared as a time stamp, the way the dispatch computes due times, so the
+    // animation is over exactly when its completion falls due.
+    const double now = dispatch_.now();
+    const double end = alphaStart_ + alphaDuration_;
+    if (alphaDuration_ <= 0 || now >= end) {
         return alphaTo_;
     }
-    return alphaFrom_ + (alphaTo_ - alphaFrom_) * (elapsed / alphaDuration_);
+    return alphaFrom_ + (alphaTo_ - alphaFrom_) * ((now - alphaStart_) / alphaDuration_);
 }
 
 void SimPanel::orderFrontRegardless() {
@@ -67,11 +70,11 @@ void SimPanel::animateScene(Scene scene, double duration) {
 }
 
 Scene SimPanel::presentedScene() const {
-    const double elapsed = dispatch_.now() - sceneStart_;
-    if (sceneDuration_ <= 0 || elapsed >= sceneDuration_) {
+    const double now = dispatch_.now();
+    if (sceneDuration_ <= 0 || now >= sceneStart_ + sceneDuration_) {
         return scene_;
     }
-    return interpolate(sceneFrom_, scene_, elapsed / sceneDuration_);
+    return interpolate(sceneFrom_, scene_, (now - sceneStart_) / sceneDuration_);
 }
 
 bool SimPanel::sendMouse(MouseEventType type, Point canvasPoint) {
