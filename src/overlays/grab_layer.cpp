@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <utility>
 
 namespace vesk {
@@ -371,6 +372,10 @@ void GrabLayer::mouseMoved(Point point) {
     } else if (zone != hoveredZone_) {
         highlight(zone);
     }
+}
+
+std::ostream& operator<<(std::ostream& out, const GrabLayer::Adjustment& adjustment) {
+    return out << adjustment.kind << " grow " << adjustment.grow;
 }
 
 } // namespace vesk

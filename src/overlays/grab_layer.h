@@ -13,6 +13,7 @@
 #include "platform/ui.h"
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,5 +118,7 @@ private:
     Rect labelFrame_;
     bool labelShown_ = false;
 };
+
+std::ostream& operator<<(std::ostream& out, const GrabLayer::Adjustment& adjustment);
 
 } // namespace vesk

@@ -42,7 +42,7 @@ struct Shadow {
     double opacity = 0;
     double radius = 3;
     /// Displacement in the scene's coordinates: positive dy falls downward.
-    Vector offset;
+    Vector offset{};
     friend bool operator==(const Shadow&, const Shadow&) = default;
 };
 
@@ -52,43 +52,43 @@ inline constexpr Color defaultShadowColor{0, 0, 0, 1.0 / 3.0};
 
 /// A rectangle with rounded corners, a fill and a border.
 struct RoundedRect {
-    Rect frame;
+    Rect frame{};
     double cornerRadius = 0;
     CornerCurve curve = CornerCurve::circular;
     Color fill = Color::clear();
-    Border border;
-    std::optional<Shadow> shadow;
+    Border border{};
+    std::optional<Shadow> shadow{};
     friend bool operator==(const RoundedRect&, const RoundedRect&) = default;
 };
 
 /// A backend image drawn scaled proportionally up or down to fit the frame, centred in it.
 struct ImageShape {
-    Rect frame;
-    Image image;
+    Rect frame{};
+    Image image{};
     friend bool operator==(const ImageShape&, const ImageShape&) = default;
 };
 
 /// A system symbol image by name, tinted. Without a point size it is scaled proportionally up or
 /// down to fit the frame; with one it is drawn at that size and weight, centred in the frame.
 struct SymbolShape {
-    Rect frame;
-    std::string name;
-    std::string accessibilityDescription;
+    Rect frame{};
+    std::string name{};
+    std::string accessibilityDescription{};
     Color tint = Color::black();
-    std::optional<double> pointSize;
+    std::optional<double> pointSize{};
     FontWeight weight = FontWeight::regular;
     friend bool operator==(const SymbolShape&, const SymbolShape&) = default;
 };
 
 /// Starts a new subpath at `to`.
 struct MoveTo {
-    Point to;
+    Point to{};
     friend bool operator==(const MoveTo&, const MoveTo&) = default;
 };
 
 /// A straight line from the current point to `to`.
 struct LineTo {
-    Point to;
+    Point to{};
     friend bool operator==(const LineTo&, const LineTo&) = default;
 };
 
@@ -97,7 +97,7 @@ struct LineTo {
 /// startAngle to endAngle through the angles between them, so the sweep is endAngle −
 /// startAngle and its sign gives the direction.
 struct ArcTo {
-    Point center;
+    Point center{};
     double radius = 0;
     double startAngle = 0;
     double endAngle = 0;
@@ -108,19 +108,19 @@ using PathElement = std::variant<MoveTo, LineTo, ArcTo>;
 
 /// An open path stroked with one colour.
 struct PathShape {
-    std::vector<PathElement> elements;
+    std::vector<PathElement> elements{};
     double lineWidth = 1;
     Color color = Color::black();
     LineCap cap = LineCap::butt;
     LineJoin join = LineJoin::miter;
-    std::optional<Shadow> shadow;
+    std::optional<Shadow> shadow{};
     friend bool operator==(const PathShape&, const PathShape&) = default;
 };
 
 /// One line of text in the system font, clipped to its frame and centred vertically in it.
 struct TextShape {
-    Rect frame;
-    std::string text;
+    Rect frame{};
+    std::string text{};
     double fontSize = 13;
     FontWeight weight = FontWeight::regular;
     Color color = Color::black();
