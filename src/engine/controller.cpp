@@ -80,6 +80,8 @@ Controller::~Controller() {
     windows.onNewWindow = nullptr;
     watcher.onChange = nullptr;
     watcher.onResize = nullptr;
+    // The strip's drag-move callback refers to the grid, which goes first.
+    strip.onDragMove = nullptr;
 }
 
 void Controller::start() {

@@ -154,17 +154,22 @@ TEST_F(GrabTest, AStripDragThatWouldMakeMoreThanFourWindowsDoesNotStart) {
     EXPECT_FALSE(gridPanel().isVisible());
 }
 
-TEST_F(GrabTest, AStripDropOutsideEverySlotChangesNothingAndHidesTheStripWithoutFn) {
+TEST_F(GrabTest, AStripDropOutsideEverySlotChangesNothing) {
     openWindows({"A", "B"});
-    controller->beginHold();
-    const Deck before = deck();
-    // Released over the menu bar, outside the usable area.
-    dragRow(1, {0.5, -0.01}, true);
-    EXPECT_EQ(deck(), before);
-    EXPECT_FALSE(controller->dragSource);
-    EXPECT_TRUE(stripPanel().ignoresMouseEvents());
-    wait(0.2);
-    EXPECT_FALSE(stripPanel().isVisible());
+    for (const bool fnHeld : {true, false}) {
+        SCOPED_TRACE(fnHeld ? "fn held" : "fn released");
+        controller->beginHold();
+        const Deck before = deck();
+        // Released over the menu bar, outside the usable area.
+        dragRow(1, {0.5, -0.01}, !fnHeld);
+        EXPECT_EQ(deck(), before);
+        EXPECT_FALSE(controller->dragSource);
+        EXPECT_FALSE(gridPanel().isVisible());
+        // With fn still held the strip stays for grab mode; otherwise it goes.
+        EXPECT_EQ(stripPanel().ignoresMouseEvents(), !fnHeld);
+        wait(0.2);
+        EXPECT_EQ(stripPanel().isVisible(), fnHeld);
+    }
 }
 
 TEST_F(GrabTest, DraggingALoneWindowToTheLeftEdgeGivesItTheLeftHalf) {
