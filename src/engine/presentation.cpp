@@ -138,10 +138,13 @@ std::vector<Rect> Controller::frames(const Card& card, const Rect& in) {
 
 void Controller::aim(const std::optional<Screen>& screen) {
     Screen managed = windows.managed(screen);
-    if (managed == windows.display) {
-        return;
+    // The same display whose usable area changed (a dock or menu bar moved) is taken over
+    // quietly, so that layouts use its current area.
+    const bool same = managed.displayNumber ? managed.displayNumber == windows.display.displayNumber
+                                            : managed == windows.display;
+    if (!same) {
+        logDeck("display " + managed.localizedName);
     }
-    logDeck("display " + managed.localizedName);
     windows.display = std::move(managed);
 }
 

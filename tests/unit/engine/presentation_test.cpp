@@ -236,5 +236,18 @@ TEST_F(PresentationTest, AimingAtAnotherScreenLogsIt) {
     EXPECT_EQ(controller->windows.display.localizedName, "Studio");
 }
 
+TEST_F(PresentationTest, ANewUsableAreaOfTheSameScreenIsUsedWithoutALogLine) {
+    openThree();
+    sim.log().clear();
+    // The dock appears at the bottom: 60 points less of usable height.
+    sim.desktop().editScreen(screen, [](sim::SimScreen& s) {
+        s.visibleFrame = {0, 60, 1440, 815};
+    });
+    ASSERT_TRUE(controller->step(1));
+    settle();
+    EXPECT_EQ(frameOf(currentCard().windows.front()), (Rect{8, 33, 1424, 799}));
+    EXPECT_TRUE(sim.log().messages(logcategory::deck).size() == 1u) << "only the show line";
+}
+
 } // namespace
 } // namespace vesk
