@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <utility>
 
 namespace vesk {
@@ -63,7 +64,7 @@ std::vector<Rect> miniatureSlots(Layout layout, Point split, const Rect& d) {
 
 void addImage(std::vector<Shape>& shapes, const Rect& frame, const std::optional<Image>& image) {
     if (image) {
-        shapes.push_back(ImageShape{frame, *image});
+        shapes.emplace_back(std::in_place_type<ImageShape>, frame, *image);
     }
 }
 
@@ -294,6 +295,13 @@ void Strip::mouse(MouseEventType type, Point point) {
     case MouseEventType::mouseMoved:
         return;
     }
+}
+
+std::ostream& operator<<(std::ostream& out, const Strip::Target& target) {
+    if (target.row == Strip::Target::Row::newCard) {
+        return out << "newCard";
+    }
+    return out << "card(" << target.index << ")";
 }
 
 } // namespace vesk

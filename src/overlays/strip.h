@@ -11,6 +11,7 @@
 #include "platform/ui.h"
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -124,5 +125,8 @@ private:
     std::vector<Shape> rows_;
     std::optional<Rect> dropMark_;
 };
+
+/// "card(2)" or "newCard".
+std::ostream& operator<<(std::ostream& out, const Strip::Target& target);
 
 } // namespace vesk

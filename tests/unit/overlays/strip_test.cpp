@@ -295,7 +295,7 @@ TEST_F(StripTest, ShowFadesInFromZeroOnlyWhenHidden) {
 
     strip.show(iconCards(3), 1, false, wide); // a refresh does not flicker
     EXPECT_DOUBLE_EQ(panel().alpha(), 1);
-    EXPECT_EQ(strip.cards().size(), 3U);
+    EXPECT_TRUE(strip.cards() == iconCards(3));
     EXPECT_EQ(strip.current(), 1);
 }
 
