@@ -88,6 +88,10 @@ TEST_F(PresentationTest, ShowPlacesThenFocusesThenParks) {
                                        std::to_string(shown[1]) + "] hide [" +
                                        std::to_string(hidden) + "]"});
     EXPECT_EQ(controller->visible[space()], std::set<WindowNumber>(shown.begin(), shown.end()));
+    const auto entries = sim.log().entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].subsystem, "com.halvorin.vesk");
+    EXPECT_EQ(entries[0].level, LogLevel::info);
 }
 
 TEST_F(PresentationTest, RefreshKeepsFocusDuringTheQuietPeriod) {
