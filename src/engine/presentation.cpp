@@ -192,10 +192,6 @@ void Controller::pick(int index) {
     present(*space);
 }
 
-} // namespace vesk
-
-namespace vesk {
-
 void Controller::showGrab(SpaceId space) {
     const Card* card = holding ? currentCard(space) : nullptr;
     if (card == nullptr) {
