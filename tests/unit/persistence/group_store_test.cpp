@@ -129,6 +129,13 @@ TEST(GroupStore, UnreadableFilesLoadAsNoGroupsAndAreReplacedBySave) {
              writeText(p, text.substr(0, text.size() / 2));
          }},
         {"a directory", [](const fs::path& p) { fs::create_directory(p); }},
+        // Neither may stall or exhaust the reader.
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a sparse file of a terabyte",
+         [](const fs::path& p) {
+             writeText(p, "{");
+             fs::resize_file(p, std::uintmax_t{1} << 40);
+         }},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -140,6 +147,15 @@ TEST(GroupStore, UnreadableFilesLoadAsNoGroupsAndAreReplacedBySave) {
             EXPECT_EQ(store.load(), sampleGroups()) << c.name;
         }
     }
+}
+
+TEST(GroupStore, ReadStopsAtTheSizeLimit) {
+    TempDir dir;
+    const fs::path file = dir.path() / "groups.json";
+    writeText(file, "0123456789");
+    EXPECT_EQ(readFile(file, 10), "0123456789");
+    EXPECT_EQ(readFile(file, 9), std::nullopt);
+    EXPECT_EQ(readFile(file, 0), std::nullopt);
 }
 
 TEST(GroupStore, AStoreWithoutALocationDoesNothing) {
