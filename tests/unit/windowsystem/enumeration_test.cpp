@@ -381,6 +381,33 @@ TEST_F(Enumeration, HungApplicationIsNeitherListedNorStampedUntilItAnswers) {
     EXPECT_THAT(server().list(), ElementsAre(w));
 }
 
+TEST_F(Enumeration, MalformedWindowsOfAnApplicationAreNeitherListedNorStamped) {
+    InterposedAccessibility interposed(sim.accessibility());
+    Platform base = sim.platform();
+    platform.emplace(Platform{interposed, base.windowServices, base.workspace, base.screens,
+                              base.dispatch, base.log, base.defaults, base.ui});
+    const ProcessId pid = launch("com.example.editor");
+    const WindowNumber w = open(pid, usual);
+    struct Case {
+        const char* name;
+        Value windows;
+    };
+    const Case cases[] = {
+        {"not a list", Value("windows")},
+        {"no value", Value()},
+        {"a list with something else than an element",
+         Value::Array{Value(sim::windowElement(pid, w)), Value(3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        interposed.answeredReads = {{std::string(ax::windows), c.windows}};
+        EXPECT_THAT(server().list(), IsEmpty());
+        EXPECT_FALSE(stamped(w)) << "the walk failed, so it is tried again";
+    }
+    interposed.answeredReads.clear();
+    EXPECT_THAT(server().list(), ElementsAre(w));
+}
+
 TEST_F(Enumeration, WindowOfAnApplicationThatIsGoneIsNotStamped) {
     const ProcessId pid = launch("com.example.editor");
     const WindowNumber w = open(pid, usual);

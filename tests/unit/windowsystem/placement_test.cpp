@@ -355,6 +355,8 @@ TEST_F(Placement, GeometryThatIsNotANumberCountsAsUnreadable) {
         {"infinite height", ax::size, Size{800, inf}},
         {"x not a number", ax::position, Point{nan, 100}},
         {"infinite y", ax::position, Point{100, -inf}},
+        {"size that is a string", ax::size, Value("800 x 600")},
+        {"position that is a size", ax::position, Size{100, 100}},
     };
     interpose();
     addScreen({1440, 0, 1440, 900});
