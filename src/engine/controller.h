@@ -82,7 +82,8 @@ public:
 
     /// The common reaction whenever something may have changed: aims at the screen of the
     /// activated application (or the pointer's), refreshes, and presents the current card
-    /// unless exactly it is already on screen.
+    /// unless exactly it is already on screen: its windows are the visible ones and the refresh
+    /// left the card as it was (a card it just made or that lost a window is laid out).
     void sync(std::optional<ProcessId> activated = std::nullopt);
 
     /// "Kart 2 / 5" for the active space's deck, "Kart yok" without cards.
