@@ -94,6 +94,8 @@ void Controller::start() {
             self.watcher.watch(app);
             if (self.now() > self.quietUntil) {
                 self.sync(app.pid);
+            } else {
+                self.syncAfterQuiet();
             }
         }));
     windows.onNewWindow = weakly([](Controller& self, const Element& window, ProcessId pid) {

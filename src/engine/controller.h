@@ -150,7 +150,9 @@ public:
     // ---- Application and resize events ----
 
     /// Something changed in application pid's windows: one synchronisation 0.1 s after the
-    /// last change of the frontmost application; background applications are ignored.
+    /// last change of the frontmost application; background applications are ignored. Within
+    /// the quiet period after a show it waits for the period to pass and then synchronises only
+    /// when windows came or went.
     void appChanged(ProcessId pid);
 
     /// A window was resized: unless it is the echo of the engine's own placement, its split is
@@ -299,6 +301,14 @@ private:
     void hideGrid();
     void hideStripAfterDrag();
     std::optional<Image> iconOf(WindowNumber window) const;
+
+    /// Asked to synchronise within the quiet period after a show: the change behind it may be
+    /// the echo of the show's own focusing, which the period is there to ignore, or a window
+    /// that opened or closed meanwhile, which must not wait for some later, unrelated event.
+    /// Once the period has passed, synchronises if the window list no longer matches the deck.
+    void syncAfterQuiet();
+    /// The active space's managed windows are not those of its deck.
+    bool windowListChanged();
 
     /// Puts back every parked window for which the predicate holds.
     void unpark(const std::function<bool(WindowNumber)>& predicate);

@@ -4,6 +4,7 @@
 #include "platform/ax_names.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vesk {
 namespace {
@@ -28,7 +29,7 @@ protected:
 
     const Card& currentCard() { return deck().cards[static_cast<std::size_t>(deck().current)]; }
 
-    WindowNumber a = 0, b = 0, c = 0;
+    WindowNumber a = 0, b = 0, c = 0, d = 0;
 };
 
 TEST_F(PresentationTest, PresentRequestsInOneTurnShowOnce) {
@@ -139,6 +140,70 @@ TEST_F(PresentationTest, ClosingTheShownWindowShowsTheNextCard) {
     EXPECT_FALSE(deck().cardIndex(a));
     EXPECT_EQ(currentCard().windows.front(), next);
     EXPECT_EQ(frameOf(next), fullFrame) << "the next card was left parked";
+}
+
+TEST_F(PresentationTest, WindowsThatComeOrGoRightAfterACardSwitchAreTakenInOnceItIsQuiet) {
+    // Each case acts within the quiet period of a card switch: nothing synchronises then, but
+    // a change of the window list must not wait for some later event.
+    struct Case {
+        const char* name;
+        std::function<void()> within;
+        std::function<void()> expect;
+    };
+    const Case cases[] = {
+        {"a window of the frontmost application opens", [this] { d = open(editor, "D"); },
+         [this] {
+             ASSERT_TRUE(deck().cardIndex(d));
+             EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{d});
+             EXPECT_EQ(frameOf(d), fullFrame);
+             EXPECT_TRUE(isParked(c));
+         }},
+        {"the window on screen closes", [this] { sim.desktop().closeWindow(c); },
+         [this] {
+             // The editor focuses another of its windows; that card is shown.
+             EXPECT_FALSE(deck().cardIndex(c));
+             EXPECT_EQ(frameOf(currentCard().windows.front()), fullFrame)
+                 << "the card now current was left parked";
+         }},
+        {"an application that opened its window before it was watched is activated",
+         [this] {
+             const ProcessId mail = launch("com.example.mail", 104);
+             d = openInBackground(mail, "Inbox");
+             sim.desktop().activate(mail);
+         },
+         [this] {
+             ASSERT_TRUE(deck().cardIndex(d));
+             EXPECT_EQ(frameOf(d), fullFrame);
+         }},
+        {"only the echo of the switch's own focusing arrives",
+         [this] { EXPECT_TRUE(controller->pendingSync.isPending()) << "no echo to ignore"; },
+         [this] {
+             EXPECT_TRUE(writes().empty());
+             EXPECT_EQ(showLines(), 0u);
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        controller.reset();
+        for (const WindowNumber w : sim.desktop().stacking()) {
+            sim.desktop().closeWindow(w);
+        }
+        openThree();
+        // Cards [a] [c] [b]: switch to the card of c.
+        ASSERT_TRUE(controller->step(1));
+        settle();
+        ASSERT_EQ(currentCard().windows, std::vector<WindowNumber>{c});
+        const Deck switched = deck();
+        clearWrites();
+        sim.log().clear();
+
+        row.within();
+        settle();
+        wait(0.35);
+        EXPECT_EQ(deck(), switched) << "synchronised within the quiet period";
+        wait(0.25);
+        row.expect();
+    }
 }
 
 TEST_F(PresentationTest, ChangesOfBackgroundApplicationsWaitForTheNextSync) {
