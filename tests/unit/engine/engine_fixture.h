@@ -4,7 +4,7 @@
 
 #include "engine/controller.h"
 #include "platform/sim/sim_platform.h"
-#include "temp_directory.h"
+#include "support/temp_directory.h"
 
 #include <filesystem>
 #include <memory>
