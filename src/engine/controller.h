@@ -300,6 +300,9 @@ private:
     void connectOverlays();
     void hideGrid();
     void hideStripAfterDrag();
+    /// A drop in grab mode: unless fn is held aims at the pointer's screen, refreshes and
+    /// applies `change` to the active space's deck, saving and presenting when it changed it.
+    void changeDeck(const std::function<bool(Deck&)>& change);
     std::optional<Image> iconOf(WindowNumber window) const;
 
     /// Asked to synchronise within the quiet period after a show: the change behind it may be
