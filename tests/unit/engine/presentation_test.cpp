@@ -293,6 +293,29 @@ TEST_F(PresentationTest, LoneWindowsAreCentredOnlyWhenNotLive) {
     EXPECT_EQ(frameOf(window).x, fullFrame.x) << "centred during a live layout";
 }
 
+TEST_F(PresentationTest, AShowQueuedForASpaceLeftMeanwhileMovesNothing) {
+    openThree();
+    ASSERT_TRUE(controller->step(1));
+    // The user changes space before the queued show runs.
+    sim.desktop().switchSpace(screen, sim.desktop().addSpace(screen));
+    clearWrites();
+    settle();
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(PresentationTest, AnActivatedApplicationIsLaidOutOnTheScreenOfItsFocusedWindow) {
+    openThree();
+    sim.desktop().addScreen(sim::SimScreen{.frame = {1440, 0, 1920, 1080}, .name = "Studio"});
+    // Top-left coordinates of the second screen: (1440, -180, 1920, 1080).
+    const WindowNumber page = openInBackground(browser, "Page", {1600, 0, 800, 600});
+    ASSERT_EQ(controller->windows.display.localizedName, "Built-in");
+    sim.desktop().activate(browser);
+    settle();
+    EXPECT_EQ(controller->windows.display.localizedName, "Studio") << "aimed at the pointer";
+    EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{page});
+    EXPECT_EQ(frameOf(page), (Rect{1448, -172, 1904, 1064}));
+}
+
 TEST_F(PresentationTest, AimingAtAnotherScreenLogsIt) {
     openThree();
     sim.desktop().addScreen(sim::SimScreen{.frame = {1440, 0, 1920, 1080}, .name = "Studio"});
