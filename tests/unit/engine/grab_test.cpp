@@ -22,16 +22,6 @@ protected:
         pastQuiet();
     }
 
-    /// Replaces the deck (current card `current`) and shows it.
-    void useDeck(std::vector<Card> cards, int current) {
-        Deck& stored = controller->decks[space()];
-        stored.cards = std::move(cards);
-        stored.current = current;
-        controller->present(space());
-        settle();
-        pastQuiet();
-    }
-
     sim::SimPanel& stripPanel() { return simPanel(controller->strip.panel()); }
     sim::SimPanel& grabPanel() { return simPanel(controller->grab.panel()); }
     sim::SimPanel& gridPanel() { return simPanel(controller->grid.panel()); }
@@ -107,15 +97,10 @@ protected:
         EXPECT_EQ(saved.at("0"), savedCards(deck(), controller->windows.keys(deck().allWindows())));
     }
 
-    /// Starts a case of a table afresh: no windows, no groups file.
+    /// A fresh desktop for the next case of a table.
     void clearDesktop() {
-        controller.reset();
-        for (const WindowNumber w : sim.desktop().stacking()) {
-            sim.desktop().closeWindow(w);
-        }
+        EngineTest::clearDesktop();
         windows.clear();
-        std::filesystem::remove(groupsFile());
-        settle();
     }
 
     std::vector<WindowNumber> windows;

@@ -184,10 +184,7 @@ TEST_F(PresentationTest, WindowsThatComeOrGoRightAfterACardSwitchAreTakenInOnceI
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        controller.reset();
-        for (const WindowNumber w : sim.desktop().stacking()) {
-            sim.desktop().closeWindow(w);
-        }
+        clearDesktop();
         openThree();
         // Cards [a] [c] [b]: switch to the card of c.
         ASSERT_TRUE(controller->step(1));

@@ -145,11 +145,7 @@ TEST_F(StartupTest, ACardThatRefreshJustMadeIsLaidOutThoughItsWindowsAreVisible)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        controller.reset();
-        for (const WindowNumber w : sim.desktop().stacking()) {
-            sim.desktop().closeWindow(w);
-        }
-        std::filesystem::remove(groupsFile());
+        clearDesktop();
         if (c.savedAsOnePair) {
             SavedCard pair;
             pair.windows = {{"com.example.editor", "W0"}, {"com.example.editor", "W1"}};
@@ -184,22 +180,14 @@ TEST_F(StartupTest, ACardThatLostAWindowIsLaidOutAgain) {
     enum class Loss { closed, excluded };
     for (const Loss loss : {Loss::closed, Loss::excluded}) {
         SCOPED_TRACE(loss == Loss::closed ? "closed" : "excluded");
-        controller.reset();
-        for (const WindowNumber w : sim.desktop().stacking()) {
-            sim.desktop().closeWindow(w);
-        }
+        clearDesktop();
         // A window of the same application closes (the application is frontmost and reports
         // it); a window of another one stops being managed.
         const WindowNumber notes = open(editor, "Notes");
         const WindowNumber other =
             loss == Loss::closed ? open(editor, "Todo") : open(browser, "Page");
         start();
-        Deck& stored = controller->decks[space()];
-        stored.cards = {Card({notes, other}, Layout::sideBySide)};
-        stored.current = 0;
-        controller->present(space());
-        settle();
-        pastQuiet();
+        useDeck({Card({notes, other}, Layout::sideBySide)}, 0);
         ASSERT_NE(frameOf(notes), fullFrame);
 
         if (loss == Loss::closed) {
