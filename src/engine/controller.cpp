@@ -94,6 +94,8 @@ void Controller::start() {
             self.watcher.watch(app);
             if (self.now() > self.quietUntil) {
                 self.sync(app.pid);
+            } else {
+                self.syncAfterQuiet();
             }
         }));
     windows.onNewWindow = weakly([](Controller& self, const Element& window, ProcessId pid) {
@@ -114,6 +116,14 @@ void Controller::sync(std::optional<ProcessId> activated) {
         }
         aim(screen ? screen : windows.mouseScreen());
     }
+    // The card on screen before the refresh: only while refresh leaves it as it was do its
+    // windows still stand at its frames. A card that refresh has just made (a first start, a
+    // saved grouping, a window that may come in parked) or that lost a window has not been laid
+    // out yet, even when the visible set already equals its windows.
+    std::optional<Card> before;
+    if (const Card* card = currentCard(windows.activeSpace())) {
+        before = *card;
+    }
     auto space = refresh(activated);
     if (!space) {
         return;
@@ -124,7 +134,8 @@ void Controller::sync(std::optional<ProcessId> activated) {
     }
     auto shown = visible.find(*space);
     if (shown != visible.end() &&
-        shown->second == std::set<WindowNumber>(card->windows.begin(), card->windows.end())) {
+        shown->second == std::set<WindowNumber>(card->windows.begin(), card->windows.end()) &&
+        before == *card) {
         return;
     }
     present(*space);

@@ -82,7 +82,8 @@ public:
 
     /// The common reaction whenever something may have changed: aims at the screen of the
     /// activated application (or the pointer's), refreshes, and presents the current card
-    /// unless exactly it is already on screen.
+    /// unless exactly it is already on screen: its windows are the visible ones and the refresh
+    /// left the card as it was (a card it just made or that lost a window is laid out).
     void sync(std::optional<ProcessId> activated = std::nullopt);
 
     /// "Kart 2 / 5" for the active space's deck, "Kart yok" without cards.
@@ -149,7 +150,9 @@ public:
     // ---- Application and resize events ----
 
     /// Something changed in application pid's windows: one synchronisation 0.1 s after the
-    /// last change of the frontmost application; background applications are ignored.
+    /// last change of the frontmost application; background applications are ignored. Within
+    /// the quiet period after a show it waits for the period to pass and then synchronises only
+    /// when windows came or went.
     void appChanged(ProcessId pid);
 
     /// A window was resized: unless it is the echo of the engine's own placement, its split is
@@ -297,7 +300,18 @@ private:
     void connectOverlays();
     void hideGrid();
     void hideStripAfterDrag();
+    /// A drop in grab mode: unless fn is held aims at the pointer's screen, refreshes and
+    /// applies `change` to the active space's deck, saving and presenting when it changed it.
+    void changeDeck(const std::function<bool(Deck&)>& change);
     std::optional<Image> iconOf(WindowNumber window) const;
+
+    /// Asked to synchronise within the quiet period after a show: the change behind it may be
+    /// the echo of the show's own focusing, which the period is there to ignore, or a window
+    /// that opened or closed meanwhile, which must not wait for some later, unrelated event.
+    /// Once the period has passed, synchronises if the window list no longer matches the deck.
+    void syncAfterQuiet();
+    /// The active space's managed windows are not those of its deck.
+    bool windowListChanged();
 
     /// Puts back every parked window for which the predicate holds.
     void unpark(const std::function<bool(WindowNumber)>& predicate);

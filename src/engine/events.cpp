@@ -18,8 +18,41 @@ void Controller::appChanged(ProcessId pid) {
     pendingSync = platform_.dispatch.after(appChangeDelay, weakly([pid](Controller& self) {
                                                if (self.now() > self.quietUntil) {
                                                    self.sync(pid);
+                                               } else {
+                                                   self.syncAfterQuiet();
                                                }
                                            }));
+}
+
+void Controller::syncAfterQuiet() {
+    pendingSync.cancel();
+    pendingSync = platform_.dispatch.after(
+        appChangeDelay, weakly([](Controller& self) {
+            if (!(self.now() > self.quietUntil)) {
+                self.syncAfterQuiet();
+                return;
+            }
+            if (self.windowListChanged()) {
+                auto frontmost = self.platform_.workspace.frontmostApplication();
+                self.sync(frontmost ? std::optional<ProcessId>(frontmost->pid) : std::nullopt);
+            }
+        }));
+}
+
+bool Controller::windowListChanged() {
+    if (paused) {
+        return false;
+    }
+    const SpaceId space = windows.activeSpace();
+    if (!isDesktop(space)) {
+        return false;
+    }
+    const std::vector<WindowNumber> listed = windows.list();
+    auto deck = decks.find(space);
+    const std::vector<WindowNumber> known =
+        deck == decks.end() ? std::vector<WindowNumber>{} : deck->second.allWindows();
+    return std::set<WindowNumber>(listed.begin(), listed.end()) !=
+           std::set<WindowNumber>(known.begin(), known.end());
 }
 
 void Controller::windowResized(const Element& element) {

@@ -2,6 +2,7 @@
 // and dragging a window to a slot, another card or a card of its own.
 #include "engine/card_spacing.h"
 #include "engine/controller.h"
+#include "overlays/flip.h"
 
 #include <algorithm>
 
@@ -36,6 +37,17 @@ void Controller::hideGrid() {
 void Controller::hideStripAfterDrag() {
     strip.panel().setIgnoresMouseEvents(true);
     strip.hide();
+}
+
+void Controller::changeDeck(const std::function<bool(Deck&)>& change) {
+    if (!holding) {
+        aim(windows.mouseScreen());
+    }
+    auto space = refresh();
+    if (space && change(decks[*space])) {
+        save();
+        present(*space);
+    }
 }
 
 std::optional<Image> Controller::iconOf(WindowNumber window) const {
@@ -79,16 +91,10 @@ void Controller::dropped() {
         }
         return;
     }
-    if (!holding) {
-        aim(windows.mouseScreen());
-    }
-    if (auto space = refresh()) {
-        Deck& deck = decks[*space];
-        if (auto index = deck.cardIndex(*dragSource); index && deck.absorb(*index, *slot)) {
-            save();
-            present(*space);
-        }
-    }
+    changeDeck([&](Deck& deck) {
+        auto index = deck.cardIndex(*dragSource);
+        return index && deck.absorb(*index, *slot);
+    });
     dragSource.reset();
     if (holding) {
         if (auto space = refresh()) {
@@ -145,8 +151,7 @@ std::optional<Controller::ScreenTarget> Controller::screenTarget(Point point) {
         return std::nullopt;
     }
     const Rect rect = usableArea();
-    const std::vector<Screen> screens = platform_.screens.screens();
-    const double top = screens.empty() ? 0 : screens.front().frame.maxY();
+    const double top = primaryScreenTop(platform_.screens);
     const double nx = (point.x - rect.minX()) / rect.width;
     const double ny = (top - point.y - rect.minY()) / rect.height;
     // Written so that a rectangle without area (not-a-number positions) gives no target.
@@ -175,33 +180,15 @@ void Controller::grabDropped() {
     strip.markTarget(std::nullopt);
     hideGrid();
 
-    if (grabbed) {
-        if (onScreen) {
-            if (!holding) {
-                aim(windows.mouseScreen());
-            }
-            if (auto space = refresh()) {
-                Deck& deck = decks[*space];
-                if (deck.arrange(*grabbed, onScreen->layout, onScreen->slot)) {
-                    save();
-                    present(*space);
-                }
-            }
-        } else if (target) {
-            if (!holding) {
-                aim(windows.mouseScreen());
-            }
-            if (auto space = refresh()) {
-                Deck& deck = decks[*space];
-                const bool changed = target->row == Strip::Target::Row::card
-                                         ? deck.moveWindow(*grabbed, target->index)
-                                         : deck.detach(*grabbed);
-                if (changed) {
-                    save();
-                    present(*space);
-                }
-            }
-        }
+    if (grabbed && onScreen) {
+        changeDeck(
+            [&](Deck& deck) { return deck.arrange(*grabbed, onScreen->layout, onScreen->slot); });
+    } else if (grabbed && target) {
+        changeDeck([&](Deck& deck) {
+            return target->row == Strip::Target::Row::card
+                       ? deck.moveWindow(*grabbed, target->index)
+                       : deck.detach(*grabbed);
+        });
     }
 
     grabbed.reset();

@@ -17,7 +17,6 @@ constexpr int layerLevel = 3;
 constexpr int ghostLevel = 5;
 constexpr double ghostSide = 48;
 constexpr double buttonSide = 56;
-constexpr double dragThreshold = 4;
 constexpr double buttonTolerance = 6;
 constexpr double zoneTolerance = 12;
 constexpr double hoveredZoneTolerance = 24;
@@ -137,8 +136,7 @@ void GrabLayer::rebuild(const Rect& area, std::vector<SpacingZone> zones) {
 void GrabLayer::hide() {
     panel_->orderOut();
     ghostPanel_->orderOut();
-    pressed_.reset();
-    dragging_ = false;
+    press_.reset();
     adjusting_.reset();
     hoveredZone_.reset();
     hoveredButton_.reset();
@@ -258,9 +256,7 @@ void GrabLayer::mouse(MouseEventType type, Point point) {
 void GrabLayer::mouseDown(Point point) {
     // Buttons come first: a button inside a spacing zone still grabs its window.
     if (const std::optional<int> button = buttonIndex(point)) {
-        pressed_ = button;
-        pressPoint_ = point;
-        dragging_ = false;
+        press_.press(button, point);
         return;
     }
     std::optional<int> zone;
@@ -272,15 +268,14 @@ void GrabLayer::mouseDown(Point point) {
         zone = zoneIndex(point);
     }
     if (!zone) {
-        pressed_.reset();
+        std::optional<int> slot;
         for (std::size_t i = 0; i < slots_.size(); ++i) {
             if (slots_[i].insetBy(slotEdge, slotEdge).contains(point)) {
-                pressed_ = static_cast<int>(i);
+                slot = static_cast<int>(i);
                 break;
             }
         }
-        pressPoint_ = point;
-        dragging_ = false;
+        press_.press(slot, point);
         return;
     }
     const SpacingZone& z = zones_[static_cast<std::size_t>(*zone)];
@@ -295,7 +290,7 @@ void GrabLayer::mouseDown(Point point) {
         grow = {0, point.y >= z.rect.midY() ? 1.0 : -1.0};
     }
     adjusting_ = Adjustment{z.kind, grow};
-    pressPoint_ = point;
+    adjustFrom_ = point;
     if (onAdjustBegin) {
         onAdjustBegin();
     }
@@ -305,25 +300,13 @@ void GrabLayer::mouseDragged(Point point) {
     if (adjusting_) {
         const Adjustment adjustment = *adjusting_;
         if (onAdjust) {
-            onAdjust(adjustment.kind, {adjustment.grow.dx * (point.x - pressPoint_.x),
-                                       adjustment.grow.dy * (point.y - pressPoint_.y)});
+            onAdjust(adjustment.kind, {adjustment.grow.dx * (point.x - adjustFrom_.x),
+                                       adjustment.grow.dy * (point.y - adjustFrom_.y)});
         }
         return;
     }
-    if (!pressed_) {
+    if (!press_.drag(point, onDragStart)) {
         return;
-    }
-    if (!dragging_) {
-        if (std::hypot(point.x - pressPoint_.x, point.y - pressPoint_.y) <= dragThreshold) {
-            return;
-        }
-        dragging_ = true;
-        if (onDragStart) {
-            onDragStart(*pressed_);
-        }
-        if (!dragging_) {
-            return;
-        }
     }
     const Point pointer = screens_.pointerLocation();
     ghostPanel_->setFrameOrigin({pointer.x - ghostSide / 2, pointer.y - ghostSide / 2});
@@ -342,18 +325,17 @@ void GrabLayer::mouseUp() {
         }
         return;
     }
-    if (dragging_) {
+    if (press_.dragging()) {
         ghostPanel_->orderOut();
         if (onDrop) {
             onDrop();
         }
     }
-    pressed_.reset();
-    dragging_ = false;
+    press_.reset();
 }
 
 void GrabLayer::mouseMoved(Point point) {
-    if (adjusting_ || dragging_) {
+    if (adjusting_ || press_.dragging()) {
         return;
     }
     if (const std::optional<int> button = buttonIndex(point)) {

@@ -6,6 +6,7 @@
 #include "overlays/bar_handle.h"
 #include "overlays/corner_handle.h"
 #include "overlays/move_button.h"
+#include "overlays/press_drag.h"
 #include "overlays/spacing_zone.h"
 #include "platform/image.h"
 #include "platform/panel.h"
@@ -74,8 +75,8 @@ public:
     // State, read-only; all in canvas coordinates (the area's top-left corner is the origin).
     const std::vector<Rect>& slots() const { return slots_; }
     const std::vector<SpacingZone>& zones() const { return zones_; }
-    std::optional<int> pressed() const { return pressed_; }
-    bool dragging() const { return dragging_; }
+    std::optional<int> pressed() const { return press_.item(); }
+    bool dragging() const { return press_.dragging(); }
     std::optional<int> hoveredButton() const { return hoveredButton_; }
     std::optional<int> hoveredZone() const { return hoveredZone_; }
     const std::optional<Adjustment>& adjusting() const { return adjusting_; }
@@ -103,9 +104,8 @@ private:
     std::unique_ptr<Panel> panel_;
     std::unique_ptr<Panel> ghostPanel_;
     std::vector<Rect> slots_;
-    std::optional<int> pressed_;
-    Point pressPoint_;
-    bool dragging_ = false;
+    /// The slot whose window is pressed or dragged.
+    PressDrag press_;
     std::vector<SpacingZone> zones_;
     std::vector<Handle> handles_;
     std::vector<Rect> outlines_;
@@ -113,6 +113,8 @@ private:
     std::optional<int> hoveredButton_;
     std::optional<int> hoveredZone_;
     std::optional<Adjustment> adjusting_;
+    /// Where the spacing drag in progress was pressed.
+    Point adjustFrom_;
     /// The value label: its text and frame, and whether it is in the canvas.
     std::string labelText_;
     Rect labelFrame_;

@@ -20,7 +20,6 @@ constexpr double edgeMargin = 10; // above the first row and below the last
 constexpr double rightInset = 16;
 constexpr double iconSide = 57;
 constexpr double miniatureMaxWidth = 122;
-constexpr double dragThreshold = 4;
 constexpr int stripLevel = 4;
 
 constexpr double fadeIn = 0.1;
@@ -250,47 +249,26 @@ void Strip::mouse(MouseEventType type, Point point) {
     switch (type) {
     case MouseEventType::leftMouseDown: {
         const std::optional<int> n = rowIndex(point);
-        pressedRow_.reset();
-        if (n && *n >= 0 && *n < static_cast<int>(cards_.size())) {
-            pressedRow_ = n;
-        }
-        pressPoint_ = point;
-        dragging_ = false;
+        const bool onCardRow = n && *n >= 0 && *n < static_cast<int>(cards_.size());
+        press_.press(onCardRow ? n : std::nullopt, point);
         return;
     }
     case MouseEventType::leftMouseDragged:
-        if (!pressedRow_) {
-            return;
-        }
-        if (!dragging_) {
-            if (std::hypot(point.x - pressPoint_.x, point.y - pressPoint_.y) <= dragThreshold) {
-                return;
-            }
-            dragging_ = true;
-            if (onDragStart) {
-                onDragStart(*pressedRow_);
-            }
-            if (!dragging_) {
-                return;
-            }
-        }
-        if (onDragMove) {
+        if (press_.drag(point, onDragStart) && onDragMove) {
             onDragMove();
         }
         return;
     case MouseEventType::leftMouseUp:
-        if (pressedRow_) {
-            const int row = *pressedRow_;
-            if (dragging_) {
+        if (const std::optional<int> row = press_.item()) {
+            if (press_.dragging()) {
                 if (onDrop) {
                     onDrop();
                 }
             } else if (onClick) {
-                onClick(row);
+                onClick(*row);
             }
         }
-        pressedRow_.reset();
-        dragging_ = false;
+        press_.reset();
         return;
     case MouseEventType::mouseMoved:
         return;

@@ -3,6 +3,7 @@
 
 #include "model/geometry.h"
 #include "model/layout.h"
+#include "overlays/press_drag.h"
 #include "overlays/scene/color.h"
 #include "overlays/scene/scene.h"
 #include "platform/image.h"
@@ -92,8 +93,8 @@ public:
     /// White on a dark appearance, black on a light one.
     Color ink() const { return ink_; }
     bool hiding() const { return hiding_; }
-    bool dragging() const { return dragging_; }
-    std::optional<int> pressedRow() const { return pressedRow_; }
+    bool dragging() const { return press_.dragging(); }
+    std::optional<int> pressedRow() const { return press_.item(); }
     /// The drop mark's frame while it is shown.
     std::optional<Rect> dropMark() const { return dropMark_; }
 
@@ -109,9 +110,8 @@ private:
 
     std::unique_ptr<Panel> panel_;
     UI& ui_;
-    bool dragging_ = false;
-    std::optional<int> pressedRow_;
-    Point pressPoint_;
+    /// The card row under the last mouse-down and the drag it became.
+    PressDrag press_;
     std::vector<Card> cards_;
     bool newCardRow_ = false;
     Size screenSize_{16, 10};

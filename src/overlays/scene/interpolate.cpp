@@ -2,6 +2,7 @@
 #include "overlays/scene/interpolate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace vesk {
@@ -103,7 +104,8 @@ TextShape mixed(const TextShape& a, TextShape b, double t) {
 } // namespace
 
 Scene interpolate(const Scene& from, const Scene& to, double progress) {
-    const double t = std::clamp(progress, 0.0, 1.0);
+    // A progress that is not a number (an animation of no duration timed as 0 / 0) has ended.
+    const double t = std::isnan(progress) ? 1.0 : std::clamp(progress, 0.0, 1.0);
     if (t >= 1 || !sameShapeKinds(from, to)) {
         return to;
     }

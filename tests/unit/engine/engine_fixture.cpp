@@ -66,6 +66,24 @@ void EngineTest::wait(double seconds) {
     sim.settle();
 }
 
+void EngineTest::useDeck(std::vector<Card> cards, int current) {
+    Deck& stored = controller->decks[space()];
+    stored.cards = std::move(cards);
+    stored.current = current;
+    controller->present(space());
+    settle();
+    pastQuiet();
+}
+
+void EngineTest::clearDesktop() {
+    controller.reset();
+    for (const WindowNumber w : sim.desktop().stacking()) {
+        sim.desktop().closeWindow(w);
+    }
+    std::filesystem::remove(groupsFile());
+    settle();
+}
+
 SpaceId EngineTest::space() {
     return controller->windows.activeSpace();
 }

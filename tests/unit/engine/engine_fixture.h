@@ -4,7 +4,7 @@
 
 #include "engine/controller.h"
 #include "platform/sim/sim_platform.h"
-#include "temp_directory.h"
+#include "support/temp_directory.h"
 
 #include <filesystem>
 #include <memory>
@@ -46,6 +46,11 @@ protected:
     void wait(double seconds);
     /// Lets the quiet and echo periods of the last presentation pass.
     void pastQuiet() { wait(0.5); }
+    /// Replaces the active space's deck (card `current` current), shows it and lets the quiet
+    /// and echo periods pass.
+    void useDeck(std::vector<Card> cards, int current);
+    /// Starts a case of a table afresh: no controller, no windows, no groups file.
+    void clearDesktop();
 
     SpaceId space();
     const Deck& deck();

@@ -2,6 +2,7 @@
 // dragging a window to a slot, another card or a card of its own. Driven through the overlays'
 // own mouse handling, as the user would.
 #include "engine_fixture.h"
+#include "persistence/deck_restore.h"
 
 #include <functional>
 
@@ -18,16 +19,6 @@ protected:
         }
         sim.desktop().focus(windows.front());
         start();
-        pastQuiet();
-    }
-
-    /// Replaces the deck (current card `current`) and shows it.
-    void useDeck(std::vector<Card> cards, int current) {
-        Deck& stored = controller->decks[space()];
-        stored.cards = std::move(cards);
-        stored.current = current;
-        controller->present(space());
-        settle();
         pastQuiet();
     }
 
@@ -99,6 +90,19 @@ protected:
 
     bool stripShown() { return stripPanel().isVisible() && stripPanel().targetAlpha() > 0; }
 
+    /// The groups file holds the deck as it is now.
+    void expectSaved() {
+        const SavedGroups saved = GroupStore(groupsFile()).load();
+        ASSERT_EQ(saved.count("0"), 1u) << "not saved";
+        EXPECT_EQ(saved.at("0"), savedCards(deck(), controller->windows.keys(deck().allWindows())));
+    }
+
+    /// A fresh desktop for the next case of a table.
+    void clearDesktop() {
+        EngineTest::clearDesktop();
+        windows.clear();
+    }
+
     std::vector<WindowNumber> windows;
 };
 
@@ -144,6 +148,50 @@ TEST_F(GrabTest, JoiningTwoLoneCardsPutsTheDraggedWindowInTheDroppedSlot) {
     EXPECT_EQ(GroupStore(groupsFile()).load().at("0").at(0).windows.size(), 2u);
 }
 
+TEST_F(GrabTest, AStripDropLandsInTheSlotUnderThePointer) {
+    // The current card [A] or [A, B] takes the dragged card [C]; the drop grid offers the slots
+    // of the joined card's default layout.
+    struct Case {
+        const char* name;
+        int current; // windows of the current card
+        Point at;    // screen fractions
+        std::vector<int> joined;
+        Layout layout;
+    };
+    const Case cases[] = {
+        {"left half of a pair", 1, {0.25, 0.5}, {2, 0}, Layout::sideBySide},
+        {"right half of a pair", 1, {0.75, 0.5}, {0, 2}, Layout::sideBySide},
+        {"top left of three", 2, {0.25, 0.25}, {2, 0, 1}, Layout::twoOverOne},
+        {"top right of three", 2, {0.75, 0.25}, {0, 2, 1}, Layout::twoOverOne},
+        {"bottom of three", 2, {0.5, 0.9}, {0, 1, 2}, Layout::twoOverOne},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearDesktop();
+        openWindows({"A", "B", "C"});
+        const auto& w = windows;
+        if (c.current == 1) {
+            useDeck({Card({w[0]}), Card({w[2]}), Card({w[1]})}, 0);
+        } else {
+            useDeck({Card({w[0], w[1]}), Card({w[2]})}, 0);
+        }
+        controller->beginHold();
+        dragRow(1, c.at);
+        std::vector<WindowNumber> expected;
+        for (const int i : c.joined) {
+            expected.push_back(w[static_cast<std::size_t>(i)]);
+        }
+        const Card& joined = deck().cards.at(static_cast<std::size_t>(deck().current));
+        EXPECT_EQ(joined.windows, expected);
+        EXPECT_EQ(joined.layout, c.layout);
+        const auto slots = expectedFrames(joined);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(frameOf(expected[i]), slots[i]) << "window " << i;
+        }
+        expectSaved();
+    }
+}
+
 TEST_F(GrabTest, AStripDragThatWouldMakeMoreThanFourWindowsDoesNotStart) {
     openWindows({"A", "B", "C", "D", "E"});
     useDeck({Card({windows[0], windows[1], windows[2]}), Card({windows[3], windows[4]})}, 0);
@@ -182,6 +230,7 @@ TEST_F(GrabTest, DraggingALoneWindowToTheLeftEdgeGivesItTheLeftHalf) {
     EXPECT_EQ(frameOf(windows[0]), (Rect{8, 33, 708, 859}));
     EXPECT_FALSE(controller->grabbed);
     EXPECT_TRUE(controller->grab.panel().isVisible());
+    expectSaved();
 }
 
 TEST_F(GrabTest, WindowDropsOnStripRows) {
@@ -189,12 +238,7 @@ TEST_F(GrabTest, WindowDropsOnStripRows) {
     for (const Drop drop : {Drop::newCardRowOfAPair, Drop::newCardRowOfALoneWindow,
                             Drop::fullCardRow, Drop::otherCardRow}) {
         SCOPED_TRACE(static_cast<int>(drop));
-        controller.reset();
-        for (const WindowNumber w : sim.desktop().stacking()) {
-            sim.desktop().closeWindow(w);
-        }
-        windows.clear();
-        settle();
+        clearDesktop();
         openWindows({"A", "B", "C", "D", "E", "F"});
         const auto& w = windows;
         switch (drop) {
@@ -227,16 +271,19 @@ TEST_F(GrabTest, WindowDropsOnStripRows) {
                                           id(w[5]) + "] twoOverOne");
             EXPECT_TRUE(isParked(w[1]));
             EXPECT_EQ(frameOf(w[0]), fullFrame);
+            expectSaved();
             break;
         case Drop::newCardRowOfALoneWindow:
         case Drop::fullCardRow:
             EXPECT_EQ(deck(), before);
+            EXPECT_FALSE(std::filesystem::exists(groupsFile())) << "saved without a change";
             break;
         case Drop::otherCardRow:
             EXPECT_EQ(describeDeck(), "*[" + id(w[0]) + "] full [" + id(w[2]) + "," + id(w[1]) +
                                           "] sideBySide [" + id(w[3]) + "," + id(w[4]) + "," +
                                           id(w[5]) + "] twoOverOne");
             EXPECT_TRUE(isParked(w[1]));
+            expectSaved();
             break;
         }
         EXPECT_FALSE(controller->grabbed);

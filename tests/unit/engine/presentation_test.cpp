@@ -4,6 +4,7 @@
 #include "platform/ax_names.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vesk {
 namespace {
@@ -28,7 +29,7 @@ protected:
 
     const Card& currentCard() { return deck().cards[static_cast<std::size_t>(deck().current)]; }
 
-    WindowNumber a = 0, b = 0, c = 0;
+    WindowNumber a = 0, b = 0, c = 0, d = 0;
 };
 
 TEST_F(PresentationTest, PresentRequestsInOneTurnShowOnce) {
@@ -141,6 +142,67 @@ TEST_F(PresentationTest, ClosingTheShownWindowShowsTheNextCard) {
     EXPECT_EQ(frameOf(next), fullFrame) << "the next card was left parked";
 }
 
+TEST_F(PresentationTest, WindowsThatComeOrGoRightAfterACardSwitchAreTakenInOnceItIsQuiet) {
+    // Each case acts within the quiet period of a card switch: nothing synchronises then, but
+    // a change of the window list must not wait for some later event.
+    struct Case {
+        const char* name;
+        std::function<void()> within;
+        std::function<void()> expect;
+    };
+    const Case cases[] = {
+        {"a window of the frontmost application opens", [this] { d = open(editor, "D"); },
+         [this] {
+             ASSERT_TRUE(deck().cardIndex(d));
+             EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{d});
+             EXPECT_EQ(frameOf(d), fullFrame);
+             EXPECT_TRUE(isParked(c));
+         }},
+        {"the window on screen closes", [this] { sim.desktop().closeWindow(c); },
+         [this] {
+             // The editor focuses another of its windows; that card is shown.
+             EXPECT_FALSE(deck().cardIndex(c));
+             EXPECT_EQ(frameOf(currentCard().windows.front()), fullFrame)
+                 << "the card now current was left parked";
+         }},
+        {"an application that opened its window before it was watched is activated",
+         [this] {
+             const ProcessId mail = launch("com.example.mail", 104);
+             d = openInBackground(mail, "Inbox");
+             sim.desktop().activate(mail);
+         },
+         [this] {
+             ASSERT_TRUE(deck().cardIndex(d));
+             EXPECT_EQ(frameOf(d), fullFrame);
+         }},
+        {"only the echo of the switch's own focusing arrives",
+         [this] { EXPECT_TRUE(controller->pendingSync.isPending()) << "no echo to ignore"; },
+         [this] {
+             EXPECT_TRUE(writes().empty());
+             EXPECT_EQ(showLines(), 0u);
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        clearDesktop();
+        openThree();
+        // Cards [a] [c] [b]: switch to the card of c.
+        ASSERT_TRUE(controller->step(1));
+        settle();
+        ASSERT_EQ(currentCard().windows, std::vector<WindowNumber>{c});
+        const Deck switched = deck();
+        clearWrites();
+        sim.log().clear();
+
+        row.within();
+        settle();
+        wait(0.35);
+        EXPECT_EQ(deck(), switched) << "synchronised within the quiet period";
+        wait(0.25);
+        row.expect();
+    }
+}
+
 TEST_F(PresentationTest, ChangesOfBackgroundApplicationsWaitForTheNextSync) {
     openThree();
     const WindowNumber page = openInBackground(browser, "Page");
@@ -226,6 +288,29 @@ TEST_F(PresentationTest, LoneWindowsAreCentredOnlyWhenNotLive) {
     controller->relayout(space(), true);
     settle();
     EXPECT_EQ(frameOf(window).x, fullFrame.x) << "centred during a live layout";
+}
+
+TEST_F(PresentationTest, AShowQueuedForASpaceLeftMeanwhileMovesNothing) {
+    openThree();
+    ASSERT_TRUE(controller->step(1));
+    // The user changes space before the queued show runs.
+    sim.desktop().switchSpace(screen, sim.desktop().addSpace(screen));
+    clearWrites();
+    settle();
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(PresentationTest, AnActivatedApplicationIsLaidOutOnTheScreenOfItsFocusedWindow) {
+    openThree();
+    sim.desktop().addScreen(sim::SimScreen{.frame = {1440, 0, 1920, 1080}, .name = "Studio"});
+    // Top-left coordinates of the second screen: (1440, -180, 1920, 1080).
+    const WindowNumber page = openInBackground(browser, "Page", {1600, 0, 800, 600});
+    ASSERT_EQ(controller->windows.display.localizedName, "Built-in");
+    sim.desktop().activate(browser);
+    settle();
+    EXPECT_EQ(controller->windows.display.localizedName, "Studio") << "aimed at the pointer";
+    EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{page});
+    EXPECT_EQ(frameOf(page), (Rect{1448, -172, 1904, 1064}));
 }
 
 TEST_F(PresentationTest, AimingAtAnotherScreenLogsIt) {

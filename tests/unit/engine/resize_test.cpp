@@ -18,12 +18,7 @@ protected:
         }
         sim.desktop().focus(windows.front());
         start();
-        Deck& stored = controller->decks[space()];
-        stored.cards = {Card(windows, layout)};
-        stored.current = 0;
-        controller->present(space());
-        settle();
-        pastQuiet();
+        useDeck({Card(windows, layout)}, 0);
         clearWrites();
     }
 
@@ -123,12 +118,8 @@ TEST_F(ResizeTest, ResizesThatCannotMoveASplitAreDropped) {
     enum class Why { paused, loneWindow, notOnScreen, frameUnreadable };
     for (const Why why : {Why::paused, Why::loneWindow, Why::notOnScreen, Why::frameUnreadable}) {
         SCOPED_TRACE(static_cast<int>(why));
-        controller.reset();
-        for (const WindowNumber w : sim.desktop().stacking()) {
-            sim.desktop().closeWindow(w);
-        }
+        clearDesktop();
         windows.clear();
-        settle();
         showCard(why == Why::loneWindow ? 1 : 2,
                  why == Why::loneWindow ? Layout::full : Layout::sideBySide);
         const Deck before = deck();

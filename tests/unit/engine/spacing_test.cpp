@@ -16,12 +16,7 @@ protected:
         b = open(editor, "B");
         sim.desktop().focus(a);
         start();
-        Deck& stored = controller->decks[space()];
-        stored.cards = {Card({a, b}, Layout::sideBySide)};
-        stored.current = 0;
-        controller->present(space());
-        settle();
-        pastQuiet();
+        useDeck({Card({a, b}, Layout::sideBySide)}, 0);
     }
 
     sim::SimPanel& grabPanel() { return simPanel(controller->grab.panel()); }

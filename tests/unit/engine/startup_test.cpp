@@ -124,6 +124,84 @@ TEST_F(StartupTest, SyncPresentsNothingWhenTheCardIsAlreadyOnScreen) {
     EXPECT_TRUE(writes().empty());
 }
 
+TEST_F(StartupTest, ACardThatRefreshJustMadeIsLaidOutThoughItsWindowsAreVisible) {
+    // Each case ends with the current card's windows being the only ones the program counts
+    // as on screen: the card must still be laid out, as nothing has placed its windows yet.
+    struct Case {
+        const char* name;
+        std::vector<Rect> frames; // windows of the editor, opened in this order
+        bool savedAsOnePair;      // the groups file holds them as one side-by-side card
+        bool openedAfterStart;
+    };
+    const Rect parkedByAnEarlierRun{1439, 899, 700, 500};
+    const Case cases[] = {
+        {"a lone window at first start", {{200, 200, 700, 500}}, false, false},
+        {"a lone window an earlier run left parked", {parkedByAnEarlierRun}, false, false},
+        {"a saved pair, restored at first start",
+         {{100, 100, 400, 300}, parkedByAnEarlierRun},
+         true,
+         false},
+        {"the first window of an empty space", {{200, 200, 700, 500}}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearDesktop();
+        if (c.savedAsOnePair) {
+            SavedCard pair;
+            pair.windows = {{"com.example.editor", "W0"}, {"com.example.editor", "W1"}};
+            pair.layout = Layout::sideBySide;
+            ASSERT_TRUE(GroupStore(groupsFile()).save({{"0", {pair}}}));
+        }
+        if (c.openedAfterStart) {
+            start();
+        }
+        std::vector<WindowNumber> opened;
+        for (const Rect& frame : c.frames) {
+            opened.push_back(open(editor, "W" + std::to_string(opened.size()), frame));
+        }
+        if (c.openedAfterStart) {
+            wait(0.1);
+        } else {
+            start();
+        }
+        ASSERT_EQ(deck().cards.size(), 1u);
+        const Card& card = deck().cards.front();
+        ASSERT_EQ(card.windows.size(), opened.size());
+        EXPECT_EQ(controller->visible[space()],
+                  std::set<WindowNumber>(opened.begin(), opened.end()));
+        const std::vector<Rect> slots = expectedFrames(card);
+        for (std::size_t i = 0; i < card.windows.size(); ++i) {
+            EXPECT_EQ(frameOf(card.windows[i]), slots[i]) << "window " << i << " not laid out";
+        }
+    }
+}
+
+TEST_F(StartupTest, ACardThatLostAWindowIsLaidOutAgain) {
+    enum class Loss { closed, excluded };
+    for (const Loss loss : {Loss::closed, Loss::excluded}) {
+        SCOPED_TRACE(loss == Loss::closed ? "closed" : "excluded");
+        clearDesktop();
+        // A window of the same application closes (the application is frontmost and reports
+        // it); a window of another one stops being managed.
+        const WindowNumber notes = open(editor, "Notes");
+        const WindowNumber other =
+            loss == Loss::closed ? open(editor, "Todo") : open(browser, "Page");
+        start();
+        useDeck({Card({notes, other}, Layout::sideBySide)}, 0);
+        ASSERT_NE(frameOf(notes), fullFrame);
+
+        if (loss == Loss::closed) {
+            sim.desktop().closeWindow(other);
+            wait(0.1);
+        } else {
+            controller->setExcluded("com.example.browser", true);
+            settle();
+        }
+        ASSERT_EQ(describeDeck(), "*[" + std::to_string(notes) + "] full");
+        EXPECT_EQ(frameOf(notes), fullFrame) << "left in the left half of a card now full";
+    }
+}
+
 TEST_F(StartupTest, StatusCountsTheCardsOfTheActiveSpace) {
     Controller idle(platform(), GroupStore(groupsFile()));
     EXPECT_EQ(idle.status(), "Kart yok");

@@ -54,10 +54,9 @@ struct HoverCase {
     std::vector<Rect> slots;
     Point pointer; // global top-left
     std::optional<int> hovered;
-    friend void PrintTo(const HoverCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class DropGridHover : public DropGridTest, public testing::WithParamInterface<HoverCase> {};
+using DropGridHover = CaseTable<DropGridTest, HoverCase>;
 
 TEST_P(DropGridHover, FirstSlotUnderThePointerIsLit) {
     const HoverCase& c = GetParam();

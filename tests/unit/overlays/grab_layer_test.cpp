@@ -163,7 +163,6 @@ struct CornerCase {
     Vector inward;
     Rect frame;
     std::vector<PathElement> path;
-    friend void PrintTo(const CornerCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CornerHandles : public testing::TestWithParam<CornerCase> {};
@@ -219,10 +218,9 @@ struct HoverCase {
     std::optional<int> zone;
     std::optional<Rect> litBar;
     bool litCorner;
-    friend void PrintTo(const HoverCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class GrabLayerHover : public GrabLayerTest, public testing::WithParamInterface<HoverCase> {};
+using GrabLayerHover = CaseTable<GrabLayerTest, HoverCase>;
 
 TEST_P(GrabLayerHover, TheHandleUnderThePointerIsLit) {
     const HoverCase& c = GetParam();
@@ -279,10 +277,9 @@ struct ZoneCase {
     const char* name;
     Point point;
     std::optional<int> zone;
-    friend void PrintTo(const ZoneCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class GrabLayerZoneIndex : public GrabLayerTest, public testing::WithParamInterface<ZoneCase> {};
+using GrabLayerZoneIndex = CaseTable<GrabLayerTest, ZoneCase>;
 
 TEST_P(GrabLayerZoneIndex, NearestZoneWithinTwelvePoints) {
     grab.show(halves, area);
@@ -309,10 +306,9 @@ struct PressCase {
     Point press;
     std::optional<int> pressed;
     std::optional<Adjustment> adjusting;
-    friend void PrintTo(const PressCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class GrabLayerPress : public GrabLayerTest, public testing::WithParamInterface<PressCase> {};
+using GrabLayerPress = CaseTable<GrabLayerTest, PressCase>;
 
 TEST_P(GrabLayerPress, ButtonsThenZonesThenSlots) {
     const PressCase& c = GetParam();
@@ -423,10 +419,9 @@ struct AdjustCase {
     Point to;
     SpacingZone::Kind kind;
     Vector grow;
-    friend void PrintTo(const AdjustCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class GrabLayerAdjust : public GrabLayerTest, public testing::WithParamInterface<AdjustCase> {};
+using GrabLayerAdjust = CaseTable<GrabLayerTest, AdjustCase>;
 
 TEST_P(GrabLayerAdjust, ReportsTheDragProjectedOnTheGrowDirection) {
     const AdjustCase& c = GetParam();

@@ -6,7 +6,10 @@
 #include "platform/sim/sim_platform.h"
 
 #include <cmath>
+#include <concepts>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -94,5 +97,24 @@ protected:
     /// Callbacks append here, in order.
     std::vector<std::string> calls;
 };
+
+/// A fixture run once per row of a table of cases (`GetParam()`).
+template <typename Fixture, typename Case>
+class CaseTable : public Fixture, public testing::WithParamInterface<Case> {};
+
+// In the unnamed namespace that every test file puts its case structs in, so that gtest finds it
+// for them by argument-dependent lookup.
+namespace {
+
+/// Shows a case of a table by its name in gtest's output.
+template <typename Case>
+requires requires(const Case& c) {
+    { c.name } -> std::convertible_to<std::string_view>;
+}
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+} // namespace
 
 } // namespace vesk::test

@@ -2,6 +2,8 @@
 #include "overlays/scene/interpolate.h"
 #include "unit/overlays/overlay_support.h"
 
+#include <limits>
+
 namespace vesk::test {
 namespace {
 
@@ -32,6 +34,7 @@ TEST(SceneInterpolation, MatchingShapesMoveLinearly) {
     EXPECT_EQ(rounded(interpolate(a, b, 0.5)), rounded(half));
     EXPECT_EQ(interpolate(a, b, 1), b);
     EXPECT_EQ(interpolate(a, b, 7), b);
+    EXPECT_EQ(interpolate(a, b, std::numeric_limits<double>::quiet_NaN()), b);
     // Before the start the shapes stand where they were; what cannot move is already the new.
     EXPECT_EQ(interpolate(a, b, -1).all<RoundedRect>().front().frame, from.frame);
     EXPECT_EQ(interpolate(a, b, -1).all<ImageShape>().front().image, Image{2});

@@ -37,10 +37,9 @@ struct DeliveryCase {
     bool acceptsMoved;
     MouseEventType type;
     bool delivered;
-    friend void PrintTo(const DeliveryCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class SimMouseDelivery : public SimUITest, public testing::WithParamInterface<DeliveryCase> {};
+using SimMouseDelivery = CaseTable<SimUITest, DeliveryCase>;
 
 TEST_P(SimMouseDelivery, AsThePlatformDelivers) {
     const DeliveryCase& c = GetParam();

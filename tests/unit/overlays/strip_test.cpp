@@ -55,10 +55,9 @@ struct GeometryCase {
     Rect visibleFrame;
     double scale;
     Rect panelFrame;
-    friend void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class StripGeometry : public StripTest, public testing::WithParamInterface<GeometryCase> {};
+using StripGeometry = CaseTable<StripTest, GeometryCase>;
 
 TEST_P(StripGeometry, ScaleAndPanelFrame) {
     const GeometryCase& c = GetParam();
@@ -136,7 +135,7 @@ struct AppearanceCase {
     double highlightBorder;
 };
 
-class StripAppearance : public StripTest, public testing::WithParamInterface<AppearanceCase> {};
+using StripAppearance = CaseTable<StripTest, AppearanceCase>;
 
 TEST_P(StripAppearance, InkAndAlphasFollowTheAppearance) {
     const AppearanceCase& c = GetParam();
@@ -196,10 +195,9 @@ struct MiniatureCase {
     Layout layout;
     Point split;
     std::vector<Rect> slots;
-    friend void PrintTo(const MiniatureCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class StripMiniature : public StripTest, public testing::WithParamInterface<MiniatureCase> {};
+using StripMiniature = CaseTable<StripTest, MiniatureCase>;
 
 // On a 1000 × 630 screen the miniature of row 0 is (25, 16, 100, 63), so D = (27, 18, 96, 59).
 TEST_P(StripMiniature, SlotsOfEachLayout) {
@@ -346,10 +344,9 @@ struct IgnoredSelect {
     bool shown;
     bool fading;
     int index;
-    friend void PrintTo(const IgnoredSelect& c, std::ostream* out) { *out << c.name; }
 };
 
-class StripIgnoredSelect : public StripTest, public testing::WithParamInterface<IgnoredSelect> {};
+using StripIgnoredSelect = CaseTable<StripTest, IgnoredSelect>;
 
 TEST_P(StripIgnoredSelect, LeavesEverythingAsItWas) {
     const IgnoredSelect& c = GetParam();
@@ -377,10 +374,9 @@ struct TargetCase {
     bool newCardRow;
     double canvasY;
     std::optional<Target> target;
-    friend void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class StripTargets : public StripTest, public testing::WithParamInterface<TargetCase> {};
+using StripTargets = CaseTable<StripTest, TargetCase>;
 
 TEST_P(StripTargets, RowUnderAScreenPoint) {
     const TargetCase& c = GetParam();
@@ -417,10 +413,9 @@ struct MarkCase {
     Target target;
     Rect frame;
     double radius;
-    friend void PrintTo(const MarkCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class StripDropMark : public StripTest, public testing::WithParamInterface<MarkCase> {};
+using StripDropMark = CaseTable<StripTest, MarkCase>;
 
 TEST_P(StripDropMark, MarksTheTargetRowOnTop) {
     const MarkCase& c = GetParam();
@@ -477,10 +472,9 @@ struct MouseCase {
     const char* name;
     std::vector<MouseStep> steps;
     std::vector<std::string> calls;
-    friend void PrintTo(const MouseCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class StripMouse : public StripTest, public testing::WithParamInterface<MouseCase> {};
+using StripMouse = CaseTable<StripTest, MouseCase>;
 
 constexpr auto down = MouseEventType::leftMouseDown;
 constexpr auto drag = MouseEventType::leftMouseDragged;

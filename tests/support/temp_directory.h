@@ -1,4 +1,5 @@
-// A fresh directory under the system's temporary directory, removed with everything in it.
+// A fresh directory under the system's temporary directory, removed with everything in it;
+// shared by the tests that write files.
 #pragma once
 
 #include <cstdlib>
@@ -8,11 +9,12 @@
 
 namespace vesk {
 
+/// Made on construction (an empty path when that fails) and removed on destruction.
 class TempDirectory {
 public:
     TempDirectory() {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "vesk-engine-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / "vesk-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
         }
