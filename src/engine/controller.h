@@ -126,6 +126,11 @@ public:
     /// The frames of a card on the usable area `in`, with the global spacing.
     std::vector<Rect> frames(const Card& card, const Rect& in);
 
+    /// One frame per window of the card: its slot's frame, and for the windows past the last
+    /// slot (a card of more than four windows, only from a hand-edited groups file) the last
+    /// slot's frame, so that no window of a card on screen is left parked.
+    std::vector<Rect> windowFrames(const Card& card, const Rect& in);
+
     /// The global spacing (gap, margin, marginY).
     Spacing spacing();
 

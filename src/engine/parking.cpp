@@ -40,8 +40,8 @@ void Controller::unpark(const std::function<bool(WindowNumber)>& predicate) {
         const Rect rect{usable.minX(), top - usable.maxY(), usable.width, usable.height};
         const auto shown = visible.find(space);
         for (const Card& card : deck.cards) {
-            const std::vector<Rect> slots = frames(card, rect);
-            for (std::size_t i = 0; i < card.windows.size() && i < slots.size(); ++i) {
+            const std::vector<Rect> slots = windowFrames(card, rect);
+            for (std::size_t i = 0; i < slots.size(); ++i) {
                 const WindowNumber window = card.windows[i];
                 if (shown != visible.end() && shown->second.contains(window)) {
                     continue;

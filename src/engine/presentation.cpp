@@ -125,15 +125,25 @@ void Controller::relayout(SpaceId space, bool live) {
         return;
     }
     const Card card = *found;
-    const std::vector<Rect> slots = frames(card, usableArea());
+    const std::vector<Rect> slots = windowFrames(card, usableArea());
     const bool single = card.windows.size() == 1;
-    for (std::size_t i = 0; i < card.windows.size() && i < slots.size(); ++i) {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
         place(card.windows[i], slots[i], std::nullopt, single && !live, live);
     }
 }
 
 std::vector<Rect> Controller::frames(const Card& card, const Rect& in) {
     return vesk::frames(card, in, spacing());
+}
+
+std::vector<Rect> Controller::windowFrames(const Card& card, const Rect& in) {
+    std::vector<Rect> result = frames(card, in);
+    if (result.empty()) {
+        return result;
+    }
+    const Rect last = result.back();
+    result.resize(card.windows.size(), last);
+    return result;
 }
 
 void Controller::aim(const std::optional<Screen>& screen) {

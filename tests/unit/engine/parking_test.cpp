@@ -40,6 +40,35 @@ TEST_F(ParkingTest, RestoreAllPlacesOnlyParkedWindowsAndCountsAllAsVisible) {
     EXPECT_TRUE(movedWindows().empty()) << "a second restore placed windows again";
 }
 
+// A card of more than four windows only comes from a hand-edited groups file; its windows past
+// the fourth share the last slot rather than staying parked for good.
+TEST_F(ParkingTest, WindowsPastTheLastSlotShareItAndAreNeverLeftParked) {
+    std::vector<WindowNumber> five;
+    for (const char* title : {"1", "2", "3", "4", "5"}) {
+        five.push_back(open(editor, title));
+    }
+    const WindowNumber other = open(browser, "Other");
+    start();
+    useDeck({Card(five), Card({other})}, 1);
+    ASSERT_TRUE(isParked(five[4]));
+
+    controller->step(-1);
+    settle();
+    const std::vector<Rect> slots = expectedFrames(Card(five));
+    ASSERT_EQ(slots.size(), 4u);
+    for (std::size_t i = 0; i < five.size(); ++i) {
+        EXPECT_EQ(frameOf(five[i]), slots[std::min<std::size_t>(i, 3)]) << "window " << i;
+    }
+
+    pastQuiet();
+    controller->step(1);
+    settle();
+    ASSERT_TRUE(isParked(five[4]));
+    controller->restoreAll();
+    settle();
+    EXPECT_EQ(frameOf(five[4]), slots[3]) << "left parked after restoring everything";
+}
+
 TEST_F(ParkingTest, WindowsOfADisconnectedScreenComeBackOnTheManagedScreen) {
     const std::uint32_t studio =
         sim.desktop().addScreen(sim::SimScreen{.frame = {1440, 0, 1920, 1080}, .name = "Studio"});

@@ -150,7 +150,7 @@ TEST(GroupStore, UnreadableFilesLoadAsNoGroupsAndAreReplacedBySave) {
 }
 
 TEST(GroupStore, ReadStopsAtTheSizeLimit) {
-    TempDir dir;
+    TempDirectory dir;
     const fs::path file = dir.path() / "groups.json";
     writeText(file, "0123456789");
     EXPECT_EQ(readFile(file, 10), "0123456789");
