@@ -1,0 +1,125 @@
+// Opening the X session and the small shared helpers of the X11 services.
+#include "platform/linux/x11/desktop.h"
+
+namespace vesk::x11 {
+
+namespace {
+
+constexpr std::size_t maxRememberedDecorations = 4096;
+
+} // namespace
+
+std::unique_ptr<Desktop> Desktop::open(const std::string& displayName) {
+    auto connection = Connection::open(displayName);
+    if (!connection) {
+        return nullptr;
+    }
+    auto atoms = Atoms::intern(*connection);
+    if (!atoms) {
+        return nullptr;
+    }
+    auto sync = WmSync::open(displayName, *connection, *atoms);
+    if (!sync) {
+        return nullptr;
+    }
+    return std::unique_ptr<Desktop>(new Desktop(std::move(connection), *atoms, std::move(sync)));
+}
+
+Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
+                 std::unique_ptr<WmSync> sync)
+    : connection_(std::move(connection))
+    , atoms_(atoms)
+    , sync_(std::move(sync))
+    , root_(*connection_, atoms_)
+    , facts_(*connection_, atoms_)
+    , writer_(*connection_, atoms_, *sync_)
+    , tracker_(*connection_, atoms_, root_, facts_) {}
+
+void Desktop::settle() {
+    sync_->settle(root_.known().managed, connection_->deadline());
+}
+
+std::vector<xcb_window_t> Desktop::clients(const RootFacts& root) {
+    if (root.wm) {
+        return root.clients;
+    }
+    std::vector<xcb_window_t> result;
+    for (const WindowFacts& f : facts_.read(root.children, factAttributes)) {
+        if (f.exists && f.viewable && !f.overrideRedirect && !f.inputOnly) {
+            result.push_back(f.id);
+        }
+    }
+    return result;
+}
+
+WriteContext Desktop::writeContext() {
+    KnownRoot known = root_.known();
+    if (!known.primary) {
+        root_.read(rootMonitors);
+        known = root_.known();
+    }
+    WriteContext context;
+    context.managed = known.managed;
+    context.supportsMoveResize = known.supports(atoms_.netMoveresizeWindow);
+    context.supportsRestack = known.supports(atoms_.netRestackWindow);
+    context.supportsActivate = known.supports(atoms_.netActiveWindow);
+    context.primary = known.primary.value_or(Rect());
+    return context;
+}
+
+std::optional<Decoration> Desktop::decoration(xcb_window_t window) {
+    {
+        std::lock_guard lock(lock_);
+        auto it = decorations_.find(window);
+        if (it != decorations_.end()) {
+            return it->second;
+        }
+    }
+    WindowFacts f = facts_.read(window, factGeometry | factExtents);
+    if (!f.exists) {
+        return std::nullopt;
+    }
+    Decoration d = decorationOf(f, root_.known().managed);
+    noteDecoration(window, d);
+    return d;
+}
+
+void Desktop::noteDecoration(xcb_window_t window, const Decoration& decoration) {
+    std::lock_guard lock(lock_);
+    if (decorations_.size() >= maxRememberedDecorations) {
+        // Windows come and go; a full table is simply started again.
+        decorations_.clear();
+    }
+    decorations_[window] = decoration;
+}
+
+std::string Desktop::monitorName(const Monitor& monitor) {
+    if (monitor.name == XCB_ATOM_NONE) {
+        return "screen";
+    }
+    std::string name = atomName(monitor.name);
+    return name.empty() ? "screen" : name;
+}
+
+std::string Desktop::atomName(xcb_atom_t atom) {
+    {
+        std::lock_guard lock(lock_);
+        auto it = atomNames_.find(atom);
+        if (it != atomNames_.end()) {
+            return it->second;
+        }
+    }
+    auto reply = connection_->wait<xcb_get_atom_name_reply_t>(
+        xcb_get_atom_name(connection_->raw(), atom), connection_->deadline());
+    if (!reply.ok()) {
+        return {};
+    }
+    auto* data = reinterpret_cast<const std::uint8_t*>(xcb_get_atom_name_name(reply.value.get()));
+    std::string name = sanitizedUtf8(
+        data, static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.value.get())));
+    std::lock_guard lock(lock_);
+    atomNames_[atom] = name;
+    return name;
+}
+
+} // namespace vesk::x11

@@ -1,0 +1,81 @@
+// Desktop: the X session the backend talks to, with the readers, writer and tracker built on
+// one shared connection.
+#pragma once
+
+#include "platform/linux/x11/atoms.h"
+#include "platform/linux/x11/client_tracker.h"
+#include "platform/linux/x11/connection.h"
+#include "platform/linux/x11/frames.h"
+#include "platform/linux/x11/icon_store.h"
+#include "platform/linux/x11/root_facts.h"
+#include "platform/linux/x11/window_facts.h"
+#include "platform/linux/x11/window_writer.h"
+#include "platform/linux/x11/wm_sync.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vesk::x11 {
+
+/// Owns the connection and the parts that share it. The seam's X11 services are thin layers
+/// over this object.
+class Desktop {
+public:
+    /// Connects to displayName (DISPLAY when empty); null when the server cannot be reached or
+    /// does not answer in time.
+    static std::unique_ptr<Desktop> open(const std::string& displayName);
+
+    Connection& connection() { return *connection_; }
+    const Atoms& atoms() const { return atoms_; }
+    RootReader& root() { return root_; }
+    FactsReader& facts() { return facts_; }
+    WindowWriter& writer() { return writer_; }
+    ClientTracker& tracker() { return tracker_; }
+    IconStore& icons() { return icons_; }
+    WmSync& sync() { return *sync_; }
+
+    /// Waits (bounded) until the window manager has carried out the writes sent so far, so that
+    /// the next read sees them. Any thread.
+    void settle();
+
+    /// The client windows named by root, bottom to top: the window manager's client list, or
+    /// without one the mapped ordinary top-level windows (one more round trip).
+    std::vector<xcb_window_t> clients(const RootFacts& root);
+
+    /// How writes go at the moment, without a round trip where the last read already told.
+    WriteContext writeContext();
+
+    /// Decoration of a window as last read; reads it when it was never read. Absent when the
+    /// window is gone or the server does not answer.
+    std::optional<Decoration> decoration(xcb_window_t window);
+    /// Remembers what a read found, for later writes.
+    void noteDecoration(xcb_window_t window, const Decoration& decoration);
+
+    /// The name of an atom (monitor names); cached, since atoms never change name.
+    std::string atomName(xcb_atom_t atom);
+
+    /// A monitor's RandR name; "screen" for the whole root when RandR gives no monitors.
+    std::string monitorName(const Monitor& monitor);
+    /// The platform's display number of a monitor: its name atom (0 for the whole root).
+    static std::uint32_t displayNumber(const Monitor& monitor) { return monitor.name; }
+
+private:
+    Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
+            std::unique_ptr<WmSync> sync);
+
+    std::unique_ptr<Connection> connection_;
+    Atoms atoms_;
+    std::unique_ptr<WmSync> sync_;
+    RootReader root_;
+    FactsReader facts_;
+    WindowWriter writer_;
+    ClientTracker tracker_;
+    IconStore icons_;
+    std::mutex lock_;
+    std::map<xcb_window_t, Decoration> decorations_;
+    std::map<xcb_atom_t, std::string> atomNames_;
+};
+
+} // namespace vesk::x11
