@@ -1,6 +1,8 @@
 // Session, probe and backend set-up for the backend tests.
 #include "linux/backend_fixture.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace vesk::test {
@@ -25,17 +27,28 @@ void BackendTest::TearDown() {
 XSession::Client BackendTest::client(const std::vector<std::string>& arguments) {
     XSession::Client c = session->client(arguments);
     bool unmapped = false;
+    bool modal = false;
     for (const auto& a : arguments) {
         unmapped |= a == "--unmapped";
+        modal |= a == "--modal";
     }
     if (c.window != 0 && !unmapped) {
         EXPECT_TRUE(waitUntil([&] { return probe->isManagedAndMapped(c.window); }))
             << "client window not mapped";
     }
+    if (c.window != 0 && modal) {
+        // Fluxbox rewrites _NET_WM_STATE while it takes a window on; the modal flag is back
+        // once it is done.
+        xcb_atom_t state = probe->atom("_NET_WM_STATE_MODAL");
+        EXPECT_TRUE(waitUntil([&] {
+            auto states = probe->cardinals(c.window, "_NET_WM_STATE");
+            return std::find(states.begin(), states.end(), state) != states.end();
+        }));
+    }
     return c;
 }
 
-BackendTest::App BackendTest::app(const std::vector<std::string>& command) {
+App BackendTest::app(const std::vector<std::string>& command) {
     App a;
     a.process = &session->spawn(command);
     pid_t pid = a.process->pid();
@@ -49,6 +62,12 @@ BackendTest::App BackendTest::app(const std::vector<std::string>& command) {
     });
     EXPECT_TRUE(up) << command.front() << " did not map a window";
     return a;
+}
+
+void BackendTest::settleFocus(std::uint32_t window) {
+    if (managed()) {
+        waitUntil([&] { return probe->activeWindow() == window; }, std::chrono::seconds(2));
+    }
 }
 
 std::string windowManagerName(const ::testing::TestParamInfo<XSession::WindowManager>& info) {

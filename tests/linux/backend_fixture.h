@@ -14,6 +14,12 @@
 
 namespace vesk::test {
 
+/// A real application started for a test: its process and its first window.
+struct App {
+    Child* process = nullptr;
+    std::uint32_t window = 0;
+};
+
 class BackendTest : public ::testing::TestWithParam<XSession::WindowManager> {
 protected:
     void SetUp() override;
@@ -23,12 +29,11 @@ protected:
 
     /// Starts a client and waits until its window is mapped (and managed, with fluxbox).
     XSession::Client client(const std::vector<std::string>& arguments);
-    /// Starts a real application and returns its process and its first window.
-    struct App {
-        Child* process = nullptr;
-        std::uint32_t window = 0;
-    };
+    /// Starts a real application and waits for its first window.
     App app(const std::vector<std::string>& command);
+    /// With a window manager, waits (briefly) until it has focused a newly mapped window, as
+    /// fluxbox does on its own; later activations would otherwise race with it.
+    void settleFocus(std::uint32_t window);
 
     std::unique_ptr<XSession> session;
     std::unique_ptr<XProbe> probe;

@@ -8,7 +8,9 @@
 //                    [--extents-short] [--icon W,H,PIXELS] [--pid N] [--no-pid] [--unmapped]
 //
 // --icon W,H,PIXELS sets one _NET_WM_ICON entry that claims W × H but holds PIXELS pixels.
-// Commands: "resize W H", "move X Y", "title TEXT", "unmap", "map", "destroy", "quit".
+// Commands: "resize W H", "move X Y", "title TEXT", "unmap", "map", "destroy", "grab" (the
+// whole server: no other client is answered until "ungrab"), "ungrab", "open" (a second normal
+// window; the answer is its id), "quit". Every other answer is "ok".
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +218,22 @@ int main(int argc, char** argv) {
             xcb_map_window(c, w);
         } else if (command == "destroy") {
             xcb_destroy_window(c, w);
+        } else if (command == "grab") {
+            xcb_grab_server(c);
+        } else if (command == "ungrab") {
+            xcb_ungrab_server(c);
+        } else if (command == "open") {
+            xcb_window_t other = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, other, screen->root, 400, 300, 300, 200, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                              XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+            set(other, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.data(), wmClass.size());
+            setTitle(other, title, wmName);
+            xcb_map_window(c, other);
+            roundTrip();
+            std::printf("0x%x\n", other);
+            std::fflush(stdout);
+            continue;
         } else if (command == "quit") {
             break;
         }

@@ -1,6 +1,8 @@
 // Client and application changes from root property changes and client structure events.
 #include "platform/linux/x11/client_tracker.h"
 
+#include "platform/linux/x11/focus.h"
+
 #include <algorithm>
 #include <set>
 
@@ -10,7 +12,6 @@ namespace {
 
 constexpr std::uint32_t clientEvents =
     XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
-constexpr int maxDepth = 16;
 
 } // namespace
 
@@ -117,29 +118,7 @@ void ClientTracker::forget(xcb_window_t window, bool destroyed) {
 }
 
 std::optional<xcb_window_t> ClientTracker::focusedClient() {
-    Deadline deadline = connection_.deadline();
-    auto focus = connection_.wait<xcb_get_input_focus_reply_t>(
-        xcb_get_input_focus(connection_.raw()), deadline);
-    if (!focus.ok()) {
-        return std::nullopt;
-    }
-    xcb_window_t w = focus->focus;
-    // The focus may sit on a child of the client (or of its frame); walk up to a known client.
-    for (int depth = 0; depth < maxDepth; ++depth) {
-        if (w == XCB_WINDOW_NONE || w == XCB_INPUT_FOCUS_POINTER_ROOT || w == connection_.root()) {
-            return std::nullopt;
-        }
-        if (clients_.count(w) != 0) {
-            return w;
-        }
-        auto tree = connection_.wait<xcb_query_tree_reply_t>(xcb_query_tree(connection_.raw(), w),
-                                                             deadline);
-        if (!tree.ok()) {
-            return std::nullopt;
-        }
-        w = tree->parent;
-    }
-    return std::nullopt;
+    return focusedTopLevel(connection_);
 }
 
 void ClientTracker::refreshActive(bool report) {

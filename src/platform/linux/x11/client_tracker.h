@@ -51,8 +51,7 @@ public:
     std::optional<xcb_window_t> activeWindow() const { return active_; }
     std::optional<ProcessId> activePid() const;
 
-    /// The top-level client that holds the input focus; absent when the focus is on the root,
-    /// on nothing, or on a window not tracked.
+    /// The top-level window that holds the input focus (focusedTopLevel).
     std::optional<xcb_window_t> focusedClient();
 
 private:

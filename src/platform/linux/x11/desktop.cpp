@@ -1,11 +1,14 @@
 // Opening the X session and the small shared helpers of the X11 services.
 #include "platform/linux/x11/desktop.h"
 
+#include <algorithm>
+
 namespace vesk::x11 {
 
 namespace {
 
 constexpr std::size_t maxRememberedDecorations = 4096;
+constexpr int maxStackDepth = 8;
 
 } // namespace
 
@@ -39,9 +42,57 @@ void Desktop::settle() {
     sync_->settle(root_.known().managed, connection_->deadline());
 }
 
+std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root) {
+    Connection& c = *connection_;
+    std::map<xcb_window_t, std::size_t> rank;
+    for (std::size_t i = 0; i < root.children.size(); ++i) {
+        rank[root.children[i]] = i;
+    }
+    // Walk every client up to its top-level ancestor, one pipelined round trip per level.
+    std::vector<xcb_window_t> ancestor(root.clients.begin(), root.clients.end());
+    std::vector<bool> done(ancestor.size(), false);
+    Deadline deadline = c.deadline();
+    for (int level = 0; level < maxStackDepth; ++level) {
+        std::vector<std::pair<std::size_t, xcb_query_tree_cookie_t>> asked;
+        for (std::size_t i = 0; i < ancestor.size(); ++i) {
+            if (!done[i] && rank.count(ancestor[i]) == 0) {
+                asked.emplace_back(i, xcb_query_tree(c.raw(), ancestor[i]));
+            } else {
+                done[i] = true;
+            }
+        }
+        if (asked.empty()) {
+            break;
+        }
+        for (const auto& [i, cookie] : asked) {
+            auto tree = c.wait<xcb_query_tree_reply_t>(cookie, deadline);
+            if (!tree.ok() || tree->parent == XCB_WINDOW_NONE) {
+                done[i] = true;
+                ancestor[i] = XCB_WINDOW_NONE;
+            } else if (tree->parent == c.root()) {
+                done[i] = true;
+            } else {
+                ancestor[i] = tree->parent;
+            }
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> order; // (frame rank, list position)
+    for (std::size_t i = 0; i < ancestor.size(); ++i) {
+        auto it = rank.find(ancestor[i]);
+        order.emplace_back(it != rank.end() ? it->second : std::size_t{0}, i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<xcb_window_t> result;
+    for (const auto& entry : order) {
+        result.push_back(root.clients[entry.second]);
+    }
+    return result;
+}
+
 std::vector<xcb_window_t> Desktop::clients(const RootFacts& root) {
     if (root.wm) {
-        return root.clients;
+        return stacked(root);
     }
     std::vector<xcb_window_t> result;
     for (const WindowFacts& f : facts_.read(root.children, factAttributes)) {
@@ -67,6 +118,42 @@ WriteContext Desktop::writeContext() {
     return context;
 }
 
+Decoration Desktop::decorationFor(const WindowFacts& f, bool managed) {
+    if (!managed || f.extents || !f.client) {
+        return decorationOf(f, managed);
+    }
+    Connection& c = *connection_;
+    Deadline deadline = c.deadline();
+    xcb_window_t top = f.id;
+    for (int level = 0; level < maxStackDepth; ++level) {
+        auto tree = c.wait<xcb_query_tree_reply_t>(xcb_query_tree(c.raw(), top), deadline);
+        if (!tree.ok()) {
+            return decorationOf(f, false);
+        }
+        if (tree->parent == c.root()) {
+            break;
+        }
+        top = tree->parent;
+    }
+    if (top == f.id) {
+        return decorationOf(f, false); // not reparented: the window is its own frame
+    }
+    auto g = c.wait<xcb_get_geometry_reply_t>(xcb_get_geometry(c.raw(), top), deadline);
+    if (!g.ok()) {
+        return decorationOf(f, false);
+    }
+    double b = g->border_width;
+    Rect frame(g->x, g->y, g->width + 2 * b, g->height + 2 * b);
+    return decorationBetween(*f.client, frame).value_or(decorationOf(f, false));
+}
+
+std::optional<Rect> Desktop::frameFor(const WindowFacts& f, bool managed) {
+    if (!f.client) {
+        return std::nullopt;
+    }
+    return expanded(*f.client, decorationFor(f, managed));
+}
+
 std::optional<Decoration> Desktop::decoration(xcb_window_t window) {
     {
         std::lock_guard lock(lock_);
@@ -79,7 +166,7 @@ std::optional<Decoration> Desktop::decoration(xcb_window_t window) {
     if (!f.exists) {
         return std::nullopt;
     }
-    Decoration d = decorationOf(f, root_.known().managed);
+    Decoration d = decorationFor(f, root_.known().managed);
     noteDecoration(window, d);
     return d;
 }

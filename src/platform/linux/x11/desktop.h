@@ -44,8 +44,22 @@ public:
     /// without one the mapped ordinary top-level windows (one more round trip).
     std::vector<xcb_window_t> clients(const RootFacts& root);
 
+    /// The window manager's clients in their true stacking order, bottom to top: ordered by
+    /// where their frames (top-level ancestors) stand among the root's children. Window
+    /// managers do not all keep _NET_CLIENT_LIST_STACKING up to date (fluxbox leaves it alone
+    /// when it raises a window), but the server's stacking of the frames is always true.
+    /// Clients whose frame cannot be found keep their place from the list.
+    std::vector<xcb_window_t> stacked(const RootFacts& root);
+
     /// How writes go at the moment, without a round trip where the last read already told.
     WriteContext writeContext();
+
+    /// The decoration around a client: from its frame extents, or, when a window manager runs
+    /// and the extents are missing or absurd, measured from the frame window itself (the
+    /// client's top-level ancestor), which costs a round trip or two.
+    Decoration decorationFor(const WindowFacts& facts, bool managed);
+    /// The outer frame in root coordinates with decorationFor; absent without geometry.
+    std::optional<Rect> frameFor(const WindowFacts& facts, bool managed);
 
     /// Decoration of a window as last read; reads it when it was never read. Absent when the
     /// window is gone or the server does not answer.

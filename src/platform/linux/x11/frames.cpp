@@ -21,9 +21,22 @@ std::optional<Rect> outerFrame(const WindowFacts& f, bool managed) {
     if (!f.client) {
         return std::nullopt;
     }
-    Decoration d = decorationOf(f, managed);
-    const Rect& c = *f.client;
+    return expanded(*f.client, decorationOf(f, managed));
+}
+
+Rect expanded(const Rect& c, const Decoration& d) {
     return Rect(c.x - d.left, c.y - d.top, c.width + d.left + d.right, c.height + d.top + d.bottom);
+}
+
+std::optional<Decoration> decorationBetween(const Rect& client, const Rect& frame) {
+    Decoration d{client.x - frame.x, frame.maxX() - client.maxX(), client.y - frame.y,
+                 frame.maxY() - client.maxY()};
+    for (double side : {d.left, d.right, d.top, d.bottom}) {
+        if (side < 0 || side > maxFrameExtent) {
+            return std::nullopt;
+        }
+    }
+    return d;
 }
 
 Size clientSizeFor(Size outer, const Decoration& d) {

@@ -41,6 +41,13 @@ Decoration decorationOf(const WindowFacts& facts, bool managed);
 /// The outer frame in root coordinates (frame included); absent without client geometry.
 std::optional<Rect> outerFrame(const WindowFacts& facts, bool managed);
 
+/// A client rectangle grown by its decoration.
+Rect expanded(const Rect& client, const Decoration& decoration);
+
+/// The decoration that a frame rectangle puts around a client rectangle; absent when the
+/// frame does not hold the client or is absurdly larger.
+std::optional<Decoration> decorationBetween(const Rect& client, const Rect& frame);
+
 /// The client size that gives an outer frame of size outer (at least 1 × 1).
 Size clientSizeFor(Size outer, const Decoration& decoration);
 

@@ -49,7 +49,7 @@ private:
 
     std::unique_ptr<Connection> own_;
     Connection& main_;
-    const Atoms& atoms_;
+    const Atoms atoms_;
     xcb_window_t window_;
     std::mutex lock_;
     std::atomic<std::uint64_t> sent_{0};

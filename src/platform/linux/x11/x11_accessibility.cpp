@@ -2,14 +2,13 @@
 #include "platform/linux/x11/x11_accessibility.h"
 
 #include "platform/linux/x11/classification.h"
+#include "platform/linux/x11/focus.h"
 
 #include <algorithm>
 
 namespace vesk::x11 {
 
 namespace {
-
-constexpr int maxDepth = 16;
 
 std::optional<xcb_window_t> windowOf(const Element& e) {
     if (e.kind != Element::Kind::window || e.id == 0 || e.id > 0xffffffffu) {
@@ -67,28 +66,7 @@ std::optional<xcb_window_t> X11Accessibility::activeWindow(const RootFacts& root
     if (root.wm) {
         return root.activeWindow;
     }
-    Connection& c = desktop_.connection();
-    Deadline deadline = c.deadline();
-    auto focus = c.wait<xcb_get_input_focus_reply_t>(xcb_get_input_focus(c.raw()), deadline);
-    if (!focus.ok()) {
-        return std::nullopt;
-    }
-    // The focus may be on a child; its top-level ancestor is the client.
-    xcb_window_t w = focus->focus;
-    for (int depth = 0; depth < maxDepth; ++depth) {
-        if (w == XCB_WINDOW_NONE || w == XCB_INPUT_FOCUS_POINTER_ROOT || w == c.root()) {
-            return std::nullopt;
-        }
-        auto tree = c.wait<xcb_query_tree_reply_t>(xcb_query_tree(c.raw(), w), deadline);
-        if (!tree.ok()) {
-            return std::nullopt;
-        }
-        if (tree->parent == c.root()) {
-            return w;
-        }
-        w = tree->parent;
-    }
-    return std::nullopt;
+    return focusedTopLevel(desktop_.connection());
 }
 
 AxResult X11Accessibility::copyAttribute(const Element& element, std::string_view attribute) {
@@ -152,12 +130,13 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
         return value(activeWindow(root) == window);
     }
     bool managed = root.wm.has_value();
-    auto outer = outerFrame(f, managed);
-    if (!outer) {
+    if (!f.client) {
         return failed(ax::cannotComplete);
     }
-    desktop_.noteDecoration(window, decorationOf(f, managed));
-    Rect global = rootToGlobal(*outer, root.primary());
+    Decoration decoration = desktop_.decorationFor(f, managed);
+    desktop_.noteDecoration(window, decoration);
+    Rect outer = expanded(*f.client, decoration);
+    Rect global = rootToGlobal(outer, root.primary());
     if (attribute == ax::position) {
         return value(global.origin());
     }

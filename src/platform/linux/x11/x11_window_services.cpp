@@ -36,7 +36,7 @@ Value X11WindowServices::windowList(std::uint32_t options, WindowNumber) {
     bool managed = root.wm.has_value();
     // Without a window manager the root's children are the windows; their attributes come in
     // the same batch as the rest, and the list is filtered afterwards.
-    const std::vector<xcb_window_t>& windows = managed ? root.clients : root.children;
+    const std::vector<xcb_window_t> windows = managed ? desktop_.stacked(root) : root.children;
     auto facts =
         desktop_.facts().read(windows, factAttributes | factGeometry | factType | factState |
                                            factDesktop | factExtents | factOpacity | factPid);
@@ -58,8 +58,9 @@ Value X11WindowServices::windowList(std::uint32_t options, WindowNumber) {
         if (noDesktop && layer == desktopLayer) {
             continue;
         }
-        auto outer = outerFrame(f, managed);
-        desktop_.noteDecoration(f.id, decorationOf(f, managed));
+        Decoration decoration = desktop_.decorationFor(f, managed);
+        desktop_.noteDecoration(f.id, decoration);
+        Rect outer = expanded(*f.client, decoration);
         Value::Dictionary entry;
         entry.emplace(windowlist::layer, layer);
         if (f.opacity) {
@@ -69,7 +70,7 @@ Value X11WindowServices::windowList(std::uint32_t options, WindowNumber) {
         if (f.pid) {
             entry.emplace(windowlist::ownerPID, *f.pid);
         }
-        entry.emplace(windowlist::bounds, rectDictionary(rootToGlobal(*outer, root.primary())));
+        entry.emplace(windowlist::bounds, rectDictionary(rootToGlobal(outer, root.primary())));
         list.emplace_back(std::move(entry));
     }
     return Value(std::move(list));

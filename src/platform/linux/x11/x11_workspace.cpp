@@ -3,6 +3,9 @@
 
 #include "platform/ax_names.h"
 #include "platform/linux/x11/classification.h"
+#include "platform/linux/x11/focus.h"
+
+#include <algorithm>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -57,12 +60,27 @@ ProcessId X11Workspace::currentProcessId() {
     return self_;
 }
 
+std::map<ProcessId, std::vector<xcb_window_t>> X11Workspace::clientsByProcess() {
+    // Read afresh: a window that just appeared may not have reached the tracker yet.
+    std::map<ProcessId, std::vector<xcb_window_t>> result;
+    RootFacts root = desktop_.root().read(rootClients);
+    if (root.timedOut) {
+        return result;
+    }
+    for (const WindowFacts& f : desktop_.facts().read(desktop_.clients(root), factPid)) {
+        if (f.exists && f.pid) {
+            result[*f.pid].push_back(f.id);
+        }
+    }
+    return result;
+}
+
 std::vector<RunningApplication> X11Workspace::describe(const std::vector<ProcessId>& pids) {
-    ClientTracker& tracker = desktop_.tracker();
+    auto clients = clientsByProcess();
     std::vector<xcb_window_t> windows;
     std::vector<xcb_window_t> iconless;
     for (ProcessId pid : pids) {
-        auto own = tracker.windowsOf(pid);
+        const auto& own = clients[pid];
         windows.insert(windows.end(), own.begin(), own.end());
         if (icons_.count(pid) == 0) {
             iconless.insert(iconless.end(), own.begin(), own.end());
@@ -86,7 +104,7 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
     }
     std::vector<RunningApplication> result;
     for (ProcessId pid : pids) {
-        auto own = tracker.windowsOf(pid);
+        const auto& own = clients[pid];
         if (own.empty()) {
             continue;
         }
@@ -136,7 +154,14 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
 }
 
 std::vector<RunningApplication> X11Workspace::runningApplications() {
-    return describe(desktop_.tracker().processes());
+    // Processes in the order the tracker first saw them, then any it has not seen yet.
+    std::vector<ProcessId> pids = desktop_.tracker().processes();
+    for (const auto& entry : clientsByProcess()) {
+        if (std::find(pids.begin(), pids.end(), entry.first) == pids.end()) {
+            pids.push_back(entry.first);
+        }
+    }
+    return describe(pids);
 }
 
 std::optional<RunningApplication> X11Workspace::application(ProcessId pid) {
@@ -148,11 +173,17 @@ std::optional<RunningApplication> X11Workspace::application(ProcessId pid) {
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
-    auto pid = desktop_.tracker().activePid();
-    if (!pid) {
+    RootFacts root = desktop_.root().read(rootActive);
+    std::optional<xcb_window_t> active =
+        root.wm ? root.activeWindow : focusedTopLevel(desktop_.connection());
+    if (!active) {
         return std::nullopt;
     }
-    return application(*pid);
+    WindowFacts f = desktop_.facts().read(*active, factPid);
+    if (!f.exists || !f.pid) {
+        return std::nullopt;
+    }
+    return application(*f.pid);
 }
 
 Subscription X11Workspace::onActiveSpaceChanged(std::function<void()> handler) {

@@ -8,13 +8,13 @@
 
 namespace vesk::x11 {
 
-/// An application is a process with at least one client window; it terminates (for this
-/// program) when its last client window goes. Its bundle identifier is the class part of
-/// WM_CLASS, its icon the largest _NET_WM_ICON of its windows. It is regular when one of its
-/// windows is a normal or dialog window, an accessory otherwise (docks, panels) and always
-/// for this program itself. The frontmost application owns the active window. Active-space
-/// changes are changes of the current EWMH desktop; X has no wake notice, so "did wake" never
-/// fires. Main thread.
+/// An application is a process with at least one client window, read afresh on every call;
+/// it terminates (for this program) when the tracker sees its last client window go. Its bundle
+/// identifier is the class part of WM_CLASS, its icon the largest _NET_WM_ICON of its windows. It
+/// is regular when one of its windows is a normal or dialog window, an accessory otherwise (docks,
+/// panels) and always for this program itself. The frontmost application owns the active window.
+/// Active-space changes are changes of the current EWMH desktop; X has no wake notice, so "did
+/// wake" never fires. Main thread.
 class X11Workspace final : public Workspace {
 public:
     explicit X11Workspace(Desktop& desktop);
@@ -35,6 +35,7 @@ private:
     /// Snapshots of the given processes in one batch of reads; a process without windows gives
     /// none.
     std::vector<RunningApplication> describe(const std::vector<ProcessId>& pids);
+    std::map<ProcessId, std::vector<xcb_window_t>> clientsByProcess();
 
     Desktop& desktop_;
     ProcessId self_;
