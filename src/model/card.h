@@ -49,6 +49,10 @@ struct Spacing {
 /// own spacing against the global one. Window i of the card belongs in frame i.
 std::vector<Rect> frames(const Card& card, const Rect& in, const Spacing& global);
 
+/// E.g. `[1,2] sideBySide (0.6, 0.5) gap 4`: windows, layout, then only what differs from a
+/// fresh card (split, own spacing, place).
 std::ostream& operator<<(std::ostream& out, const Card& card);
+std::ostream& operator<<(std::ostream& out, const Card::Place& place);
+std::ostream& operator<<(std::ostream& out, const Spacing& spacing);
 
 } // namespace vesk

@@ -20,6 +20,9 @@ struct Deck {
     /// All windows, card by card in deck order, each card's in slot order.
     std::vector<WindowNumber> allWindows() const;
 
+    /// True when `current` is a valid index into `cards`.
+    bool hasCurrent() const;
+
     /// Index of the first card holding the window.
     std::optional<int> cardIndex(WindowNumber window) const;
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,8 @@ struct DropTarget {
 inline constexpr Point neutralSplit{0.5, 0.5};
 
 std::ostream& operator<<(std::ostream& out, Layout layout);
+/// Prints a bare case such as `Layout::full` by its raw value too (not as a number).
+std::ostream& operator<<(std::ostream& out, Layout::Case layout);
 std::ostream& operator<<(std::ostream& out, const DropTarget& target);
 
 } // namespace vesk

@@ -46,6 +46,8 @@ public:
     Value() = default;
     Value(bool b)
         : storage_(b) {}
+    /// Integers are stored as signed 64-bit, like the platform's number objects; an unsigned
+    /// value above INT64_MAX does not fit and wraps.
     template <std::integral T>
     requires(!std::same_as<T, bool>) Value(T i)
         : storage_(static_cast<std::int64_t>(i)) {}

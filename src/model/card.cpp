@@ -1,0 +1,63 @@
+// Card construction, the card-frame rule and printing of cards.
+#include "model/card.h"
+
+#include <ostream>
+#include <utility>
+
+namespace vesk {
+
+Card::Card(std::vector<WindowNumber> windows, std::optional<Layout> layout)
+    : windows(std::move(windows))
+    , layout(Layout::full) {
+    const int count = static_cast<int>(this->windows.size());
+    this->layout = layout && layout->slotCount() == count ? *layout : Layout::defaultLayout(count);
+}
+
+std::vector<Rect> frames(const Card& card, const Rect& in, const Spacing& global) {
+    const double gap = card.gap.value_or(global.gap);
+    const double margin = card.margin.value_or(global.margin);
+    // A card's own horizontal margin also stands in for its vertical one, ahead of the global.
+    const double marginY =
+        card.marginY ? *card.marginY : (card.margin ? *card.margin : global.marginY);
+    if (card.windows.size() == 1 && card.place && card.place->slot >= 0 &&
+        card.place->slot < card.place->layout.slotCount()) {
+        const auto slots = card.place->layout.frames(in, gap, margin, marginY, neutralSplit);
+        return {slots[static_cast<std::size_t>(card.place->slot)]};
+    }
+    return card.layout.frames(in, gap, margin, marginY, card.split);
+}
+
+std::ostream& operator<<(std::ostream& out, const Card& card) {
+    out << "[";
+    for (std::size_t i = 0; i < card.windows.size(); ++i) {
+        out << (i == 0 ? "" : ",") << card.windows[i];
+    }
+    out << "] " << card.layout;
+    if (card.split != neutralSplit) {
+        out << " " << card.split;
+    }
+    if (card.gap) {
+        out << " gap " << *card.gap;
+    }
+    if (card.margin) {
+        out << " margin " << *card.margin;
+    }
+    if (card.marginY) {
+        out << " marginY " << *card.marginY;
+    }
+    if (card.place) {
+        out << " place " << *card.place;
+    }
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const Card::Place& place) {
+    return out << "(" << place.layout << ", " << place.slot << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const Spacing& spacing) {
+    return out << "(gap " << spacing.gap << ", margin " << spacing.margin << ", marginY "
+               << spacing.marginY << ")";
+}
+
+} // namespace vesk

@@ -1,0 +1,21 @@
+// Whole-file reads and crash-safe whole-file replacement.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+/// All bytes of the regular file at `path`; none when it is missing, not a regular file or
+/// cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
+/// Replaces the content of `path` with `bytes`: writes a temporary file in the same directory,
+/// flushes it to disk, then renames it over `path`. On any failure the temporary file is
+/// removed, `path` keeps its old content and the result is false. The new file is readable by
+/// its owner only.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+} // namespace vesk

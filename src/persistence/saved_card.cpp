@@ -1,0 +1,36 @@
+// Printing of window keys and saved cards, for readable test failures.
+#include "persistence/saved_card.h"
+
+#include <ostream>
+
+namespace vesk {
+
+std::ostream& operator<<(std::ostream& out, const WindowKey& key) {
+    return out << key.app << " \"" << key.title << "\"";
+}
+
+std::ostream& operator<<(std::ostream& out, const SavedCard& card) {
+    out << "[";
+    for (std::size_t i = 0; i < card.windows.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << card.windows[i];
+    }
+    out << "] " << card.layout;
+    if (card.split) {
+        out << " " << *card.split;
+    }
+    if (card.gap) {
+        out << " gap " << *card.gap;
+    }
+    if (card.margin) {
+        out << " margin " << *card.margin;
+    }
+    if (card.marginY) {
+        out << " marginY " << *card.marginY;
+    }
+    if (card.place) {
+        out << " place " << *card.place;
+    }
+    return out;
+}
+
+} // namespace vesk

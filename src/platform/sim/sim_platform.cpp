@@ -1,0 +1,26 @@
+// Wiring of the simulated platform: desktop events go to the observers and subscribers.
+#include "platform/sim/sim_platform.h"
+
+namespace vesk::sim {
+
+SimPlatform::SimPlatform()
+    : accessibility_(desktop_, dispatch_)
+    , windowServices_(desktop_)
+    , workspace_(desktop_, dispatch_)
+    , screens_(desktop_)
+    , log_(dispatch_) {
+    desktop_.setListener([this](const SimEvent& event) {
+        accessibility_.deliver(event);
+        workspace_.deliver(event);
+    });
+}
+
+SimPlatform::~SimPlatform() {
+    desktop_.setListener(nullptr);
+}
+
+Platform SimPlatform::platform() {
+    return {accessibility_, windowServices_, workspace_, screens_, dispatch_, log_, defaults_};
+}
+
+} // namespace vesk::sim

@@ -1,0 +1,49 @@
+// Point and size reads and writes of accessibility elements.
+#include "windowsystem/ax_reads.h"
+
+namespace vesk {
+
+std::optional<Value> axValue(Accessibility& ax, const Element& element,
+                             std::string_view attribute) {
+    AxResult result = ax.copyAttribute(element, attribute);
+    if (!result.ok()) {
+        return std::nullopt;
+    }
+    const Value::Kind kind = result.value.kind();
+    if (kind != Value::Kind::point && kind != Value::Kind::size) {
+        return std::nullopt;
+    }
+    return std::move(result.value);
+}
+
+std::optional<Point> readPosition(Accessibility& ax, const Element& element) {
+    auto value = axValue(ax, element, ax::position);
+    return value ? value->asPoint() : std::nullopt;
+}
+
+std::optional<Size> readSize(Accessibility& ax, const Element& element) {
+    auto value = axValue(ax, element, ax::size);
+    return value ? value->asSize() : std::nullopt;
+}
+
+std::optional<Rect> readFrame(Accessibility& ax, const Element& element) {
+    auto origin = readPosition(ax, element);
+    if (!origin) {
+        return std::nullopt;
+    }
+    auto size = readSize(ax, element);
+    if (!size) {
+        return std::nullopt;
+    }
+    return Rect(*origin, *size);
+}
+
+AxStatus writePosition(Accessibility& ax, const Element& element, Point origin) {
+    return ax.setAttribute(element, ax::position, Value(origin));
+}
+
+AxStatus writeSize(Accessibility& ax, const Element& element, Size size) {
+    return ax.setAttribute(element, ax::size, Value(size));
+}
+
+} // namespace vesk

@@ -1,0 +1,79 @@
+// The write side on the main thread: turning place, park and focus into writer jobs, reading a
+// window's frame and waiting for the writer.
+#include "platform/formatted.h"
+#include "windowsystem/ax_reads.h"
+#include "windowsystem/screen_geometry.h"
+#include "windowsystem/window_server.h"
+#include "windowsystem/write_jobs.h"
+
+namespace vesk {
+
+void WindowServer::place(WindowNumber window, const Rect& frame, std::optional<Rect> previous,
+                         bool centered, bool latestOnly) {
+    auto found = elements_.find(window);
+    if (found == elements_.end()) {
+        return;
+    }
+    const Element element = found->second;
+    Accessibility& ax = platform_.accessibility;
+    if (latestOnly) {
+        // No job is queued while one of this round is pending: that job looks again after each
+        // write and picks up the new frame.
+        if (auto round = latest_->store(window, LivePlacement{frame, centered})) {
+            writer_->async([&ax, latest = latest_, window, round = *round, element] {
+                runDrain(ax, *latest, window, round, element);
+            });
+        }
+        return;
+    }
+    latest_->nextRound(window);
+    PlacementJob job{element, frame, true, true, centered};
+    if (previous) {
+        job.move = previous->origin() != frame.origin();
+        job.resize = previous->size() != frame.size();
+    }
+    writer_->async([&ax, job] { runPlacement(ax, job); });
+}
+
+void WindowServer::park(WindowNumber window) {
+    auto found = elements_.find(window);
+    if (found == elements_.end()) {
+        platform_.log.log(logSubsystem, logcategory::windows, LogLevel::error,
+                          formatted("park %u: no AX element", window));
+        return;
+    }
+    latest_->nextRound(window);
+    const std::vector<Screen> screens = platform_.screens.screens();
+    const double top = primaryTop(screens);
+    ParkJob job{window, found->second, flipRect(display.frame, top),
+                otherScreenFrames(screens, top)};
+    Accessibility& ax = platform_.accessibility;
+    Log& log = platform_.log;
+    SerialQueue& writer = *writer_;
+    writer_->async([&ax, &log, &writer, job = std::move(job)] { runPark(ax, log, writer, job); });
+}
+
+void WindowServer::focus(WindowNumber window) {
+    auto element = elements_.find(window);
+    auto owner = owners_.find(window);
+    if (element == elements_.end() || owner == owners_.end()) {
+        return;
+    }
+    Accessibility& ax = platform_.accessibility;
+    FocusJob job{element->second, ax.application(owner->second)};
+    writer_->async([&ax, job] { runFocus(ax, job); });
+}
+
+std::optional<Rect> WindowServer::frame(WindowNumber window) const {
+    auto element = elements_.find(window);
+    if (element == elements_.end()) {
+        return std::nullopt;
+    }
+    return readFrame(platform_.accessibility, element->second);
+}
+
+void WindowServer::flush() {
+    writer_->sync([] {});
+}
+
+} // namespace vesk

@@ -1,0 +1,61 @@
+// The jobs that run on the writer queue. Each carries its own copy of what it needs, so none
+// touches the main thread's bookkeeping; only the live drain shares the `latest` table.
+#pragma once
+
+#include "model/geometry.h"
+#include "model/ids.h"
+#include "platform/accessibility.h"
+#include "platform/log.h"
+#include "platform/serial_queue.h"
+#include "windowsystem/latest_frames.h"
+
+#include <vector>
+
+namespace vesk {
+
+/// One ordinary placement: what to write and whether to re-centre afterwards.
+struct PlacementJob {
+    Element element;
+    Rect frame;
+    bool move = true;
+    bool resize = true;
+    bool centered = false;
+};
+
+/// Moving one window out of sight of `display`; `others` are the frames of the other screens
+/// (all top-left origin).
+struct ParkJob {
+    WindowNumber window = 0;
+    Element element;
+    Rect display;
+    std::vector<Rect> others;
+};
+
+/// Raising a window, making it main and its application frontmost.
+struct FocusJob {
+    Element window;
+    Element application;
+};
+
+/// How many times a park tries, and how long the writer pauses between tries.
+inline constexpr long parkAttempts = 3;
+inline constexpr double parkRetryDelay = 0.15;
+/// How far the read-back x may be from the park target and still count as parked.
+inline constexpr double parkTolerance = 2;
+
+/// Position (when moving), then size (when resizing), then re-centring (when asked and
+/// resized). Results are ignored.
+void runPlacement(Accessibility& ax, const PlacementJob& job);
+
+/// Writes the newest pending live frame of window until `latest` has none left for it in the
+/// job's round.
+void runDrain(Accessibility& ax, LatestFrames& latest, WindowNumber window,
+              LatestFrames::Round round, const Element& element);
+
+/// Up to three attempts to park, pausing the writer between them and logging each failure.
+void runPark(Accessibility& ax, Log& log, SerialQueue& writer, const ParkJob& job);
+
+/// Raise, main, frontmost, in that order. Results are ignored.
+void runFocus(Accessibility& ax, const FocusJob& job);
+
+} // namespace vesk

@@ -1,0 +1,498 @@
+// The write side: placement writes and re-centring, live coalescing, the park corner, attempts
+// and log lines, focus, frame reads and flush. Every write must come from the writer queue.
+#include "platform/sim/sim_log.h"
+#include "unit/windowsystem/bridge_fixture.h"
+#include "unit/windowsystem/forwarding_services.h"
+
+#include <gmock/gmock.h>
+
+namespace vesk::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class Placement : public BridgeTest {
+protected:
+    static constexpr Rect start{100, 100, 800, 600};
+
+    /// An application with one known window at `start`; calls so far forgotten.
+    WindowNumber known(const std::function<void(sim::SimWindow&)>& tweak = {}) {
+        pid = launch("com.example.editor");
+        const WindowNumber w = open(pid, start, tweak);
+        server().list();
+        forgetCalls();
+        return w;
+    }
+
+    std::vector<double> positionWriteTimes(WindowNumber window) {
+        std::vector<double> times;
+        for (const sim::AxCall& call : sim.accessibility().writes()) {
+            if (call.element.id == window && call.name == ax::position) {
+                times.push_back(call.time);
+            }
+        }
+        return times;
+    }
+
+    /// Runs the server over an InterposedAccessibility; call before the server is made.
+    void interpose() {
+        interposed = std::make_unique<InterposedAccessibility>(sim.accessibility());
+        Platform base = sim.platform();
+        platform.emplace(Platform{*interposed, base.windowServices, base.workspace, base.screens,
+                                  base.dispatch, base.log, base.defaults});
+    }
+
+    /// Runs act once, the first time the writer is about to write a position.
+    void duringFirstWrite(std::function<void()> act) {
+        interposed->beforeWrite = [this, act = std::move(act)](const Element&,
+                                                               std::string_view attribute) mutable {
+            if (attribute == ax::position) {
+                // Clearing the hook destroys this lambda: keep the action on the stack first.
+                auto run = std::move(act);
+                interposed->beforeWrite = nullptr;
+                run();
+            }
+        };
+    }
+
+    ProcessId pid = 0;
+    std::unique_ptr<InterposedAccessibility> interposed;
+};
+
+std::string written(std::string_view attribute, Value value) {
+    sim::AxCall call;
+    call.name = std::string(attribute);
+    call.value = std::move(value);
+    return describe(call);
+}
+
+std::string position(double x, double y) {
+    return written(ax::position, Point{x, y});
+}
+
+std::string size(double width, double height) {
+    return written(ax::size, Size{width, height});
+}
+
+// ---- Ordinary placement ----
+
+TEST_F(Placement, WritesOnlyWhatChanged) {
+    const Rect frame{200, 150, 600, 400};
+    struct Case {
+        const char* name;
+        std::optional<Rect> previous;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        {"no previous frame", std::nullopt, {position(200, 150), size(600, 400)}},
+        {"unchanged", frame, {}},
+        {"moved in x", Rect{0, 150, 600, 400}, {position(200, 150)}},
+        {"moved in y", Rect{200, 0, 600, 400}, {position(200, 150)}},
+        {"wider", Rect{200, 150, 500, 400}, {size(600, 400)}},
+        {"higher", Rect{200, 150, 600, 300}, {size(600, 400)}},
+        {"moved and resized", start, {position(200, 150), size(600, 400)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowNumber w = known();
+        server().place(w, frame, c.previous, false, false);
+        EXPECT_THAT(writes(), IsEmpty()) << "nothing is written on the main thread";
+        EXPECT_EQ(sim.drainQueues(), 1u) << "one job, even when it writes nothing";
+        EXPECT_EQ(writesTo(w), c.writes);
+    }
+}
+
+TEST_F(Placement, MoveWithoutResizeNeverRecentres) {
+    const WindowNumber w = known([](auto& window) { window.minimumSize = {900, 700}; });
+    server().place(w, {200, 150, 600, 400}, Rect{0, 0, 600, 400}, true, false);
+    sim.drainQueues();
+    EXPECT_THAT(writesTo(w), ElementsAre(position(200, 150)));
+}
+
+TEST_F(Placement, RecentresAWindowKeptMoreThanOnePointLarger) {
+    const Rect frame{100, 100, 200, 300};
+    struct Case {
+        const char* name;
+        Size minimum;
+        bool centered;
+        std::vector<std::string> writes;
+        Rect ends;
+    };
+    const Case cases[] = {
+        {"minimum width 300",
+         {300, 0},
+         true,
+         {position(100, 100), size(200, 300), position(50, 100)},
+         {50, 100, 300, 300}},
+        {"minimum width 201 is not more than a point larger",
+         {201, 0},
+         true,
+         {position(100, 100), size(200, 300)},
+         {100, 100, 201, 300}},
+        {"minimum height 302",
+         {0, 302},
+         true,
+         {position(100, 100), size(200, 300), position(100, 99)},
+         {100, 99, 200, 302}},
+        {"not asked to",
+         {300, 0},
+         false,
+         {position(100, 100), size(200, 300)},
+         {100, 100, 300, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowNumber w = known([&](auto& window) { window.minimumSize = c.minimum; });
+        server().place(w, frame, std::nullopt, c.centered, false);
+        sim.drainQueues();
+        EXPECT_EQ(writesTo(w), c.writes);
+        EXPECT_EQ(sim.desktop().frame(w), c.ends);
+    }
+}
+
+TEST_F(Placement, SmallerWindowStaysWhereItWasPut) {
+    // Size increments snap the window below the frame it was given.
+    const WindowNumber w = known([](auto& window) { window.sizeIncrement = {7, 13}; });
+    server().place(w, {100, 100, 200, 300}, std::nullopt, true, false);
+    sim.drainQueues();
+    EXPECT_THAT(writesTo(w), ElementsAre(position(100, 100), size(200, 300)));
+    EXPECT_EQ(sim.desktop().frame(w).origin(), (Point{100, 100}));
+}
+
+TEST_F(Placement, UnreadableSizeSkipsRecentring) {
+    interpose();
+    const WindowNumber w = known([](auto& window) { window.minimumSize = {900, 900}; });
+    interposed->failingReads = {std::string(ax::size)};
+    server().place(w, {100, 100, 200, 300}, std::nullopt, true, false);
+    sim.drainQueues();
+    EXPECT_THAT(writesTo(w), ElementsAre(position(100, 100), size(200, 300)));
+}
+
+TEST_F(Placement, UnknownWindowQueuesNothing) {
+    known();
+    server().place(4242, {0, 0, 500, 500}, std::nullopt, true, false);
+    server().place(4242, {0, 0, 500, 500}, std::nullopt, true, true);
+    server().focus(4242);
+    EXPECT_EQ(sim.drainQueues(), 0u);
+    EXPECT_THAT(writes(), IsEmpty());
+}
+
+// ---- Live placement ----
+
+TEST_F(Placement, LiveFramesCoalesceIntoOneDrainWritingTheNewest) {
+    const WindowNumber w = known();
+    server().place(w, {10, 10, 500, 400}, std::nullopt, false, true);
+    server().place(w, {20, 20, 510, 410}, std::nullopt, false, true);
+    server().place(w, {30, 30, 520, 420}, Rect{30, 30, 520, 420}, false, true);
+
+    EXPECT_THAT(writes(), IsEmpty());
+    EXPECT_EQ(sim.drainQueues(), 1u) << "one drain job for the three frames";
+    EXPECT_THAT(writesTo(w), ElementsAre(position(30, 30), size(520, 420)))
+        << "only the third frame, both attributes although previous matched";
+
+    forgetCalls();
+    server().place(w, {40, 40, 530, 430}, std::nullopt, false, true);
+    EXPECT_EQ(sim.drainQueues(), 1u) << "an empty slot queues a fresh job";
+    EXPECT_THAT(writesTo(w), ElementsAre(position(40, 40), size(530, 430)));
+}
+
+TEST_F(Placement, LiveFramesOfDifferentWindowsAreKeptApart) {
+    const WindowNumber a = known();
+    const WindowNumber b = open(pid, start);
+    server().list();
+    forgetCalls();
+    server().place(a, {10, 10, 500, 400}, std::nullopt, false, true);
+    server().place(b, {700, 10, 500, 400}, std::nullopt, false, true);
+    server().place(a, {20, 20, 500, 400}, std::nullopt, false, true);
+    EXPECT_EQ(sim.drainQueues(), 2u);
+    EXPECT_THAT(writesTo(a), ElementsAre(position(20, 20), size(500, 400)));
+    EXPECT_THAT(writesTo(b), ElementsAre(position(700, 10), size(500, 400)));
+}
+
+TEST_F(Placement, FrameStoredWhileTheDrainWritesIsWrittenNext) {
+    interpose();
+    const WindowNumber w = known();
+    // The main thread asks for a new frame while the job is inside its first write.
+    duringFirstWrite([&] { server().place(w, {60, 60, 560, 460}, std::nullopt, false, true); });
+    server().place(w, {50, 50, 550, 450}, std::nullopt, false, true);
+
+    // The running job had taken its entry, so the new frame queued a second job; whichever
+    // looks first writes it, and each frame is written exactly once.
+    EXPECT_EQ(sim.drainQueues(), 2u);
+    EXPECT_THAT(writesTo(w),
+                ElementsAre(position(50, 50), size(550, 450), position(60, 60), size(560, 460)));
+    EXPECT_EQ(sim.desktop().frame(w), (Rect{60, 60, 560, 460}));
+}
+
+TEST_F(Placement, LiveFrameAskedAfterAnOrdinaryWriteIsWrittenAfterIt) {
+    struct Case {
+        const char* name;
+        std::function<void(WindowNumber)> ordinary; ///< asked for while the drain writes
+        std::vector<std::string> between;           ///< what it writes
+    };
+    const Case cases[] = {
+        {"placement",
+         [&](WindowNumber w) {
+             server().place(w, {70, 70, 570, 470}, std::nullopt, false, false);
+         },
+         {position(70, 70), size(570, 470)}},
+        {"park", [&](WindowNumber w) { server().park(w); }, {position(1439, 899)}},
+    };
+    interpose();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowNumber w = known();
+        duringFirstWrite([&] {
+            c.ordinary(w);
+            server().place(w, {80, 80, 580, 480}, std::nullopt, false, true);
+        });
+        server().place(w, {60, 60, 560, 460}, std::nullopt, false, true);
+        sim.drainQueues();
+
+        // The first drain job must not take the live frame asked for after the ordinary write.
+        std::vector<std::string> expected{position(60, 60), size(560, 460)};
+        expected.insert(expected.end(), c.between.begin(), c.between.end());
+        expected.insert(expected.end(), {position(80, 80), size(580, 480)});
+        EXPECT_EQ(writesTo(w), expected);
+        EXPECT_EQ(sim.desktop().frame(w), (Rect{80, 80, 580, 480})) << "the last frame asked for";
+    }
+}
+
+TEST_F(Placement, OrdinaryWriteSupersedesAPendingLiveFrame) {
+    const WindowNumber w = known();
+    server().place(w, {60, 60, 560, 460}, std::nullopt, false, true);
+    server().place(w, {70, 70, 570, 470}, std::nullopt, false, false);
+    server().place(w, {80, 80, 580, 480}, std::nullopt, false, true);
+    EXPECT_EQ(sim.drainQueues(), 3u);
+    EXPECT_THAT(writesTo(w),
+                ElementsAre(position(70, 70), size(570, 470), position(80, 80), size(580, 480)));
+}
+
+TEST_F(Placement, LiveFrameRecentresWhenAsked) {
+    const WindowNumber w = known([](auto& window) { window.minimumSize = {300, 0}; });
+    server().place(w, {100, 100, 200, 300}, std::nullopt, true, true);
+    sim.drainQueues();
+    EXPECT_THAT(writesTo(w), ElementsAre(position(100, 100), size(200, 300), position(50, 100)));
+}
+
+// ---- Parking ----
+
+TEST_F(Placement, ParkCornerKeepsClearOfOtherScreens) {
+    struct Case {
+        const char* name;
+        std::vector<Rect> others; ///< screen frames besides the primary (bottom-left origin)
+        bool onFirstOther;        ///< manage the first other screen instead of the primary
+        double width;
+        Point target;
+    };
+    const Case cases[] = {
+        {"single screen", {}, false, 800, {1439, 899}},
+        {"screen of the same height to the right",
+         {{1440, 0, 1440, 900}},
+         false,
+         1000,
+         {-999, 899}},
+        {"screen to the left", {{-1440, 0, 1440, 900}}, false, 1000, {1439, 899}},
+        {"screens on both sides: equal scores keep the right corner",
+         {{-1440, 0, 1440, 900}, {1440, 0, 1440, 900}},
+         false,
+         1000,
+         {1439, 899}},
+        {"screen below: both corners reach it alike",
+         {{0, -900, 1440, 900}},
+         false,
+         1000,
+         {1439, 899}},
+        {"managing the right screen", {{1440, 0, 1440, 900}}, true, 1000, {2879, 899}},
+        {"managing a screen above", {{0, 900, 1920, 1080}}, true, 1000, {1919, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint32_t> added;
+        for (const Rect& frame : c.others) {
+            added.push_back(addScreen(frame));
+        }
+        server().display = screenOf(primaryDisplay);
+        const WindowNumber w = known([&](auto& window) { window.frame.width = c.width; });
+        server().display = screenOf(c.onFirstOther ? added.front() : primaryDisplay);
+
+        server().park(w);
+        EXPECT_THAT(writes(), IsEmpty());
+        EXPECT_EQ(sim.drainQueues(), 1u);
+        EXPECT_THAT(writesTo(w), ElementsAre(position(c.target.x, c.target.y)));
+        EXPECT_EQ(sim.desktop().frame(w).origin(), c.target);
+        EXPECT_THAT(windowLog(), IsEmpty());
+        for (std::uint32_t display : added) {
+            sim.desktop().removeScreen(display);
+        }
+    }
+}
+
+TEST_F(Placement, ParkAssumesAHugeWindowWhenItsSizeCannotBeRead) {
+    interpose();
+    addScreen({1440, 0, 1440, 900});
+    const WindowNumber w = known();
+    interposed->failingReads = {std::string(ax::size)};
+
+    server().park(w);
+    sim.drainQueues();
+    EXPECT_THAT(writesTo(w), ElementsAre(position(-7999, 899)));
+}
+
+TEST_F(Placement, ParkTriesThreeTimesAndLogsEachFailure) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::SimWindow&)> tweak;
+        std::function<Point(Point)> policy; ///< where a requested position really lands
+        int attempts;
+        AxStatus status;
+    };
+    const Case cases[] = {
+        {"read back 1.5 points off",
+         {},
+         [](Point p) {
+             return Point{p.x - 1.5, p.y};
+         },
+         1,
+         0},
+        {"only x is compared",
+         {},
+         [](Point p) {
+             return Point{p.x, p.y - 300};
+         },
+         1,
+         0},
+        {"read back 2 points off",
+         {},
+         [](Point p) {
+             return Point{p.x - 2, p.y};
+         },
+         3,
+         0},
+        {"clamped on screen",
+         {},
+         [](Point) {
+             return Point{640, 300};
+         },
+         3,
+         0},
+        {"move refused", [](auto& w) { w.refusesMove = true; }, {}, 3, ax::failure},
+        {"move silently ignored",
+         [](auto& w) {
+             w.refusesMove = true;
+             w.refusalStatus = ax::success;
+         },
+         {},
+         3,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.desktop().setMovePolicy(
+            c.policy ? [&](const sim::SimWindow&, Point p) { return c.policy(p); }
+                     : std::function<Point(const sim::SimWindow&, Point)>());
+        const WindowNumber w = known(c.tweak);
+
+        server().park(w);
+        sim.drainQueues();
+
+        const std::vector<double> times = positionWriteTimes(w);
+        ASSERT_EQ(times.size(), static_cast<std::size_t>(c.attempts));
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            EXPECT_NEAR(times[i] - times[i - 1], 0.15, 1e-9) << "the writer sleeps between tries";
+        }
+        std::vector<std::string> expected;
+        if (c.attempts == 3) {
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                expected.push_back("park " + std::to_string(w) + " attempt " +
+                                   std::to_string(attempt) + ": AX " + std::to_string(c.status));
+            }
+        }
+        EXPECT_EQ(windowLog(), expected);
+        for (const sim::SimLogEntry& entry : sim.log().entries()) {
+            EXPECT_EQ(entry.subsystem, "com.halvorin.vesk");
+            EXPECT_EQ(entry.level, LogLevel::error);
+        }
+    }
+}
+
+TEST_F(Placement, ParkOfAHungApplicationEndsAfterABoundedWait) {
+    const WindowNumber w = known();
+    sim.desktop().setHung(pid, true);
+    const double queued = sim.now();
+    server().park(w);
+    sim.drainQueues();
+
+    const std::string prefix = "park " + std::to_string(w) + " attempt ";
+    EXPECT_THAT(windowLog(), ElementsAre(prefix + "0: AX -25204", prefix + "1: AX -25204",
+                                         prefix + "2: AX -25204"));
+    // Three attempts of three timed-out calls (size, position, read-back) and two sleeps.
+    const auto entries = sim.log().entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_NEAR(entries.back().time - queued, 3 * 3 * 0.3 + 2 * 0.15, 1e-9);
+    EXPECT_EQ(sim.now(), queued) << "the main thread did not wait";
+}
+
+TEST_F(Placement, ParkOfAnUnknownWindowLogsAndQueuesNothing) {
+    known();
+    server().park(4242);
+    EXPECT_EQ(sim.drainQueues(), 0u);
+    EXPECT_THAT(windowLog(), ElementsAre("park 4242: no AX element"));
+    ASSERT_EQ(sim.log().entries().size(), 1u);
+    EXPECT_EQ(sim.log().entries().front().level, LogLevel::error);
+    EXPECT_EQ(sim.log().entries().front().subsystem, "com.halvorin.vesk");
+}
+
+// ---- Focus, frame, flush ----
+
+TEST_F(Placement, FocusRaisesMakesMainAndBringsTheApplicationForward) {
+    const WindowNumber w = known();
+    const ProcessId other = launch("com.example.other");
+    const WindowNumber front = open(other, start);
+    sim.desktop().focus(front);
+    forgetCalls();
+
+    server().focus(w);
+    EXPECT_THAT(writes(), IsEmpty());
+    sim.drainQueues();
+
+    const auto calls = sim.accessibility().writes();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(describe(calls[0]), "AXRaise");
+    EXPECT_EQ(calls[0].element, sim::windowElement(pid, w));
+    EXPECT_EQ(describe(calls[1]), "AXMain true");
+    EXPECT_EQ(calls[1].element, sim::windowElement(pid, w));
+    EXPECT_EQ(describe(calls[2]), "AXFrontmost true");
+    EXPECT_EQ(calls[2].element, sim::applicationElement(pid));
+    EXPECT_EQ(sim.desktop().frontmost(), pid);
+    EXPECT_EQ(sim.desktop().stacking().front(), w);
+    EXPECT_EQ(server().focusedWindow(), w);
+}
+
+TEST_F(Placement, FrameIsReadNow) {
+    const WindowNumber w = known();
+    EXPECT_EQ(server().frame(w), start);
+    sim.desktop().userResize(w, {10, 20, 640, 480});
+    EXPECT_EQ(server().frame(w), (Rect{10, 20, 640, 480}));
+    EXPECT_EQ(server().frame(4242), std::nullopt);
+    sim.desktop().setHung(pid, true);
+    EXPECT_EQ(server().frame(w), std::nullopt);
+}
+
+TEST_F(Placement, FlushWaitsForEveryQueuedJob) {
+    const WindowNumber w = known();
+    server().place(w, {0, 0, 700, 500}, std::nullopt, false, false);
+    server().place(w, {5, 5, 700, 500}, std::nullopt, false, true);
+    server().park(w);
+    server().focus(w);
+
+    server().flush();
+
+    EXPECT_EQ(writesTo(w).size(), 2u + 2u + 1u + 2u);
+    EXPECT_EQ(sim.drainQueues(), 0u) << "nothing left";
+    EXPECT_EQ(sim.desktop().frame(w).origin(), (Point{1439, 899}));
+}
+
+} // namespace
+} // namespace vesk::test
