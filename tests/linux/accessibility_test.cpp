@@ -84,6 +84,20 @@ TEST_P(AccessibilityTest, MovesAndResizesWindowsToTheirOuterFrame) {
     }
 }
 
+TEST_P(AccessibilityTest, MovesKeepTheSize) {
+    // Fluxbox changes the height when a move request leaves the size out.
+    XSession::Client c = client({"--geometry", "640x480+300+300"});
+    Accessibility& ax = backend->platform().accessibility;
+    Element w = windowElement(c);
+    auto size = ax.copyAttribute(w, ax::size).value.asSize();
+    ASSERT_TRUE(size);
+    for (Point p : {Point{250, 170}, Point{260, 180}, Point{10, 20}}) {
+        ASSERT_EQ(ax.setAttribute(w, ax::position, Value(p)), ax::success);
+        EXPECT_EQ(ax.copyAttribute(w, ax::position).value.asPoint(), p);
+        EXPECT_EQ(ax.copyAttribute(w, ax::size).value.asSize(), size);
+    }
+}
+
 TEST_P(AccessibilityTest, RaisesAndActivatesWindows) {
     XSession::Client first = client({"--geometry", "300x200+100+100"});
     XSession::Client second = client({"--geometry", "300x200+150+150"});

@@ -10,7 +10,7 @@ namespace vesk::test {
 void BackendTest::SetUp() {
     ensureApplication();
     session = std::make_unique<XSession>(GetParam());
-    ASSERT_TRUE(session->ready());
+    ASSERT_TRUE(session->ready()) << session->error();
     probe = std::make_unique<XProbe>(session->display());
     defaultsPath = "/tmp/vesk-defaults-" + std::to_string(::getpid()) + ".json";
     backend = LinuxPlatform::open({session->display(), defaultsPath});
@@ -26,6 +26,7 @@ void BackendTest::TearDown() {
 
 XSession::Client BackendTest::client(const std::vector<std::string>& arguments) {
     XSession::Client c = session->client(arguments);
+    EXPECT_NE(c.window, 0u) << "test client did not start";
     bool unmapped = false;
     bool modal = false;
     for (const auto& a : arguments) {

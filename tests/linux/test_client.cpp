@@ -6,11 +6,16 @@
 //                    [--title-hex HEX] [--title-size BYTES] [--no-wm-name] [--type TYPE]
 //                    [--transient] [--modal] [--opacity N] [--extents L,R,T,B]
 //                    [--extents-short] [--icon W,H,PIXELS] [--pid N] [--no-pid] [--unmapped]
+//                    [--min W,H]
 //
+// --min W,H asks for a minimum size and keeps it: a resize below it is undone at once, as
+// applications with a minimum size do.
 // --icon W,H,PIXELS sets one _NET_WM_ICON entry that claims W × H but holds PIXELS pixels.
 // Commands: "resize W H", "move X Y", "title TEXT", "unmap", "map", "destroy", "grab" (the
 // whole server: no other client is answered until "ungrab"), "ungrab", "open" (a second normal
-// window; the answer is its id), "quit". Every other answer is "ok".
+// window; the answer is its id), "dialog" (a transient dialog of the window; the answer is its
+// id), "quit". Every other answer is "ok".
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -71,6 +77,7 @@ int main(int argc, char** argv) {
     std::string type;
     long opacity = -1, pid = -1;
     std::vector<std::uint32_t> extents, icon;
+    unsigned minWidth = 0, minHeight = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -118,6 +125,8 @@ int main(int argc, char** argv) {
             pid = std::stol(next());
         } else if (a == "--no-pid") {
             noPid = true;
+        } else if (a == "--min") {
+            std::sscanf(next().c_str(), "%u,%u", &minWidth, &minHeight);
         } else if (a == "--unmapped") {
             unmapped = true;
         }
@@ -148,6 +157,11 @@ int main(int argc, char** argv) {
     hints[2] = static_cast<std::uint32_t>(y);
     hints[3] = static_cast<std::uint32_t>(width);
     hints[4] = static_cast<std::uint32_t>(height);
+    if (minWidth > 0) {
+        hints[0] |= 16; // program minimum size
+        hints[5] = minWidth;
+        hints[6] = minHeight;
+    }
     set(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints, 18);
     if (!noPid) {
         auto value = static_cast<std::uint32_t>(pid >= 0 ? pid : ::getpid());
@@ -195,51 +209,104 @@ int main(int argc, char** argv) {
     std::printf("0x%x\n", w);
     std::fflush(stdout);
 
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::stringstream in(line);
-        std::string command;
-        in >> command;
-        if (command == "resize") {
-            std::uint32_t size[2] = {0, 0};
-            in >> size[0] >> size[1];
-            xcb_configure_window(c, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-        } else if (command == "move") {
-            std::int32_t position[2] = {0, 0};
-            in >> position[0] >> position[1];
-            xcb_configure_window(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
-        } else if (command == "title") {
-            std::string rest;
-            std::getline(in >> std::ws, rest);
-            setTitle(w, std::vector<std::uint8_t>(rest.begin(), rest.end()), wmName);
-        } else if (command == "unmap") {
-            xcb_unmap_window(c, w);
-        } else if (command == "map") {
-            xcb_map_window(c, w);
-        } else if (command == "destroy") {
-            xcb_destroy_window(c, w);
-        } else if (command == "grab") {
-            xcb_grab_server(c);
-        } else if (command == "ungrab") {
-            xcb_ungrab_server(c);
-        } else if (command == "open") {
-            xcb_window_t other = xcb_generate_id(c);
-            xcb_create_window(c, XCB_COPY_FROM_PARENT, other, screen->root, 400, 300, 300, 200, 0,
-                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                              XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-            set(other, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.data(), wmClass.size());
-            setTitle(other, title, wmName);
-            xcb_map_window(c, other);
-            roundTrip();
-            std::printf("0x%x\n", other);
-            std::fflush(stdout);
-            continue;
-        } else if (command == "quit") {
+    // Commands and X events are served together, so that a minimum size is kept while the
+    // test waits for an answer.
+    std::string pending;
+    bool open = true;
+    while (open) {
+        while (auto* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY && minWidth > 0) {
+                auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+                if (e->window == w && (e->width < minWidth || e->height < minHeight)) {
+                    std::uint32_t size[2] = {std::max<std::uint32_t>(e->width, minWidth),
+                                             std::max<std::uint32_t>(e->height, minHeight)};
+                    xcb_configure_window(c, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                         size);
+                    xcb_flush(c);
+                }
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(c) != 0) {
             break;
         }
-        roundTrip();
-        std::printf("ok\n");
-        std::fflush(stdout);
+        pollfd fds[2] = {{0, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
+        if (::poll(fds, 2, -1) <= 0) {
+            continue;
+        }
+        if ((fds[0].revents & (POLLIN | POLLHUP)) == 0) {
+            continue;
+        }
+        char chunk[512];
+        ssize_t n = ::read(0, chunk, sizeof chunk);
+        if (n <= 0) {
+            break;
+        }
+        pending.append(chunk, static_cast<std::size_t>(n));
+        std::size_t newline;
+        while (open && (newline = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            std::stringstream in(line);
+            std::string command;
+            in >> command;
+            if (command == "resize") {
+                std::uint32_t size[2] = {0, 0};
+                in >> size[0] >> size[1];
+                xcb_configure_window(c, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                     size);
+            } else if (command == "move") {
+                std::int32_t position[2] = {0, 0};
+                in >> position[0] >> position[1];
+                xcb_configure_window(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+            } else if (command == "title") {
+                std::string rest;
+                std::getline(in >> std::ws, rest);
+                setTitle(w, std::vector<std::uint8_t>(rest.begin(), rest.end()), wmName);
+            } else if (command == "unmap") {
+                xcb_unmap_window(c, w);
+            } else if (command == "map") {
+                xcb_map_window(c, w);
+            } else if (command == "destroy") {
+                xcb_destroy_window(c, w);
+            } else if (command == "grab") {
+                xcb_grab_server(c);
+            } else if (command == "ungrab") {
+                xcb_ungrab_server(c);
+            } else if (command == "open") {
+                xcb_window_t other = xcb_generate_id(c);
+                xcb_create_window(c, XCB_COPY_FROM_PARENT, other, screen->root, 400, 300, 300, 200,
+                                  0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                                  XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+                set(other, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.data(), wmClass.size());
+                setTitle(other, title, wmName);
+                xcb_map_window(c, other);
+                roundTrip();
+                std::printf("0x%x\n", other);
+                std::fflush(stdout);
+                continue;
+            } else if (command == "dialog") {
+                xcb_window_t dialog = xcb_generate_id(c);
+                xcb_create_window(c, XCB_COPY_FROM_PARENT, dialog, screen->root, 200, 200, 300, 200,
+                                  0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                                  XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+                set(dialog, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.data(), wmClass.size());
+                set(dialog, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, &w, 1);
+                xcb_atom_t t = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+                set(dialog, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, &t, 1);
+                xcb_map_window(c, dialog);
+                roundTrip();
+                std::printf("0x%x\n", dialog);
+                std::fflush(stdout);
+                continue;
+            } else if (command == "quit") {
+                open = false;
+                continue;
+            }
+            roundTrip();
+            std::printf("ok\n");
+            std::fflush(stdout);
+        }
     }
     xcb_disconnect(c);
     return 0;

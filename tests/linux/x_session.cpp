@@ -71,6 +71,12 @@ void writeFile(const std::string& path, const std::string& text) {
 
 } // namespace
 
+void XSession::fail(const std::string& message) {
+    if (error_.empty()) {
+        error_ = message;
+    }
+}
+
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -137,14 +143,14 @@ XSession::XSession(WindowManager wm)
     : wm_(wm) {
     char pattern[] = "/tmp/vesk-xsession-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
-        ADD_FAILURE() << "no temporary directory";
+        fail("no temporary directory");
         return;
     }
     directory_ = pattern;
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "no pipe";
+        fail("no pipe");
         return;
     }
     int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -157,7 +163,7 @@ XSession::XSession(WindowManager wm)
     server_ = std::make_unique<Child>(server, -1, pipeFds[0]);
     std::string number = server_->readLine(std::chrono::seconds(20));
     if (number.empty()) {
-        ADD_FAILURE() << "Xvfb did not start";
+        fail("Xvfb did not start");
         return;
     }
     std::string display = ":" + number;
@@ -195,7 +201,7 @@ XSession::XSession(WindowManager wm)
         display_.clear();
         XProbe probe(display);
         if (!waitUntil([&] { return probe.windowManagerRuns(); }, std::chrono::seconds(20))) {
-            ADD_FAILURE() << "fluxbox did not start";
+            fail("fluxbox did not start");
             return;
         }
     }
@@ -286,7 +292,7 @@ pid_t XSession::start(const std::vector<std::string>& command, int in, int out, 
     posix_spawn_file_actions_destroy(&actions);
     ::close(null);
     if (error != 0) {
-        ADD_FAILURE() << "cannot start " << command[0] << ": " << std::strerror(error);
+        fail("cannot start " + command[0] + ": " + std::strerror(error));
         return -1;
     }
     return pid;
@@ -335,7 +341,7 @@ XSession::Client XSession::client(const std::vector<std::string>& arguments) {
     result.process = &child;
     std::string line = child.readLine();
     if (line.empty()) {
-        ADD_FAILURE() << "test client did not start";
+        fail("test client did not start");
         return result;
     }
     result.window = static_cast<std::uint32_t>(std::stoul(line, nullptr, 16));

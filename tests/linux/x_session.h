@@ -47,14 +47,16 @@ public:
     enum class WindowManager { none, fluxbox };
 
     /// Starts Xvfb with one 1440 × 900 screen and, when asked, fluxbox with four desktops;
-    /// returns once both answer. Fails the test (and returns a session without display) when
-    /// they do not.
+    /// returns once both answer. When they do not, the session has no display and error()
+    /// says why.
     explicit XSession(WindowManager wm);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
     bool ready() const { return !display_.empty(); }
+    /// The first thing that went wrong; empty when nothing did.
+    const std::string& error() const { return error_; }
     /// ":N", never the caller's DISPLAY.
     const std::string& display() const { return display_; }
     WindowManager windowManager() const { return wm_; }
@@ -65,7 +67,8 @@ public:
     /// Runs a command-line tool on this display to its end; true when it exits with 0.
     bool run(const std::vector<std::string>& command);
 
-    /// The test client (vesk_test_client) with arguments; its first line is its window id.
+    /// The test client (vesk_test_client) with arguments; its first line is its window id
+    /// (0 when it did not start).
     struct Client {
         Child* process = nullptr;
         std::uint32_t window = 0;
@@ -73,12 +76,14 @@ public:
     Client client(const std::vector<std::string>& arguments);
 
 private:
+    void fail(const std::string& message);
     std::vector<std::string> environment() const;
     pid_t start(const std::vector<std::string>& command, int in, int out, int keep);
 
     WindowManager wm_;
     std::string directory_;
     std::string display_;
+    std::string error_;
     std::vector<std::unique_ptr<Child>> children_;
     std::unique_ptr<Child> server_;
     std::unique_ptr<Child> manager_;

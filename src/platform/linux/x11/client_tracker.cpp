@@ -174,6 +174,9 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
             break;
         }
         Size size{static_cast<double>(e->width), static_cast<double>(e->height)};
+        if (onClientSize) {
+            onClientSize(e->window, size);
+        }
         bool changed = it->second.size && *it->second.size != size;
         it->second.size = size;
         if (changed && it->second.pid != 0) {

@@ -43,6 +43,8 @@ public:
     Signal<ProcessId> applicationGone;
     /// A client's icon changed.
     Signal<xcb_window_t> iconChanged;
+    /// Every configure notification of a client, with its client size.
+    std::function<void(xcb_window_t, Size)> onClientSize;
 
     /// Processes with client windows, in the order they were first seen.
     std::vector<ProcessId> processes() const;

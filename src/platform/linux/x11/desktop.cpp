@@ -7,7 +7,7 @@ namespace vesk::x11 {
 
 namespace {
 
-constexpr std::size_t maxRememberedDecorations = 4096;
+constexpr std::size_t maxRememberedGeometries = 4096;
 constexpr int maxStackDepth = 8;
 
 } // namespace
@@ -36,7 +36,11 @@ Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
     , root_(*connection_, atoms_)
     , facts_(*connection_, atoms_)
     , writer_(*connection_, atoms_, *sync_)
-    , tracker_(*connection_, atoms_, root_, facts_) {}
+    , tracker_(*connection_, atoms_, root_, facts_) {
+    tracker_.onClientSize = [this](xcb_window_t window, Size size) {
+        noteClientSize(window, size);
+    };
+}
 
 void Desktop::settle() {
     sync_->settle(root_.known().managed, connection_->deadline());
@@ -154,30 +158,38 @@ std::optional<Rect> Desktop::frameFor(const WindowFacts& f, bool managed) {
     return expanded(*f.client, decorationFor(f, managed));
 }
 
-std::optional<Decoration> Desktop::decoration(xcb_window_t window) {
+std::optional<Desktop::KnownGeometry> Desktop::geometry(xcb_window_t window) {
     {
         std::lock_guard lock(lock_);
-        auto it = decorations_.find(window);
-        if (it != decorations_.end()) {
+        auto it = geometries_.find(window);
+        if (it != geometries_.end()) {
             return it->second;
         }
     }
     WindowFacts f = facts_.read(window, factGeometry | factExtents);
-    if (!f.exists) {
+    if (!f.exists || !f.client) {
         return std::nullopt;
     }
     Decoration d = decorationFor(f, root_.known().managed);
-    noteDecoration(window, d);
-    return d;
+    noteGeometry(window, d, f.client->size());
+    return KnownGeometry{d, f.client->size()};
 }
 
-void Desktop::noteDecoration(xcb_window_t window, const Decoration& decoration) {
+void Desktop::noteGeometry(xcb_window_t window, const Decoration& decoration, Size client) {
     std::lock_guard lock(lock_);
-    if (decorations_.size() >= maxRememberedDecorations) {
+    if (geometries_.size() >= maxRememberedGeometries) {
         // Windows come and go; a full table is simply started again.
-        decorations_.clear();
+        geometries_.clear();
     }
-    decorations_[window] = decoration;
+    geometries_[window] = KnownGeometry{decoration, client};
+}
+
+void Desktop::noteClientSize(xcb_window_t window, Size client) {
+    std::lock_guard lock(lock_);
+    auto it = geometries_.find(window);
+    if (it != geometries_.end()) {
+        it->second.client = client;
+    }
 }
 
 std::string Desktop::monitorName(const Monitor& monitor) {

@@ -61,11 +61,19 @@ public:
     /// The outer frame in root coordinates with decorationFor; absent without geometry.
     std::optional<Rect> frameFor(const WindowFacts& facts, bool managed);
 
-    /// Decoration of a window as last read; reads it when it was never read. Absent when the
+    /// What writes need to know of a window without asking the server each time.
+    struct KnownGeometry {
+        Decoration decoration;
+        /// The client size, as last read, written or reported by the server.
+        Size client;
+    };
+    /// A window's geometry as last known; read when it was never read. Absent when the
     /// window is gone or the server does not answer.
-    std::optional<Decoration> decoration(xcb_window_t window);
-    /// Remembers what a read found, for later writes.
-    void noteDecoration(xcb_window_t window, const Decoration& decoration);
+    std::optional<KnownGeometry> geometry(xcb_window_t window);
+    /// Remembers what a read found or a write asked for, for later writes.
+    void noteGeometry(xcb_window_t window, const Decoration& decoration, Size client);
+    /// Updates the client size of a window already known (from its configure events).
+    void noteClientSize(xcb_window_t window, Size client);
 
     /// The name of an atom (monitor names); cached, since atoms never change name.
     std::string atomName(xcb_atom_t atom);
@@ -88,7 +96,7 @@ private:
     ClientTracker tracker_;
     IconStore icons_;
     std::mutex lock_;
-    std::map<xcb_window_t, Decoration> decorations_;
+    std::map<xcb_window_t, KnownGeometry> geometries_;
     std::map<xcb_atom_t, std::string> atomNames_;
 };
 

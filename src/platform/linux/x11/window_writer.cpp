@@ -54,16 +54,17 @@ void WindowWriter::sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_
                    reinterpret_cast<const char*>(&message));
 }
 
-void WindowWriter::move(xcb_window_t window, Point origin, const WriteContext& context) {
+void WindowWriter::move(xcb_window_t window, Point origin, Size client,
+                        const WriteContext& context) {
     Point root = globalToRoot(origin, context.primary);
     std::int32_t x = coordinate(root.x);
     std::int32_t y = coordinate(root.y);
     if (context.managed && context.supportsMoveResize) {
         // NorthWest gravity makes x, y the outer frame's corner whatever gravity the client
         // asked for in its size hints.
-        std::uint32_t flags = northWestGravity | (1u << 8) | (1u << 9) | (sourcePager << 12);
+        std::uint32_t flags = northWestGravity | (0xFu << 8) | (sourcePager << 12);
         sendToRoot(window, atoms_.netMoveresizeWindow, flags, static_cast<std::uint32_t>(x),
-                   static_cast<std::uint32_t>(y), 0, 0);
+                   static_cast<std::uint32_t>(y), length(client.width), length(client.height));
     } else {
         // Without a window manager the window is its own frame; with one that lacks the EWMH
         // message, the configure request goes to it (ICCCM).

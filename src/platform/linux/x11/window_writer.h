@@ -27,8 +27,10 @@ class WindowWriter {
 public:
     WindowWriter(Connection& connection, const Atoms& atoms, WmSync& sync);
 
-    /// Puts the outer frame's top-left corner at origin (global coordinates).
-    void move(xcb_window_t window, Point origin, const WriteContext& context);
+    /// Puts the outer frame's top-left corner at origin (global coordinates). client is the
+    /// window's present client size: fluxbox resizes a window whose move request leaves the
+    /// size out, so the size always goes with it.
+    void move(xcb_window_t window, Point origin, Size client, const WriteContext& context);
 
     /// Gives the window the client size for an outer size, keeping its top-left corner.
     void resize(xcb_window_t window, Size outer, const Decoration& decoration,

@@ -134,7 +134,7 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
         return failed(ax::cannotComplete);
     }
     Decoration decoration = desktop_.decorationFor(f, managed);
-    desktop_.noteDecoration(window, decoration);
+    desktop_.noteGeometry(window, decoration, f.client->size());
     Rect outer = expanded(*f.client, decoration);
     Rect global = rootToGlobal(outer, root.primary());
     if (attribute == ax::position) {
@@ -259,7 +259,11 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
         if (!point) {
             return ax::illegalArgument;
         }
-        desktop_.writer().move(*window, *point, desktop_.writeContext());
+        auto geometry = desktop_.geometry(*window);
+        if (!geometry) {
+            return ax::invalidUIElement;
+        }
+        desktop_.writer().move(*window, *point, geometry->client, desktop_.writeContext());
         return ax::success;
     }
     if (attribute == ax::size) {
@@ -267,11 +271,14 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
         if (!size) {
             return ax::illegalArgument;
         }
-        auto decoration = desktop_.decoration(*window);
-        if (!decoration) {
+        auto geometry = desktop_.geometry(*window);
+        if (!geometry) {
             return ax::invalidUIElement;
         }
-        desktop_.writer().resize(*window, *size, *decoration, desktop_.writeContext());
+        desktop_.writer().resize(*window, *size, geometry->decoration, desktop_.writeContext());
+        // A move that follows carries this size, not the one before.
+        desktop_.noteGeometry(*window, geometry->decoration,
+                              clientSizeFor(*size, geometry->decoration));
         return ax::success;
     }
     if (attribute == ax::main) {

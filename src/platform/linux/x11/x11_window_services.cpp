@@ -59,7 +59,7 @@ Value X11WindowServices::windowList(std::uint32_t options, WindowNumber) {
             continue;
         }
         Decoration decoration = desktop_.decorationFor(f, managed);
-        desktop_.noteDecoration(f.id, decoration);
+        desktop_.noteGeometry(f.id, decoration, f.client->size());
         Rect outer = expanded(*f.client, decoration);
         Value::Dictionary entry;
         entry.emplace(windowlist::layer, layer);
