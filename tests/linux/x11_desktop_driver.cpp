@@ -90,7 +90,7 @@ Platform X11DesktopDriver::platform() {
 }
 
 void X11DesktopDriver::settleFocus(std::uint32_t window) {
-    if (session_->managed()) {
+    if (session_->managed() && probe_->acceptsFocus(window)) {
         // Fluxbox focuses a new window on its own, a little later; a focus asked for before
         // that would race with it.
         waitUntil([&] { return probe_->activeWindow() == window; }, std::chrono::seconds(2));

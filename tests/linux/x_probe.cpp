@@ -1,6 +1,7 @@
 // Blocking xcb reads for test assertions.
 #include "linux/x_probe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -109,8 +110,8 @@ bool XProbe::isManagedAndMapped(xcb_window_t window) {
     for (auto w : clients) {
         listed |= w == window;
     }
-    // Fluxbox sets the extents once the frame is made and the window placed.
-    return listed && cardinals(window, "_NET_FRAME_EXTENTS").size() == 4;
+    // Fluxbox lists a window once it has framed, placed and mapped it (WM_STATE says so).
+    return listed && !cardinals(window, "WM_STATE").empty();
 }
 
 std::optional<Rect> XProbe::frame(xcb_window_t window) {
@@ -146,6 +147,41 @@ std::optional<xcb_window_t> XProbe::activeWindow() {
         return std::nullopt;
     }
     return focus->focus;
+}
+
+std::vector<std::uint32_t> XProbe::frontToBack(const std::vector<std::uint32_t>& windows) {
+    auto tree = own(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr));
+    std::vector<xcb_window_t> stack;
+    if (tree) {
+        auto* children = xcb_query_tree_children(tree.get());
+        stack.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+    auto topLevel = [&](xcb_window_t w) {
+        for (int depth = 0; depth < 16; ++depth) {
+            auto t = own(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr));
+            if (!t || t->parent == root_) {
+                break;
+            }
+            w = t->parent;
+        }
+        return w;
+    };
+    std::vector<std::pair<long, std::uint32_t>> ranked;
+    for (std::uint32_t w : windows) {
+        auto at = std::find(stack.begin(), stack.end(), topLevel(w));
+        ranked.emplace_back(-(at - stack.begin()), w);
+    }
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<std::uint32_t> result;
+    for (const auto& entry : ranked) {
+        result.push_back(entry.second);
+    }
+    return result;
+}
+
+bool XProbe::acceptsFocus(xcb_window_t window) {
+    auto hints = cardinals(window, "WM_HINTS");
+    return hints.size() < 2 || (hints[0] & 1) == 0 || hints[1] != 0;
 }
 
 xcb_window_t XProbe::createWindow(Rect frame, const std::string& title) {

@@ -34,6 +34,11 @@ public:
     /// client's top-level ancestor), or the window itself.
     std::optional<Rect> frame(xcb_window_t window);
     std::optional<xcb_window_t> activeWindow();
+    /// The given windows ordered front to back by where their frames stand in the root's
+    /// stack.
+    std::vector<std::uint32_t> frontToBack(const std::vector<std::uint32_t>& windows);
+    /// False when the window's WM_HINTS say it takes no input focus.
+    bool acceptsFocus(xcb_window_t window);
     std::optional<std::uint32_t> cardinal(xcb_window_t window, const std::string& property);
     std::vector<std::uint32_t> cardinals(xcb_window_t window, const std::string& property);
 
