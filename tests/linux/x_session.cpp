@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,7 +195,7 @@ XSession::XSession(WindowManager wm)
         ::chmod((bin + "/fbsetbg").c_str(), 0700);
         display_ = display; // environment() needs it
         int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        pid_t fluxbox = start({"fluxbox", "-rc", config + "/init"}, null, null, -1);
+        pid_t fluxbox = start({"fluxbox", "-rc", config + "/init"}, null, null, -1, SIGKILL);
         ::close(null);
         manager_ = std::make_unique<Child>(fluxbox, -1, -1);
         display_.clear();
@@ -246,7 +246,8 @@ std::vector<std::string> XSession::environment() const {
     return env;
 }
 
-pid_t XSession::start(const std::vector<std::string>& command, int in, int out, int keep) {
+pid_t XSession::start(const std::vector<std::string>& command, int in, int out, int keep,
+                      int deathSignal) {
     std::vector<std::string> env = environment();
     std::vector<char*> argv;
     for (const auto& a : command) {
@@ -258,40 +259,54 @@ pid_t XSession::start(const std::vector<std::string>& command, int in, int out, 
         envp.push_back(e.data());
     }
     envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, 0);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
     int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    posix_spawn_file_actions_adddup2(&actions, null, 2);
-    if (keep >= 0) {
-        // dup2 onto itself clears close-on-exec, so the server can write its display number.
-        int flags = ::fcntl(keep, F_GETFD);
-        ::fcntl(keep, F_SETFD, flags & ~FD_CLOEXEC);
+    // The child reports a failed exec through this pipe; a successful one closes it.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        ::close(null);
+        fail("no pipe");
+        return -1;
     }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Children start with default signal handling, whatever this process blocks or ignores,
-    // so that SIGTERM ends them.
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD}) {
-        sigaddset(&defaults, signal);
+    pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec. The child dies with this process
+        // even when it crashes, so that no server outlives a test.
+        ::prctl(PR_SET_PDEATHSIG, deathSignal);
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+        ::setpgid(0, 0);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD}) {
+            ::signal(signal, SIG_DFL);
+        }
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(null, 2);
+        if (keep >= 0) {
+            int flags = ::fcntl(keep, F_GETFD);
+            ::fcntl(keep, F_SETFD, flags & ~FD_CLOEXEC);
+        }
+        ::execvpe(argv[0], argv.data(), envp.data());
+        int error = errno;
+        [[maybe_unused]] ssize_t ignored = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
     }
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    pid_t pid = 0;
-    int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    ::close(report[1]);
     ::close(null);
-    if (error != 0) {
+    if (pid < 0) {
+        ::close(report[0]);
+        fail("cannot fork");
+        return -1;
+    }
+    int error = 0;
+    ssize_t n = ::read(report[0], &error, sizeof error);
+    ::close(report[0]);
+    if (n == sizeof error) {
+        ::waitpid(pid, nullptr, 0);
         fail("cannot start " + command[0] + ": " + std::strerror(error));
         return -1;
     }

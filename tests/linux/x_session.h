@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,7 +79,11 @@ public:
 private:
     void fail(const std::string& message);
     std::vector<std::string> environment() const;
-    pid_t start(const std::vector<std::string>& command, int in, int out, int keep);
+    /// Starts command in a process group of its own, with in and out as its standard input
+    /// and output and keep left open across exec; deathSignal reaches it if this process
+    /// dies without stopping it.
+    pid_t start(const std::vector<std::string>& command, int in, int out, int keep,
+                int deathSignal = SIGTERM);
 
     WindowManager wm_;
     std::string directory_;

@@ -110,7 +110,9 @@ void Connection::flush() {
 
 Reply<void> Connection::waitRaw(unsigned int sequence, Deadline deadline) {
     xcb_flush(connection_);
+    replies_.fetch_add(1);
     bool readSomething = false;
+    bool waited = false;
     Reply<void> result;
     for (;;) {
         void* reply = nullptr;
@@ -138,6 +140,10 @@ Reply<void> Connection::waitRaw(unsigned int sequence, Deadline deadline) {
             xcb_discard_reply(connection_, sequence);
             result.status = WaitStatus::timeout;
             break;
+        }
+        if (!waited) {
+            waited = true;
+            serverWaits_.fetch_add(1);
         }
         auto slice = std::min<Clock::duration>(deadline - now, pollSlice);
         pollfd descriptor{fileDescriptor(), POLLIN, 0};

@@ -93,6 +93,12 @@ public:
     /// it is unknown.
     Reply<void> check(xcb_void_cookie_t cookie, Deadline deadline);
 
+    /// For measurements: replies taken, and the waits among them that found their reply not
+    /// yet read and had to wait for the server. A batch of pipelined requests costs one such
+    /// wait, or a few when its replies come in separate reads.
+    std::uint64_t replies() const { return replies_; }
+    std::uint64_t serverWaits() const { return serverWaits_; }
+
     /// Called (from any thread) after a wait read from the socket: events may now sit in xcb's
     /// queue without the socket becoming readable again, so the event reader must look.
     void setEventsQueuedHook(std::function<void()> hook);
@@ -110,6 +116,8 @@ private:
     xcb_connection_t* connection_;
     const xcb_screen_t* screen_;
     std::atomic<double> timeout_{0.3};
+    std::atomic<std::uint64_t> replies_{0};
+    std::atomic<std::uint64_t> serverWaits_{0};
     bool hasRes_ = false;
     bool hasMonitors_ = false;
     std::mutex hookLock_;

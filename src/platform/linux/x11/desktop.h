@@ -40,6 +40,10 @@ public:
     /// the next read sees them. Any thread.
     void settle();
 
+    /// Waits for the server so far, on both connections (Connection::serverWaits plus the
+    /// window-manager barriers), for measurements.
+    std::uint64_t serverWaits() const { return connection_->serverWaits() + sync_->waits(); }
+
     /// The client windows named by root, bottom to top: the window manager's client list, or
     /// without one the mapped ordinary top-level windows (one more round trip).
     std::vector<xcb_window_t> clients(const RootFacts& root);

@@ -44,6 +44,7 @@ constexpr int missesBeforeGivingUp = 2;
 
 template <typename Match>
 bool WmSync::await(Match match, Deadline deadline) {
+    waits_.fetch_add(1);
     for (;;) {
         while (auto event = own_->pollEvent()) {
             if (match(event.get())) {
@@ -69,7 +70,13 @@ void WmSync::settle(bool managed, Deadline deadline) {
     if (target <= settled_) {
         return;
     }
-    if (!managed || misses_ >= missesBeforeGivingUp) {
+    if (!managed) {
+        // The server carries out one connection's requests in order: a read sent now is
+        // answered after the writes.
+        settled_ = target;
+        return;
+    }
+    if (misses_ >= missesBeforeGivingUp) {
         main_.sync(deadline);
         settled_ = target;
         return;

@@ -40,6 +40,9 @@ public:
     /// The server's current time; XCB_CURRENT_TIME when it does not answer in time.
     xcb_timestamp_t serverTime(Deadline deadline);
 
+    /// Barriers and time stamps waited for on the private connection, for measurements.
+    std::uint64_t waits() const { return waits_; }
+
 private:
     WmSync(std::unique_ptr<Connection> own, Connection& main, const Atoms& atoms,
            xcb_window_t window);
@@ -53,6 +56,7 @@ private:
     xcb_window_t window_;
     std::mutex lock_;
     std::atomic<std::uint64_t> sent_{0};
+    std::atomic<std::uint64_t> waits_{0};
     std::uint64_t settled_ = 0;
     std::uint16_t width_ = 1;
     /// Timeouts in a row; a window manager that never passes the request on is not waited for.
