@@ -54,6 +54,30 @@ TEST_P(SpacesScreensTest, ADesktopSwitchChangesTheActiveSpaceAndTellsTheWorkspac
               after);
 }
 
+TEST_P(SpacesScreensTest, AnActiveFullScreenWindowMakesItsSpaceUnmanaged) {
+    XSession::Client c = client({"--fullscreen"});
+    settleFocus(c.window);
+    WindowServices& services = backend->platform().windowServices;
+    vesk::Connection connection = services.mainConnection();
+    Value list = services.windowList(windowlist::optionOnScreenOnly, windowlist::nullWindow);
+    bool found = false;
+    for (const Value& entry : *list.asArray()) {
+        if (entry.member(windowlist::number).asUInt32() == c.window) {
+            found = true;
+            EXPECT_NE(entry.member(windowlist::layer).asInteger(), 0);
+        }
+    }
+    EXPECT_TRUE(found);
+    // Only a window manager says which window is active; without one every space is a desktop.
+    EXPECT_EQ(services.spaceType(connection, services.activeSpace(connection)),
+              managed() ? spaces::fullscreenType : spaces::desktopType);
+    c.process->stop();
+    EXPECT_TRUE(spinUntil([&] {
+        return services.spaceType(connection, services.activeSpace(connection)) ==
+               spaces::desktopType;
+    }));
+}
+
 TEST_P(SpacesScreensTest, TheScreenIsTheMonitorWithTheWorkAreaAsVisibleFrame) {
     auto screens = backend->platform().screens.screens();
     ASSERT_EQ(screens.size(), 1u);

@@ -6,7 +6,7 @@
 //                    [--title-hex HEX] [--title-size BYTES] [--no-wm-name] [--type TYPE]
 //                    [--transient] [--modal] [--opacity N] [--extents L,R,T,B]
 //                    [--extents-short] [--icon W,H,PIXELS] [--pid N] [--no-pid] [--unmapped]
-//                    [--min W,H]
+//                    [--min W,H] [--fullscreen]
 //
 // --min W,H asks for a minimum size and keeps it: a resize below it is undone at once, as
 // applications with a minimum size do.
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     std::string instance = "vesktest", klass = "VeskTest";
     std::vector<std::uint8_t> title;
     bool haveTitle = false, wmName = true, transient = false, modal = false, noPid = false;
-    bool unmapped = false, extentsShort = false;
+    bool unmapped = false, extentsShort = false, fullscreen = false;
     std::string type;
     long opacity = -1, pid = -1;
     std::vector<std::uint32_t> extents, icon;
@@ -127,6 +127,8 @@ int main(int argc, char** argv) {
             noPid = true;
         } else if (a == "--min") {
             std::sscanf(next().c_str(), "%u,%u", &minWidth, &minHeight);
+        } else if (a == "--fullscreen") {
+            fullscreen = true;
         } else if (a == "--unmapped") {
             unmapped = true;
         }
@@ -183,9 +185,15 @@ int main(int argc, char** argv) {
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         set(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, &owner, 1);
     }
+    std::vector<xcb_atom_t> states;
     if (modal) {
-        xcb_atom_t m = atom("_NET_WM_STATE_MODAL");
-        set(w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, &m, 1);
+        states.push_back(atom("_NET_WM_STATE_MODAL"));
+    }
+    if (fullscreen) {
+        states.push_back(atom("_NET_WM_STATE_FULLSCREEN"));
+    }
+    if (!states.empty()) {
+        set(w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, states.data(), states.size());
     }
     if (opacity >= 0) {
         auto value = static_cast<std::uint32_t>(opacity);
