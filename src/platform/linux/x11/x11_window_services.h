@@ -11,7 +11,8 @@ namespace vesk::x11 {
 /// order of their frames (Desktop::stacked), or without one the root's children from the top; "on
 /// screen only" keeps viewable windows of the current desktop. Each entry has the layer
 /// (classification.h), the opacity as alpha when the client set one, the window number, the owner's
-/// pid and the outer frame. Spaces are EWMH desktops per monitor (SpaceMap); a full-screen active
+/// pid and the outer frame; the list is always the whole list (a relative window is not used).
+/// Spaces are EWMH desktops per monitor (SpaceMap); a full-screen active
 /// window makes its space a full-screen space, which is not managed.
 class X11WindowServices final : public WindowServices {
 public:
