@@ -36,19 +36,25 @@ std::ostream& operator<<(std::ostream& out, const Card& card) {
     if (card.split != neutralSplit) {
         out << " " << card.split;
     }
-    if (card.gap) {
-        out << " gap " << *card.gap;
-    }
-    if (card.margin) {
-        out << " margin " << *card.margin;
-    }
-    if (card.marginY) {
-        out << " marginY " << *card.marginY;
-    }
-    if (card.place) {
-        out << " place " << *card.place;
-    }
+    printOwnSpacing(out, card.gap, card.margin, card.marginY, card.place);
     return out;
+}
+
+void printOwnSpacing(std::ostream& out, const std::optional<double>& gap,
+                     const std::optional<double>& margin, const std::optional<double>& marginY,
+                     const std::optional<Card::Place>& place) {
+    if (gap) {
+        out << " gap " << *gap;
+    }
+    if (margin) {
+        out << " margin " << *margin;
+    }
+    if (marginY) {
+        out << " marginY " << *marginY;
+    }
+    if (place) {
+        out << " place " << *place;
+    }
 }
 
 std::ostream& operator<<(std::ostream& out, const Card::Place& place) {

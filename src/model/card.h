@@ -53,6 +53,12 @@ std::vector<Rect> frames(const Card& card, const Rect& in, const Spacing& global
 /// fresh card (split, own spacing, place).
 std::ostream& operator<<(std::ostream& out, const Card& card);
 std::ostream& operator<<(std::ostream& out, const Card::Place& place);
+
+/// Prints ` gap 4 margin 2 marginY 0 place (grid, 1)`, leaving out what is absent: the tail of
+/// the printed forms of a card and of its saved form.
+void printOwnSpacing(std::ostream& out, const std::optional<double>& gap,
+                     const std::optional<double>& margin, const std::optional<double>& marginY,
+                     const std::optional<Card::Place>& place);
 std::ostream& operator<<(std::ostream& out, const Spacing& spacing);
 
 } // namespace vesk

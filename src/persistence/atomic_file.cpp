@@ -2,6 +2,7 @@
 #include "persistence/atomic_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -37,13 +38,16 @@ void syncDirectory(const std::filesystem::path& directory) {
 
 } // namespace
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t limit) {
+    // Non-blocking, so that a FIFO put in the file's place cannot stall the open; a regular file
+    // reads the same either way.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<std::uintmax_t>(info.st_size) > limit) {
         ::close(fd);
         return std::nullopt;
     }
@@ -61,6 +65,11 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
         }
         if (count == 0) {
             break;
+        }
+        // The file may grow while it is read.
+        if (static_cast<std::size_t>(count) > limit - content.size()) {
+            ::close(fd);
+            return std::nullopt;
         }
         content.append(buffer, static_cast<std::size_t>(count));
     }

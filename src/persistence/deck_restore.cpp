@@ -108,6 +108,14 @@ void givePlaces(Deck& deck, const std::vector<SavedCard>& saved, const WindowKey
     }
 }
 
+// A card's own spacing, between a card and its saved form in either direction.
+template <typename From, typename To>
+void copyOwnSpacing(const From& from, To& to) {
+    to.gap = from.gap;
+    to.margin = from.margin;
+    to.marginY = from.marginY;
+}
+
 } // namespace
 
 std::vector<SavedCard> savedCards(const Deck& deck, const WindowKeys& keys) {
@@ -126,9 +134,7 @@ std::vector<SavedCard> savedCards(const Deck& deck, const WindowKeys& keys) {
         if (card.split != neutralSplit) {
             s.split = card.split;
         }
-        s.gap = card.gap;
-        s.margin = card.margin;
-        s.marginY = card.marginY;
+        copyOwnSpacing(card, s);
         s.place = card.place;
         result.push_back(std::move(s));
     }
@@ -224,10 +230,7 @@ std::vector<Card> ordered(const Deck& deck, const std::vector<SavedCard>& saved,
     for (const std::size_t c : order) {
         Card card = deck.cards[c];
         if (cardRank[c] != unranked) {
-            const SavedCard& s = saved[static_cast<std::size_t>(cardRank[c])];
-            card.gap = s.gap;
-            card.margin = s.margin;
-            card.marginY = s.marginY;
+            copyOwnSpacing(saved[static_cast<std::size_t>(cardRank[c])], card);
         }
         result.push_back(std::move(card));
     }

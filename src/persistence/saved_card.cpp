@@ -18,18 +18,7 @@ std::ostream& operator<<(std::ostream& out, const SavedCard& card) {
     if (card.split) {
         out << " " << *card.split;
     }
-    if (card.gap) {
-        out << " gap " << *card.gap;
-    }
-    if (card.margin) {
-        out << " margin " << *card.margin;
-    }
-    if (card.marginY) {
-        out << " marginY " << *card.marginY;
-    }
-    if (card.place) {
-        out << " place " << *card.place;
-    }
+    printOwnSpacing(out, card.gap, card.margin, card.marginY, card.place);
     return out;
 }
 

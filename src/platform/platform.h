@@ -6,6 +6,7 @@
 #include "platform/dispatch.h"
 #include "platform/log.h"
 #include "platform/screens.h"
+#include "platform/ui.h"
 #include "platform/window_services.h"
 #include "platform/workspace.h"
 
@@ -21,6 +22,7 @@ struct Platform {
     Dispatch& dispatch;
     Log& log;
     Defaults& defaults;
+    UI& ui;
 };
 
 } // namespace vesk

@@ -7,6 +7,10 @@
 namespace vesk {
 
 /// A serial queue off the main thread (the writer queue of the window-system bridge).
+///
+/// Destroying a queue returns only once no job of it runs any more: a queue on its own thread
+/// finishes the jobs already queued, a queue drained by hand drops them. Jobs may therefore hold
+/// references to state that is destroyed after the queue.
 class SerialQueue {
 public:
     virtual ~SerialQueue() = default;

@@ -1,6 +1,8 @@
 // Point and size reads and writes of accessibility elements.
 #include "windowsystem/ax_reads.h"
 
+#include <cmath>
+
 namespace vesk {
 
 std::optional<Value> axValue(Accessibility& ax, const Element& element,
@@ -16,14 +18,24 @@ std::optional<Value> axValue(Accessibility& ax, const Element& element,
     return std::move(result.value);
 }
 
+// A coordinate that is not a number would travel on into frames, splits and writes; it counts as
+// a failed read.
 std::optional<Point> readPosition(Accessibility& ax, const Element& element) {
     auto value = axValue(ax, element, ax::position);
-    return value ? value->asPoint() : std::nullopt;
+    auto point = value ? value->asPoint() : std::nullopt;
+    if (!point || !std::isfinite(point->x) || !std::isfinite(point->y)) {
+        return std::nullopt;
+    }
+    return point;
 }
 
 std::optional<Size> readSize(Accessibility& ax, const Element& element) {
     auto value = axValue(ax, element, ax::size);
-    return value ? value->asSize() : std::nullopt;
+    auto size = value ? value->asSize() : std::nullopt;
+    if (!size || !std::isfinite(size->width) || !std::isfinite(size->height)) {
+        return std::nullopt;
+    }
+    return size;
 }
 
 std::optional<Rect> readFrame(Accessibility& ax, const Element& element) {

@@ -13,10 +13,12 @@ namespace vesk {
 /// kinds (a point or a size); otherwise absent. Every point and size read goes through here.
 std::optional<Value> axValue(Accessibility& ax, const Element& element, std::string_view attribute);
 
-/// "AXPosition" as a point; absent when the read fails or gives something else.
+/// "AXPosition" as a point; absent when the read fails, gives something else or a coordinate that
+/// is not finite.
 std::optional<Point> readPosition(Accessibility& ax, const Element& element);
 
-/// "AXSize" as a size; absent when the read fails or gives something else.
+/// "AXSize" as a size; absent when the read fails, gives something else or a length that is not
+/// finite.
 std::optional<Size> readSize(Accessibility& ax, const Element& element);
 
 /// The rectangle of "AXPosition" and "AXSize"; absent when either read fails.

@@ -85,8 +85,10 @@ X11DesktopDriver::X11DesktopDriver(XSession::WindowManager wm) {
 
 Platform X11DesktopDriver::platform() {
     Platform p = backend_->platform();
-    return Platform{p.accessibility, p.windowServices, p.workspace, p.screens, *dispatch_, log_,
-                    p.defaults};
+    return Platform{p.accessibility, p.windowServices,
+                    p.workspace,     p.screens,
+                    *dispatch_,      log_,
+                    p.defaults,      p.ui};
 }
 
 void X11DesktopDriver::settleFocus(std::uint32_t window) {

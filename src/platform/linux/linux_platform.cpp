@@ -17,6 +17,7 @@ std::unique_ptr<LinuxPlatform> LinuxPlatform::open(const Options& options) {
 LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::string& defaultsPath)
     : desktop_(std::move(desktop))
     , defaults_(defaultsPath)
+    , ui_(dispatch_)
     , accessibility_(*desktop_)
     , windowServices_(*desktop_)
     , workspace_(*desktop_)
@@ -32,7 +33,7 @@ LinuxPlatform::~LinuxPlatform() = default;
 
 Platform LinuxPlatform::platform() {
     return Platform{accessibility_, windowServices_, workspace_, screens_, dispatch_,
-                    log_,           defaults_};
+                    log_,           defaults_,       ui_};
 }
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 // LinuxPlatform: every seam service on an X11 desktop with Qt's event loop, in one owner.
 #pragma once
 
+#include "platform/linux/headless_ui.h"
 #include "platform/linux/json_defaults.h"
 #include "platform/linux/qt/event_pump.h"
 #include "platform/linux/qt/qt_dispatch.h"
@@ -17,7 +18,8 @@
 
 namespace vesk {
 
-/// The backend of the real product. Made on the main thread after the QCoreApplication;
+/// The backend of the real product (its UI still headless: panels draw nothing). Made on the
+/// main thread after the QCoreApplication;
 /// components that hold its `platform()` (and their writer queues) must be gone before it.
 class LinuxPlatform {
 public:
@@ -44,6 +46,7 @@ private:
     qt::QtDispatch dispatch_;
     StderrLog log_;
     JsonDefaults defaults_;
+    HeadlessUi ui_;
     x11::X11Accessibility accessibility_;
     x11::X11WindowServices windowServices_;
     x11::X11Workspace workspace_;

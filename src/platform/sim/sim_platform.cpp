@@ -8,7 +8,8 @@ SimPlatform::SimPlatform()
     , windowServices_(desktop_)
     , workspace_(desktop_, dispatch_)
     , screens_(desktop_)
-    , log_(dispatch_) {
+    , log_(dispatch_)
+    , ui_(desktop_, dispatch_) {
     desktop_.setListener([this](const SimEvent& event) {
         accessibility_.deliver(event);
         workspace_.deliver(event);
@@ -20,7 +21,7 @@ SimPlatform::~SimPlatform() {
 }
 
 Platform SimPlatform::platform() {
-    return {accessibility_, windowServices_, workspace_, screens_, dispatch_, log_, defaults_};
+    return {accessibility_, windowServices_, workspace_, screens_, dispatch_, log_, defaults_, ui_};
 }
 
 } // namespace vesk::sim

@@ -8,6 +8,7 @@
 #include "platform/sim/sim_dispatch.h"
 #include "platform/sim/sim_log.h"
 #include "platform/sim/sim_screens.h"
+#include "platform/sim/sim_ui.h"
 #include "platform/sim/sim_window_services.h"
 #include "platform/sim/sim_workspace.h"
 
@@ -33,6 +34,7 @@ public:
     SimScreens& screens() { return screens_; }
     SimLog& log() { return log_; }
     SimDefaults& defaults() { return defaults_; }
+    SimUI& ui() { return ui_; }
 
     // Time, as on SimDispatch.
 
@@ -51,6 +53,7 @@ private:
     SimScreens screens_;
     SimLog log_;
     SimDefaults defaults_;
+    SimUI ui_;
 };
 
 } // namespace vesk::sim

@@ -1,5 +1,6 @@
 // Every deck operation, its truth value and the rules for the current index.
 #include "model/deck.h"
+#include "support/card_builders.h"
 
 #include <algorithm>
 #include <random>
@@ -10,28 +11,7 @@
 namespace vesk {
 namespace {
 
-Card card(std::vector<WindowNumber> windows) {
-    return Card(std::move(windows));
-}
-
-Card card(std::vector<WindowNumber> windows, Layout layout, Point split = neutralSplit) {
-    Card c(std::move(windows), layout);
-    c.split = split;
-    return c;
-}
-
-Card spaced(Card c, std::optional<double> gap, std::optional<double> margin = {},
-            std::optional<double> marginY = {}) {
-    c.gap = gap;
-    c.margin = margin;
-    c.marginY = marginY;
-    return c;
-}
-
-Card placed(Card c, Layout layout, int slot) {
-    c.place = Card::Place{layout, slot};
-    return c;
-}
+using namespace testing_support;
 
 Deck deck(std::vector<Card> cards, int current = 0) {
     return Deck{std::move(cards), current};

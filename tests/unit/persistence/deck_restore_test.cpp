@@ -1,30 +1,13 @@
 // Saving a deck as saved cards and matching saved cards back to the windows of a fresh deck.
 #include "persistence/deck_restore.h"
+#include "support/card_builders.h"
 
 #include <gtest/gtest.h>
 
 namespace vesk {
 namespace {
 
-Card card(std::vector<WindowNumber> windows, std::optional<Layout> layout = {},
-          Point split = neutralSplit) {
-    Card c(std::move(windows), layout);
-    c.split = split;
-    return c;
-}
-
-Card spaced(Card c, std::optional<double> gap, std::optional<double> margin = {},
-            std::optional<double> marginY = {}) {
-    c.gap = gap;
-    c.margin = margin;
-    c.marginY = marginY;
-    return c;
-}
-
-Card placed(Card c, Layout layout, int slot) {
-    c.place = Card::Place{layout, slot};
-    return c;
-}
+using namespace testing_support;
 
 SavedCard saved(std::vector<WindowKey> windows, Layout layout,
                 std::optional<Point> split = std::nullopt) {

@@ -3,7 +3,7 @@
 #include "persistence/group_store.h"
 #include "persistence/groups_json.h"
 #include "sample_groups.h"
-#include "temp_dir.h"
+#include "support/temp_directory.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -86,7 +86,7 @@ TEST(GroupStore, FileLivesUnderTheHomeDirectory) {
 }
 
 TEST(GroupStore, ConstructionTouchesNothing) {
-    TempDir dir;
+    TempDirectory dir;
     HomeVariable home(dir.path().c_str());
     const GroupStore store;
     EXPECT_EQ(store.url, dir.path() / ".local/state/vesk/groups.json");
@@ -94,7 +94,7 @@ TEST(GroupStore, ConstructionTouchesNothing) {
 }
 
 TEST(GroupStore, FirstSaveCreatesTheDirectories) {
-    TempDir dir;
+    TempDirectory dir;
     const GroupStore store(GroupStore::urlInHome(dir.path()));
     EXPECT_TRUE(store.load().empty());
     EXPECT_TRUE(store.save(sampleGroups()));
@@ -104,7 +104,7 @@ TEST(GroupStore, FirstSaveCreatesTheDirectories) {
 }
 
 TEST(GroupStore, SaveReplacesTheWholeFile) {
-    TempDir dir;
+    TempDirectory dir;
     const GroupStore store(dir.path() / "groups.json");
     ASSERT_TRUE(store.save(sampleGroups()));
     const SavedGroups smaller{{"9", {}}};
@@ -129,9 +129,16 @@ TEST(GroupStore, UnreadableFilesLoadAsNoGroupsAndAreReplacedBySave) {
              writeText(p, text.substr(0, text.size() / 2));
          }},
         {"a directory", [](const fs::path& p) { fs::create_directory(p); }},
+        // Neither may stall or exhaust the reader.
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a sparse file of a terabyte",
+         [](const fs::path& p) {
+             writeText(p, "{");
+             fs::resize_file(p, std::uintmax_t{1} << 40);
+         }},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        TempDirectory dir;
         const GroupStore store(dir.path() / "groups.json");
         c.make(store.url);
         EXPECT_TRUE(store.load().empty()) << c.name;
@@ -142,6 +149,15 @@ TEST(GroupStore, UnreadableFilesLoadAsNoGroupsAndAreReplacedBySave) {
     }
 }
 
+TEST(GroupStore, ReadStopsAtTheSizeLimit) {
+    TempDirectory dir;
+    const fs::path file = dir.path() / "groups.json";
+    writeText(file, "0123456789");
+    EXPECT_EQ(readFile(file, 10), "0123456789");
+    EXPECT_EQ(readFile(file, 9), std::nullopt);
+    EXPECT_EQ(readFile(file, 0), std::nullopt);
+}
+
 TEST(GroupStore, AStoreWithoutALocationDoesNothing) {
     const GroupStore store{fs::path()};
     EXPECT_FALSE(store.save(sampleGroups()));
@@ -149,7 +165,7 @@ TEST(GroupStore, AStoreWithoutALocationDoesNothing) {
 }
 
 TEST(GroupStore, ALeftoverTemporaryFileDisturbsNothing) {
-    TempDir dir;
+    TempDirectory dir;
     const GroupStore store(dir.path() / "groups.json");
     ASSERT_TRUE(store.save(sampleGroups()));
     writeText(dir.path() / ".groups.json.a1b2c3", "{\"half\": [");
@@ -159,7 +175,7 @@ TEST(GroupStore, ALeftoverTemporaryFileDisturbsNothing) {
 }
 
 TEST(GroupStore, SavedFileIsPrivateToTheUser) {
-    TempDir dir;
+    TempDirectory dir;
     const GroupStore store(dir.path() / "groups.json");
     ASSERT_TRUE(store.save(sampleGroups()));
     struct stat info {};
@@ -205,7 +221,7 @@ SavedGroups largeGroups() {
 }
 
 TEST(GroupStoreFailedWrite, AWriteCutShortLeavesTheOldFile) {
-    TempDir dir;
+    TempDirectory dir;
     const GroupStore store(dir.path() / "groups.json");
     ASSERT_TRUE(store.save(sampleGroups()));
     const std::string before = contentOf(store.url);
@@ -223,7 +239,7 @@ TEST(GroupStoreFailedWrite, AWriteCutShortLeavesTheOldFile) {
 }
 
 TEST(GroupStoreFailedWrite, ImpossibleLocationsFailWithoutDamage) {
-    TempDir dir;
+    TempDirectory dir;
     // The file's directory is a regular file: neither it nor anything else can be created.
     const fs::path blocker = dir.path() / "state";
     writeText(blocker, "not a directory");
@@ -241,7 +257,7 @@ TEST(GroupStoreFailedWrite, ImpossibleLocationsFailWithoutDamage) {
 }
 
 TEST(GroupStoreFailedWrite, UnencodableGroupsLeaveTheOldFile) {
-    TempDir dir;
+    TempDirectory dir;
     const GroupStore store(dir.path() / "groups.json");
     ASSERT_TRUE(store.save(sampleGroups()));
     SavedGroups bad = sampleGroups();
@@ -257,7 +273,7 @@ TEST(GroupStoreGoldenFile, ReadsBackAndWritesIdentically) {
     ASSERT_TRUE(fs::is_regular_file(golden)) << golden;
     EXPECT_EQ(GroupStore(golden).load(), sampleGroups());
 
-    TempDir dir;
+    TempDirectory dir;
     const GroupStore store(dir.path() / "groups.json");
     ASSERT_TRUE(store.save(sampleGroups()));
     EXPECT_EQ(contentOf(store.url), contentOf(golden));

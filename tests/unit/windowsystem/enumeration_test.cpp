@@ -166,7 +166,8 @@ TEST_F(Enumeration, CheapTestsRunBeforeTheApplicationLookup) {
     CountingWorkspace workspace(sim.workspace());
     Platform counted = sim.platform();
     platform.emplace(Platform{counted.accessibility, counted.windowServices, workspace,
-                              counted.screens, counted.dispatch, counted.log, counted.defaults});
+                              counted.screens, counted.dispatch, counted.log, counted.defaults,
+                              counted.ui});
     server().excludedApps = {"com.example.mail"};
 
     const ProcessId dialogs = launch("com.example.dialogs");
@@ -377,6 +378,33 @@ TEST_F(Enumeration, HungApplicationIsNeitherListedNorStampedUntilItAnswers) {
     EXPECT_EQ(walks(pid), 1) << "tried again on the next call";
 
     sim.desktop().setHung(pid, false);
+    EXPECT_THAT(server().list(), ElementsAre(w));
+}
+
+TEST_F(Enumeration, MalformedWindowsOfAnApplicationAreNeitherListedNorStamped) {
+    InterposedAccessibility interposed(sim.accessibility());
+    Platform base = sim.platform();
+    platform.emplace(Platform{interposed, base.windowServices, base.workspace, base.screens,
+                              base.dispatch, base.log, base.defaults, base.ui});
+    const ProcessId pid = launch("com.example.editor");
+    const WindowNumber w = open(pid, usual);
+    struct Case {
+        const char* name;
+        Value windows;
+    };
+    const Case cases[] = {
+        {"not a list", Value("windows")},
+        {"no value", Value()},
+        {"a list with something else than an element",
+         Value::Array{Value(sim::windowElement(pid, w)), Value(3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        interposed.answeredReads = {{std::string(ax::windows), c.windows}};
+        EXPECT_THAT(server().list(), IsEmpty());
+        EXPECT_FALSE(stamped(w)) << "the walk failed, so it is tried again";
+    }
+    interposed.answeredReads.clear();
     EXPECT_THAT(server().list(), ElementsAre(w));
 }
 

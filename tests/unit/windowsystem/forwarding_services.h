@@ -52,15 +52,17 @@ private:
 };
 
 /// Forwards to an Accessibility, except that reads of the attributes in `failingReads` fail
-/// with "cannot complete" (an application that answers some calls and not others), and that
-/// `beforeWrite` runs before each attribute write is forwarded (to act while a writer job is in
-/// the middle of its work).
+/// with "cannot complete" (an application that answers some calls and not others), reads of
+/// those in `answeredReads` succeed with the value given there (an application answering
+/// nonsense), and `beforeWrite` runs before each attribute write is forwarded (to act while a
+/// writer job is in the middle of its work).
 class InterposedAccessibility : public Accessibility {
 public:
     explicit InterposedAccessibility(Accessibility& inner)
         : inner_(inner) {}
 
     std::set<std::string, std::less<>> failingReads;
+    std::map<std::string, Value, std::less<>> answeredReads;
     std::function<void(const Element& element, std::string_view attribute)> beforeWrite;
 
     bool isProcessTrusted(bool prompt) override { return inner_.isProcessTrusted(prompt); }
@@ -72,6 +74,9 @@ public:
     AxResult copyAttribute(const Element& element, std::string_view attribute) override {
         if (failingReads.contains(attribute)) {
             return {ax::cannotComplete, Value()};
+        }
+        if (auto answer = answeredReads.find(attribute); answer != answeredReads.end()) {
+            return {ax::success, answer->second};
         }
         return inner_.copyAttribute(element, attribute);
     }

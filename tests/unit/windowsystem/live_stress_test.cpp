@@ -33,8 +33,12 @@ TEST_F(LiveStress, LastFrameAskedForIsTheOneWritten) {
         // Bursts of different lengths, so the writer is caught at every point of a drain.
         const int burst = 1 + (round * 37) % 97;
         for (int i = 0; i < burst; ++i, ++step) {
+            // Now and then an ordinary placement in the middle of the live ones: it must neither
+            // overtake the live frames asked for before it nor be overtaken by those after it.
+            const bool ordinary = (step % 13) == 5;
             for (int k = 0; k < 2; ++k) {
-                server().place(windows[k], liveFrame(step, columns[k]), std::nullopt, false, true);
+                server().place(windows[k], liveFrame(step, columns[k]), std::nullopt, false,
+                               !ordinary);
             }
         }
         server().flush();

@@ -4,6 +4,8 @@
 #include "unit/windowsystem/bridge_fixture.h"
 #include "unit/windowsystem/forwarding_services.h"
 
+#include <limits>
+
 #include <gmock/gmock.h>
 
 namespace vesk::test {
@@ -40,7 +42,7 @@ protected:
         interposed = std::make_unique<InterposedAccessibility>(sim.accessibility());
         Platform base = sim.platform();
         platform.emplace(Platform{*interposed, base.windowServices, base.workspace, base.screens,
-                                  base.dispatch, base.log, base.defaults});
+                                  base.dispatch, base.log, base.defaults, base.ui});
     }
 
     /// Runs act once, the first time the writer is about to write a position.
@@ -338,6 +340,43 @@ TEST_F(Placement, ParkAssumesAHugeWindowWhenItsSizeCannotBeRead) {
     server().park(w);
     sim.drainQueues();
     EXPECT_THAT(writesTo(w), ElementsAre(position(-7999, 899)));
+}
+
+TEST_F(Placement, GeometryThatIsNotANumberCountsAsUnreadable) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::string_view attribute;
+        Value answer;
+    };
+    const Case cases[] = {
+        {"width not a number", ax::size, Size{nan, 600}},
+        {"infinite height", ax::size, Size{800, inf}},
+        {"x not a number", ax::position, Point{nan, 100}},
+        {"infinite y", ax::position, Point{100, -inf}},
+        {"size that is a string", ax::size, Value("800 x 600")},
+        {"position that is a size", ax::position, Size{100, 100}},
+    };
+    interpose();
+    addScreen({1440, 0, 1440, 900});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowNumber w = known();
+        interposed->answeredReads = {{std::string(c.attribute), c.answer}};
+
+        EXPECT_EQ(server().frame(w), std::nullopt);
+        EXPECT_EQ(server().screen(w), std::nullopt);
+        if (c.attribute == ax::size) {
+            // Parking assumes the huge window; re-centring is skipped.
+            server().park(w);
+            server().place(w, {100, 100, 200, 300}, std::nullopt, true, false);
+            sim.drainQueues();
+            EXPECT_THAT(writesTo(w),
+                        ElementsAre(position(-7999, 899), position(100, 100), size(200, 300)));
+        }
+        interposed->answeredReads.clear();
+    }
 }
 
 TEST_F(Placement, ParkTriesThreeTimesAndLogsEachFailure) {

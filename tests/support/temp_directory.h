@@ -1,4 +1,5 @@
-// A fresh directory under the system's temporary directory, removed with everything in it.
+// A fresh directory under the system's temporary directory, removed with everything in it;
+// shared by the tests that write files.
 #pragma once
 
 #include <cstdlib>
@@ -8,21 +9,22 @@
 
 namespace vesk {
 
-class TempDir {
+/// Made on construction (an empty path when that fails) and removed on destruction.
+class TempDirectory {
 public:
-    TempDir() {
+    TempDirectory() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "vesk-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
         }
     }
-    ~TempDir() {
+    ~TempDirectory() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
 

@@ -1,0 +1,218 @@
+// Controller construction, start-up subscriptions, synchronisation and the small read-only
+// properties.
+#include "engine/controller.h"
+
+#include "persistence/deck_restore.h"
+#include "platform/ax_names.h"
+
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+/// A finite number stored under key, else absent (a value of another type counts as absent).
+std::optional<double> numberPreference(Defaults& defaults, std::string_view key) {
+    auto number = defaults.value(key).asDouble();
+    if (number && std::isfinite(*number)) {
+        return number;
+    }
+    return std::nullopt;
+}
+
+/// The strings of an array of strings; empty for anything else.
+std::unordered_set<std::string> stringSetPreference(Defaults& defaults, std::string_view key) {
+    std::unordered_set<std::string> result;
+    const Value stored = defaults.value(key);
+    const Value::Array* array = stored.asArray();
+    if (array == nullptr) {
+        return result;
+    }
+    for (const Value& entry : *array) {
+        auto text = entry.asString();
+        if (!text) {
+            return {};
+        }
+        result.insert(std::move(*text));
+    }
+    return result;
+}
+
+} // namespace
+
+Controller::Controller(const Platform& platform, GroupStore groups)
+    : windows(platform)
+    , watcher(platform.accessibility, platform.workspace)
+    , strip(platform.ui)
+    , grid(platform.ui, platform.screens)
+    , grab(platform.ui, platform.screens)
+    , store(std::move(groups))
+    , platform_(platform)
+    , self_(std::make_shared<Controller*>(this)) {
+    gap = numberPreference(platform_.defaults, "gap").value_or(defaultSpacing);
+    margin = numberPreference(platform_.defaults, "margin").value_or(defaultSpacing);
+    windows.excludedApps = stringSetPreference(platform_.defaults, "excludedApps");
+    connectOverlays();
+}
+
+void Controller::connectOverlays() {
+    strip.onClick = weakly([](Controller& self, int row) { self.pick(row); });
+    strip.onDragStart = weakly([](Controller& self, int row) { self.dragStarted(row); });
+    // Holds only the drop grid: following the pointer needs nothing else.
+    strip.onDragMove = [&grid = grid] { grid.update(); };
+    strip.onDrop = weakly([](Controller& self) { self.dropped(); });
+    grab.onDragStart = weakly([](Controller& self, int slot) { self.grabStarted(slot); });
+    grab.onDragMove = weakly([](Controller& self) { self.grabMoved(); });
+    grab.onDrop = weakly([](Controller& self) { self.grabDropped(); });
+    grab.onAdjustBegin = weakly([](Controller& self) { self.beginAdjust(); });
+    grab.onAdjustEnd = weakly([](Controller& self) { self.endAdjust(); });
+    grab.onAdjust = weakly([](Controller& self, const SpacingZone::Kind& kind, Vector grow) {
+        self.adjustSpacing(kind, grow);
+    });
+}
+
+Controller::~Controller() {
+    self_.reset();
+    pendingSync.cancel();
+    stripHide.cancel();
+    resizeSettle.cancel();
+    resizeTick_.cancel();
+    windows.onNewWindow = nullptr;
+    watcher.onChange = nullptr;
+    watcher.onResize = nullptr;
+    // The strip's drag-move callback refers to the grid, which goes first.
+    strip.onDragMove = nullptr;
+}
+
+void Controller::start() {
+    spaceChanges_ = platform_.workspace.onActiveSpaceChanged(weakly([](Controller& self) {
+        self.platform_.dispatch.after(spaceChangeDelay,
+                                      self.weakly([](Controller& c) { c.sync(); }));
+    }));
+    activations_ = platform_.workspace.onApplicationActivated(
+        weakly([](Controller& self, const RunningApplication& app) {
+            self.watcher.watch(app);
+            if (self.now() > self.quietUntil) {
+                self.sync(app.pid);
+            } else {
+                self.syncAfterQuiet();
+            }
+        }));
+    windows.onNewWindow = weakly([](Controller& self, const Element& window, ProcessId pid) {
+        self.watcher.watchWindow(window, pid);
+    });
+    watcher.onChange = weakly([](Controller& self, ProcessId pid) { self.appChanged(pid); });
+    watcher.onResize =
+        weakly([](Controller& self, const Element& window) { self.windowResized(window); });
+    watcher.start();
+    sync();
+}
+
+void Controller::sync(std::optional<ProcessId> activated) {
+    if (!holding) {
+        std::optional<Screen> screen;
+        if (activated) {
+            screen = windows.focusedScreen(*activated);
+        }
+        aim(screen ? screen : windows.mouseScreen());
+    }
+    // The card on screen before the refresh: only while refresh leaves it as it was do its
+    // windows still stand at its frames. A card that refresh has just made (a first start, a
+    // saved grouping, a window that may come in parked) or that lost a window has not been laid
+    // out yet, even when the visible set already equals its windows.
+    std::optional<Card> before;
+    if (const Card* card = currentCard(windows.activeSpace())) {
+        before = *card;
+    }
+    auto space = refresh(activated);
+    if (!space) {
+        return;
+    }
+    const Card* card = currentCard(*space);
+    if (card == nullptr) {
+        return;
+    }
+    auto shown = visible.find(*space);
+    if (shown != visible.end() &&
+        shown->second == std::set<WindowNumber>(card->windows.begin(), card->windows.end()) &&
+        before == *card) {
+        return;
+    }
+    present(*space);
+}
+
+std::string Controller::status() const {
+    auto deck = decks.find(windows.activeSpace());
+    if (deck == decks.end() || deck->second.cards.empty()) {
+        return "Kart yok";
+    }
+    return "Kart " + std::to_string(deck->second.current + 1) + " / " +
+           std::to_string(deck->second.cards.size());
+}
+
+double Controller::marginY() {
+    if (!marginY_) {
+        marginY_ = numberPreference(platform_.defaults, "marginY").value_or(margin);
+    }
+    return *marginY_;
+}
+
+SavedGroups& Controller::saved() {
+    if (!saved_) {
+        saved_ = store.load();
+    }
+    return *saved_;
+}
+
+void Controller::save() {
+    SavedGroups& groups = saved();
+    for (const auto& [space, deck] : decks) {
+        auto key = spaceKey.find(space);
+        if (key == spaceKey.end()) {
+            continue;
+        }
+        groups[key->second] = savedCards(deck, windows.keys(deck.allWindows()));
+    }
+    store.save(groups);
+}
+
+void Controller::restoreSaved(Deck& deck, const std::string& key,
+                              const std::vector<WindowNumber>& present) {
+    const SavedGroups& groups = saved();
+    auto found = groups.find(key);
+    static const std::vector<SavedCard> none;
+    restore(deck, found == groups.end() ? none : found->second, windows.keys(present));
+}
+
+Spacing Controller::spacing() {
+    return Spacing{gap, margin, marginY()};
+}
+
+bool Controller::isDesktop(SpaceId space) {
+    return platform_.windowServices.spaceType(windows.connection(), space) == spaces::desktopType;
+}
+
+Rect Controller::usableArea() {
+    return windows.axRect(windows.display.visibleFrame);
+}
+
+Card* Controller::currentCard(SpaceId space) {
+    auto deck = decks.find(space);
+    if (deck == decks.end() || deck->second.current < 0 ||
+        deck->second.current >= static_cast<int>(deck->second.cards.size())) {
+        return nullptr;
+    }
+    return &deck->second.cards[static_cast<std::size_t>(deck->second.current)];
+}
+
+void Controller::place(WindowNumber window, const Rect& frame, std::optional<Rect> previous,
+                       bool centered, bool latestOnly) {
+    placedUntil[window] = now() + echoPeriod;
+    windows.place(window, frame, previous, centered, latestOnly);
+}
+
+void Controller::logDeck(const std::string& message) {
+    platform_.log.log(logSubsystem, logcategory::deck, LogLevel::info, message);
+}
+
+} // namespace vesk

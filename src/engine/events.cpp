@@ -1,0 +1,151 @@
+// Application and resize events: debounced synchronisation after application changes, and the
+// split of the current card following a window the user resizes.
+#include "engine/card_spacing.h"
+#include "engine/controller.h"
+#include "engine/resize_split.h"
+
+#include <algorithm>
+
+namespace vesk {
+
+void Controller::appChanged(ProcessId pid) {
+    auto frontmost = platform_.workspace.frontmostApplication();
+    if (!frontmost || frontmost->pid != pid) {
+        // Background applications are taken in by the next activation or space change.
+        return;
+    }
+    pendingSync.cancel();
+    pendingSync = platform_.dispatch.after(appChangeDelay, weakly([pid](Controller& self) {
+                                               if (self.now() > self.quietUntil) {
+                                                   self.sync(pid);
+                                               } else {
+                                                   self.syncAfterQuiet();
+                                               }
+                                           }));
+}
+
+void Controller::syncAfterQuiet() {
+    pendingSync.cancel();
+    pendingSync = platform_.dispatch.after(
+        appChangeDelay, weakly([](Controller& self) {
+            if (!(self.now() > self.quietUntil)) {
+                self.syncAfterQuiet();
+                return;
+            }
+            if (self.windowListChanged()) {
+                auto frontmost = self.platform_.workspace.frontmostApplication();
+                self.sync(frontmost ? std::optional<ProcessId>(frontmost->pid) : std::nullopt);
+            }
+        }));
+}
+
+bool Controller::windowListChanged() {
+    if (paused) {
+        return false;
+    }
+    const SpaceId space = windows.activeSpace();
+    if (!isDesktop(space)) {
+        return false;
+    }
+    const std::vector<WindowNumber> listed = windows.list();
+    auto deck = decks.find(space);
+    const std::vector<WindowNumber> known =
+        deck == decks.end() ? std::vector<WindowNumber>{} : deck->second.allWindows();
+    return std::set<WindowNumber>(listed.begin(), listed.end()) !=
+           std::set<WindowNumber>(known.begin(), known.end());
+}
+
+void Controller::windowResized(const Element& element) {
+    if (paused) {
+        return;
+    }
+    auto window = platform_.accessibility.windowNumber(element);
+    if (!window) {
+        return;
+    }
+    if (auto placed = placedUntil.find(*window);
+        placed != placedUntil.end() && !(now() > placed->second)) {
+        return;
+    }
+    const bool waiting = pendingResize.has_value();
+    pendingResize = *window;
+    if (!waiting) {
+        resizeTick_ = platform_.dispatch.after(resizeTick, weakly([](Controller& self) {
+                                                   auto latest = self.pendingResize;
+                                                   self.pendingResize.reset();
+                                                   if (latest) {
+                                                       self.applyResize(*latest);
+                                                   }
+                                               }));
+    }
+}
+
+void Controller::applyResize(WindowNumber window) {
+    if (!holding) {
+        aim(windows.screen(window));
+    }
+    const SpaceId space = windows.activeSpace();
+    if (!isDesktop(space)) {
+        return;
+    }
+    Card* card = currentCard(space);
+    if (card == nullptr || card->windows.size() < 2) {
+        return;
+    }
+    const auto shown = visible.find(space);
+    if (shown == visible.end() || !shown->second.contains(window)) {
+        return;
+    }
+    const auto position = std::find(card->windows.begin(), card->windows.end(), window);
+    if (position == card->windows.end()) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(position - card->windows.begin());
+    auto actual = windows.frame(window);
+    if (!actual) {
+        return;
+    }
+    const Rect rect = usableArea();
+    auto split = splitAfterResize(*card, index, *actual, rect, effectiveSpacing(*card, spacing()));
+    if (!split || *split == card->split) {
+        return;
+    }
+
+    const std::vector<Rect> before = frames(*card, rect);
+    card->split = *split;
+    const Card updated = *card;
+    const std::vector<Rect> after = frames(updated, rect);
+    // The neighbours follow at once; the window under the user's pointer is left alone until
+    // the resize settles.
+    for (std::size_t i = 0; i < updated.windows.size(); ++i) {
+        if (i == index || i >= before.size() || i >= after.size()) {
+            continue;
+        }
+        place(updated.windows[i], after[i], before[i], false, false);
+    }
+
+    resizeSettle.cancel();
+    resizeSettle = platform_.dispatch.after(
+        settleDelay,
+        weakly([space, window, rect](Controller& self) { self.settle(space, window, rect); }));
+}
+
+void Controller::settle(SpaceId space, WindowNumber window, Rect area) {
+    const Card* card = currentCard(space);
+    if (card == nullptr) {
+        return;
+    }
+    const auto position = std::find(card->windows.begin(), card->windows.end(), window);
+    if (position == card->windows.end()) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(position - card->windows.begin());
+    const std::vector<Rect> slots = frames(*card, area);
+    if (index >= slots.size()) {
+        return;
+    }
+    place(window, slots[index], std::nullopt, false, false);
+    save();
+}
+
+} // namespace vesk

@@ -1,0 +1,251 @@
+// Refresh and presentation: folding the window list into the deck, showing the current card,
+// aiming at a screen and switching cards.
+#include "engine/controller.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+
+namespace vesk {
+
+namespace {
+
+/// "[1, 2, 3]": window numbers as the deck log writes them.
+template <typename Windows>
+std::string describe(const Windows& windows) {
+    std::ostringstream text;
+    text << "[";
+    bool first = true;
+    for (WindowNumber window : windows) {
+        text << (first ? "" : ", ") << window;
+        first = false;
+    }
+    text << "]";
+    return text.str();
+}
+
+} // namespace
+
+std::optional<SpaceId> Controller::refresh(std::optional<ProcessId> activated) {
+    if (paused) {
+        return std::nullopt;
+    }
+    const SpaceId space = windows.activeSpace();
+    if (!isDesktop(space)) {
+        return std::nullopt;
+    }
+    const std::vector<WindowNumber> present = windows.list();
+    auto stored = decks.find(space);
+    const bool isNew = stored == decks.end();
+    Deck deck = isNew ? Deck{} : stored->second;
+    const std::vector<WindowNumber> before = deck.allWindows();
+    const std::set<WindowNumber> known(before.begin(), before.end());
+
+    std::optional<WindowNumber> focus;
+    if (now() > quietUntil) {
+        focus = windows.focusedWindow(activated);
+        focused = focus;
+    }
+    deck.sync(present, focus);
+
+    std::vector<WindowNumber> added;
+    for (WindowNumber window : present) {
+        if (!known.contains(window)) {
+            added.push_back(window);
+        }
+    }
+
+    if (isNew) {
+        if (auto key = windows.activeSpaceKey()) {
+            spaceKey[space] = *key;
+            restoreSaved(deck, *key, present);
+        }
+    }
+    spaceScreen.insert_or_assign(space, windows.display);
+
+    const std::set<WindowNumber> listed(present.begin(), present.end());
+    std::set<WindowNumber>& shown = visible[space];
+    shown.insert(added.begin(), added.end());
+    std::erase_if(shown, [&](WindowNumber window) { return !listed.contains(window); });
+
+    decks.insert_or_assign(space, std::move(deck));
+    return space;
+}
+
+void Controller::present(SpaceId space) {
+    if (showScheduled) {
+        return;
+    }
+    showScheduled = true;
+    platform_.dispatch.async(weakly([space](Controller& self) {
+        self.showScheduled = false;
+        self.show(space);
+    }));
+}
+
+void Controller::show(SpaceId space) {
+    if (space != windows.activeSpace()) {
+        return;
+    }
+    const Card* found = currentCard(space);
+    if (found == nullptr) {
+        return;
+    }
+    const std::vector<WindowNumber> card = found->windows;
+    const std::set<WindowNumber> inCard(card.begin(), card.end());
+    std::set<WindowNumber> hide;
+    for (WindowNumber window : visible[space]) {
+        if (!inCard.contains(window)) {
+            hide.insert(window);
+        }
+    }
+    logDeck("show " + describe(card) + " hide " + describe(hide));
+    quietUntil = now() + quietPeriod;
+
+    // Placements, then the focus, then the parking: the new card is in place before the old
+    // one leaves, so the screen never shows an empty desktop in between.
+    relayout(space, false);
+    if (focused && inCard.contains(*focused)) {
+        windows.focus(*focused);
+    } else if (!card.empty()) {
+        windows.focus(card.front());
+    }
+    for (WindowNumber window : hide) {
+        windows.park(window);
+    }
+    visible[space] = inCard;
+    if (!grabbed && !dragSource) {
+        showGrab(space);
+    }
+}
+
+void Controller::relayout(SpaceId space, bool live) {
+    const Card* found = currentCard(space);
+    if (found == nullptr) {
+        return;
+    }
+    const Card card = *found;
+    const std::vector<Rect> slots = windowFrames(card, usableArea());
+    const bool single = card.windows.size() == 1;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        place(card.windows[i], slots[i], std::nullopt, single && !live, live);
+    }
+}
+
+std::vector<Rect> Controller::frames(const Card& card, const Rect& in) {
+    return vesk::frames(card, in, spacing());
+}
+
+std::vector<Rect> Controller::windowFrames(const Card& card, const Rect& in) {
+    std::vector<Rect> result = frames(card, in);
+    if (result.empty()) {
+        return result;
+    }
+    const Rect last = result.back();
+    result.resize(card.windows.size(), last);
+    return result;
+}
+
+void Controller::aim(const std::optional<Screen>& screen) {
+    Screen managed = windows.managed(screen);
+    // The same display whose usable area changed (a dock or menu bar moved) is taken over
+    // quietly, so that layouts use its current area.
+    const bool same = managed.displayNumber ? managed.displayNumber == windows.display.displayNumber
+                                            : managed == windows.display;
+    if (!same) {
+        logDeck("display " + managed.localizedName);
+    }
+    windows.display = std::move(managed);
+}
+
+bool Controller::step(int n) {
+    if (paused) {
+        return false;
+    }
+    if (!holding) {
+        aim(windows.mouseScreen());
+    }
+    const SpaceId space = windows.activeSpace();
+    if (!isDesktop(space)) {
+        return false;
+    }
+    auto found = decks.find(space);
+    if (found == decks.end() || found->second.cards.empty()) {
+        return false;
+    }
+    Deck& deck = found->second;
+    const std::int64_t last = static_cast<std::int64_t>(deck.cards.size()) - 1;
+    const auto target =
+        static_cast<int>(std::clamp<std::int64_t>(std::int64_t{deck.current} + n, 0, last));
+    if (target == deck.current) {
+        return false;
+    }
+    deck.current = target;
+    focused.reset();
+    strip.select(target);
+    present(space);
+    return true;
+}
+
+void Controller::pick(int index) {
+    auto space = refresh();
+    if (!space) {
+        return;
+    }
+    Deck& deck = decks[*space];
+    if (index < 0 || index >= static_cast<int>(deck.cards.size())) {
+        return;
+    }
+    deck.current = index;
+    focused.reset();
+    strip.select(index);
+    present(*space);
+}
+
+void Controller::showGrab(SpaceId space) {
+    const Card* card = holding ? currentCard(space) : nullptr;
+    if (card == nullptr) {
+        grab.hide();
+        return;
+    }
+    const Rect rect = usableArea();
+    grab.show(frames(*card, rect), rect);
+}
+
+std::vector<Strip::Card> Controller::stripCards(const Deck& deck) const {
+    std::vector<Strip::Card> rows;
+    rows.reserve(deck.cards.size());
+    for (const Card& card : deck.cards) {
+        // A lone window with a place is still shown as the application's icon.
+        rows.push_back(Strip::Card{card.layout, card.split, windows.icons(card.windows)});
+    }
+    return rows;
+}
+
+void Controller::showStrip(SpaceId space) {
+    auto found = decks.find(space);
+    if (found == decks.end()) {
+        return;
+    }
+    const Deck& deck = found->second;
+    if ((!holding && deck.cards.size() < 2) || deck.cards.empty()) {
+        return;
+    }
+    strip.show(stripCards(deck), deck.current, false, windows.display);
+}
+
+void Controller::flashStrip() {
+    if (!holding) {
+        aim(windows.mouseScreen());
+    }
+    auto space = refresh();
+    if (!space) {
+        return;
+    }
+    showStrip(*space);
+    stripHide.cancel();
+    stripHide =
+        platform_.dispatch.after(stripFlash, weakly([](Controller& self) { self.strip.hide(); }));
+}
+
+} // namespace vesk

@@ -1,0 +1,95 @@
+// Spacing: drags on the grab layer's spacing zones (the current card's own gap and margins),
+// the global spacing settings and the excluded applications.
+#include "engine/card_spacing.h"
+#include "engine/controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk {
+
+void Controller::beginAdjust() {
+    const Card* card = currentCard(windows.activeSpace());
+    if (card == nullptr) {
+        return;
+    }
+    const Spacing effective = effectiveSpacing(*card, spacing());
+    spacingStart = SpacingStart{effective.gap, Size{effective.margin, effective.marginY}};
+}
+
+void Controller::adjustSpacing(const SpacingZone::Kind& kind, Vector grow) {
+    if (!spacingStart) {
+        return;
+    }
+    const SpaceId space = windows.activeSpace();
+    if (!isDesktop(space)) {
+        return;
+    }
+    Card* card = currentCard(space);
+    if (card == nullptr) {
+        return;
+    }
+    auto label = adjustCardSpacing(*card, kind, grow, *spacingStart, usableArea());
+    if (!label) {
+        return;
+    }
+    relayout(space, true);
+    showGrab(space);
+    grab.showValue(*label);
+}
+
+void Controller::endAdjust() {
+    const SpaceId space = windows.activeSpace();
+    if (!isDesktop(space)) {
+        return;
+    }
+    relayout(space, false);
+    save();
+}
+
+void Controller::setSpacing(double newGap, double newMargin, double newMarginY) {
+    // A value that is not a number (a broken settings value) keeps the current one.
+    const auto limited = [](double value, double upper, double current) {
+        return std::isfinite(value) ? std::clamp(wholePoints(value), 0.0, upper) : current;
+    };
+    gap = limited(newGap, maximumGap, gap);
+    margin = limited(newMargin, maximumGlobalMargin, margin);
+    marginY_ = limited(newMarginY, maximumGlobalMargin, marginY());
+    platform_.defaults.set("gap", Value(gap));
+    platform_.defaults.set("margin", Value(margin));
+    platform_.defaults.set("marginY", Value(*marginY_));
+    if (!holding) {
+        aim(windows.mouseScreen());
+    }
+    const SpaceId space = windows.activeSpace();
+    if (!isDesktop(space)) {
+        return;
+    }
+    relayout(space, true);
+    if (holding) {
+        showGrab(space);
+    }
+}
+
+void Controller::setExcluded(const std::string& bundleIdentifier, bool excluded) {
+    if (excluded) {
+        unpark([&](WindowNumber window) {
+            auto owner = windows.owners().find(window);
+            if (owner == windows.owners().end()) {
+                return false;
+            }
+            auto app = platform_.workspace.application(owner->second);
+            return app && app->bundleIdentifier == bundleIdentifier;
+        });
+        windows.excludedApps.insert(bundleIdentifier);
+    } else {
+        windows.excludedApps.erase(bundleIdentifier);
+    }
+    std::vector<std::string> sorted(windows.excludedApps.begin(), windows.excludedApps.end());
+    std::sort(sorted.begin(), sorted.end());
+    Value::Array stored(sorted.begin(), sorted.end());
+    platform_.defaults.set("excludedApps", Value(std::move(stored)));
+    sync();
+}
+
+} // namespace vesk

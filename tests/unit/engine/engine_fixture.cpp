@@ -1,0 +1,135 @@
+// The shared desktop of the engine tests.
+#include "engine_fixture.h"
+
+#include "platform/ax_names.h"
+
+#include <algorithm>
+
+namespace vesk {
+
+EngineTest::EngineTest() {
+    screen =
+        sim.desktop().addScreen(sim::SimScreen{.frame = {0, 0, 1440, 900}, .name = "Built-in"});
+    editor = launch("com.example.editor", 101);
+    browser = launch("com.example.browser", 102);
+    terminal = launch("com.example.terminal", 103);
+    sim.desktop().setPointer({700, 450});
+}
+
+EngineTest::~EngineTest() {
+    controller.reset();
+}
+
+ProcessId EngineTest::launch(const std::string& bundle, ProcessId pid) {
+    sim::SimApp app;
+    app.pid = pid;
+    app.bundleIdentifier = bundle;
+    app.icon = Image{static_cast<std::uint64_t>(pid)};
+    app.name = bundle;
+    return sim.desktop().addApp(app);
+}
+
+WindowNumber EngineTest::open(ProcessId app, const std::string& title, Rect frame) {
+    const WindowNumber window = openInBackground(app, title, frame);
+    sim.desktop().focus(window);
+    return window;
+}
+
+WindowNumber EngineTest::openInBackground(ProcessId app, const std::string& title, Rect frame) {
+    sim::SimWindow window;
+    window.owner = app;
+    window.title = title;
+    window.frame = frame;
+    return sim.desktop().addWindow(window);
+}
+
+void EngineTest::start() {
+    controller = std::make_unique<Controller>(platform(), GroupStore(groupsFile()));
+    controller->start();
+    settle();
+}
+
+void EngineTest::quit() {
+    controller->save();
+    controller->restoreAll();
+    settle();
+    controller.reset();
+    settle();
+}
+
+void EngineTest::settle() {
+    sim.settle();
+}
+
+void EngineTest::wait(double seconds) {
+    sim.advance(seconds);
+    sim.settle();
+}
+
+void EngineTest::useDeck(std::vector<Card> cards, int current) {
+    Deck& stored = controller->decks[space()];
+    stored.cards = std::move(cards);
+    stored.current = current;
+    controller->present(space());
+    settle();
+    pastQuiet();
+}
+
+void EngineTest::clearDesktop() {
+    controller.reset();
+    for (const WindowNumber w : sim.desktop().stacking()) {
+        sim.desktop().closeWindow(w);
+    }
+    std::filesystem::remove(groupsFile());
+    settle();
+}
+
+SpaceId EngineTest::space() {
+    return controller->windows.activeSpace();
+}
+
+const Deck& EngineTest::deck() {
+    return controller->decks.at(space());
+}
+
+std::string EngineTest::describeDeck() {
+    std::ostringstream text;
+    text << deck();
+    return text.str();
+}
+
+std::vector<Rect> EngineTest::expectedFrames(const Card& card, Spacing spacing) {
+    return frames(card, usable, spacing);
+}
+
+Rect EngineTest::frameOf(WindowNumber window) {
+    return sim.desktop().frame(window);
+}
+
+bool EngineTest::isParked(WindowNumber window) {
+    const Rect frame = frameOf(window);
+    return frame.minX() >= 1438 || frame.maxX() <= 2;
+}
+
+std::vector<sim::AxCall> EngineTest::writes() {
+    std::vector<sim::AxCall> result;
+    for (const sim::AxCall& call : sim.accessibility().writes()) {
+        if (call.context == "com.halvorin.vesk.ax") {
+            result.push_back(call);
+        }
+    }
+    return result;
+}
+
+std::vector<WindowNumber> EngineTest::movedWindows() {
+    std::vector<WindowNumber> moved;
+    for (const sim::AxCall& call : writes()) {
+        if ((call.name == ax::position || call.name == ax::size) &&
+            std::find(moved.begin(), moved.end(), call.element.id) == moved.end()) {
+            moved.push_back(static_cast<WindowNumber>(call.element.id));
+        }
+    }
+    return moved;
+}
+
+} // namespace vesk

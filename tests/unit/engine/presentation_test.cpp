@@ -1,0 +1,342 @@
+// Refresh and presentation: coalescing, the order of writes, the quiet period, new, closed and
+// focused windows, stepping and picking, special spaces and the deck log.
+#include "engine_fixture.h"
+#include "platform/ax_names.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace vesk {
+namespace {
+
+class PresentationTest : public EngineTest {
+protected:
+    /// Three windows of the editor, in three cards; the first opened is current.
+    void openThree() {
+        a = open(editor, "A");
+        b = open(editor, "B");
+        c = open(editor, "C");
+        sim.desktop().focus(a);
+        start();
+        pastQuiet();
+    }
+
+    std::size_t showLines() {
+        const auto lines = sim.log().messages(logcategory::deck);
+        return static_cast<std::size_t>(std::count_if(
+            lines.begin(), lines.end(), [](auto& l) { return l.starts_with("show "); }));
+    }
+
+    const Card& currentCard() { return deck().cards[static_cast<std::size_t>(deck().current)]; }
+
+    WindowNumber a = 0, b = 0, c = 0, d = 0;
+};
+
+TEST_F(PresentationTest, PresentRequestsInOneTurnShowOnce) {
+    openThree();
+    sim.log().clear();
+    controller->present(space());
+    controller->present(space());
+    settle();
+    EXPECT_EQ(showLines(), 1u);
+    controller->present(space());
+    settle();
+    EXPECT_EQ(showLines(), 2u);
+}
+
+TEST_F(PresentationTest, ShowPlacesThenFocusesThenParks) {
+    openThree();
+    // The window list is front to back (a was focused last): cards [a] [c] [b]. Make [c, b]
+    // one card and show it.
+    ASSERT_EQ(describeDeck(), "*[" + std::to_string(a) + "] full [" + std::to_string(c) +
+                                  "] full [" + std::to_string(b) + "] full");
+    Deck& stored = controller->decks[space()];
+    stored.current = 1;
+    ASSERT_TRUE(stored.mergeWithNext());
+    const std::vector<WindowNumber> shown{c, b};
+    const WindowNumber hidden = a;
+    ASSERT_EQ(currentCard().windows, shown);
+    sim.log().clear();
+    clearWrites();
+    controller->present(space());
+    settle();
+
+    const std::vector<sim::AxCall> calls = writes();
+    std::size_t lastPlacement = 0, raise = calls.size(), firstPark = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const auto window = static_cast<WindowNumber>(calls[i].element.id);
+        const bool inCard = std::find(shown.begin(), shown.end(), window) != shown.end();
+        if (calls[i].name == ax::raise && raise == calls.size()) {
+            raise = i;
+        }
+        if (calls[i].name == ax::position && inCard) {
+            lastPlacement = i;
+        }
+        if (calls[i].name == ax::position && !inCard && firstPark == calls.size()) {
+            firstPark = i;
+        }
+    }
+    EXPECT_LT(lastPlacement, raise);
+    EXPECT_LT(raise, firstPark);
+    EXPECT_LT(firstPark, calls.size());
+
+    const auto slots = expectedFrames(currentCard());
+    EXPECT_EQ(frameOf(shown[0]), slots[0]);
+    EXPECT_EQ(frameOf(shown[1]), slots[1]);
+    EXPECT_TRUE(isParked(hidden));
+    EXPECT_EQ(sim.log().messages(logcategory::deck),
+              std::vector<std::string>{"show [" + std::to_string(shown[0]) + ", " +
+                                       std::to_string(shown[1]) + "] hide [" +
+                                       std::to_string(hidden) + "]"});
+    EXPECT_EQ(controller->visible[space()], std::set<WindowNumber>(shown.begin(), shown.end()));
+    const auto entries = sim.log().entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].subsystem, "com.halvorin.vesk");
+    EXPECT_EQ(entries[0].level, LogLevel::info);
+}
+
+TEST_F(PresentationTest, RefreshKeepsFocusDuringTheQuietPeriod) {
+    openThree();
+    ASSERT_TRUE(controller->step(1));
+    settle();
+    const WindowNumber shown = currentCard().windows.front();
+    // The system still reports the window that had focus before the switch.
+    sim.desktop().focus(a);
+    controller->refresh();
+    EXPECT_FALSE(controller->focused);
+    EXPECT_EQ(currentCard().windows.front(), shown);
+
+    pastQuiet();
+    sim.desktop().focus(a);
+    controller->refresh();
+    EXPECT_EQ(controller->focused, a);
+    EXPECT_EQ(currentCard().windows.front(), a);
+}
+
+TEST_F(PresentationTest, NewWindowOfTheFrontmostApplicationIsShownInItsOwnCard) {
+    openThree();
+    const int before = deck().current;
+    const WindowNumber d = open(editor, "D");
+    settle();
+    wait(0.09);
+    EXPECT_FALSE(deck().cardIndex(d)) << "synchronised before the 0.1 s delay";
+    wait(0.011);
+    ASSERT_TRUE(deck().cardIndex(d));
+    EXPECT_EQ(*deck().cardIndex(d), before + 1);
+    EXPECT_EQ(deck().current, before + 1);
+    EXPECT_EQ(frameOf(d), fullFrame);
+    EXPECT_TRUE(isParked(a));
+}
+
+TEST_F(PresentationTest, ClosingTheShownWindowShowsTheNextCard) {
+    openThree();
+    ASSERT_EQ(currentCard().windows.front(), a);
+    const std::vector<WindowNumber> order = deck().allWindows();
+    const WindowNumber next = order[static_cast<std::size_t>(deck().current) + 1];
+    ASSERT_TRUE(isParked(next));
+    sim.desktop().closeWindow(a);
+    settle();
+    wait(0.11);
+    EXPECT_FALSE(deck().cardIndex(a));
+    EXPECT_EQ(currentCard().windows.front(), next);
+    EXPECT_EQ(frameOf(next), fullFrame) << "the next card was left parked";
+}
+
+TEST_F(PresentationTest, WindowsThatComeOrGoRightAfterACardSwitchAreTakenInOnceItIsQuiet) {
+    // Each case acts within the quiet period of a card switch: nothing synchronises then, but
+    // a change of the window list must not wait for some later event.
+    struct Case {
+        const char* name;
+        std::function<void()> within;
+        std::function<void()> expect;
+    };
+    const Case cases[] = {
+        {"a window of the frontmost application opens", [this] { d = open(editor, "D"); },
+         [this] {
+             ASSERT_TRUE(deck().cardIndex(d));
+             EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{d});
+             EXPECT_EQ(frameOf(d), fullFrame);
+             EXPECT_TRUE(isParked(c));
+         }},
+        {"the window on screen closes", [this] { sim.desktop().closeWindow(c); },
+         [this] {
+             // The editor focuses another of its windows; that card is shown.
+             EXPECT_FALSE(deck().cardIndex(c));
+             EXPECT_EQ(frameOf(currentCard().windows.front()), fullFrame)
+                 << "the card now current was left parked";
+         }},
+        {"an application that opened its window before it was watched is activated",
+         [this] {
+             const ProcessId mail = launch("com.example.mail", 104);
+             d = openInBackground(mail, "Inbox");
+             sim.desktop().activate(mail);
+         },
+         [this] {
+             ASSERT_TRUE(deck().cardIndex(d));
+             EXPECT_EQ(frameOf(d), fullFrame);
+         }},
+        {"only the echo of the switch's own focusing arrives",
+         [this] { EXPECT_TRUE(controller->pendingSync.isPending()) << "no echo to ignore"; },
+         [this] {
+             EXPECT_TRUE(writes().empty());
+             EXPECT_EQ(showLines(), 0u);
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        clearDesktop();
+        openThree();
+        // Cards [a] [c] [b]: switch to the card of c.
+        ASSERT_TRUE(controller->step(1));
+        settle();
+        ASSERT_EQ(currentCard().windows, std::vector<WindowNumber>{c});
+        const Deck switched = deck();
+        clearWrites();
+        sim.log().clear();
+
+        row.within();
+        settle();
+        wait(0.35);
+        EXPECT_EQ(deck(), switched) << "synchronised within the quiet period";
+        wait(0.25);
+        row.expect();
+    }
+}
+
+TEST_F(PresentationTest, ChangesOfBackgroundApplicationsWaitForTheNextSync) {
+    openThree();
+    const WindowNumber page = openInBackground(browser, "Page");
+    controller->appChanged(browser);
+    wait(0.2);
+    EXPECT_FALSE(deck().cardIndex(page));
+    EXPECT_FALSE(controller->pendingSync.isValid() && controller->pendingSync.isPending());
+}
+
+TEST_F(PresentationTest, ActivatingAnApplicationShowsTheCardOfItsFocusedWindow) {
+    openThree();
+    const WindowNumber page = openInBackground(browser, "Page");
+    controller->sync();
+    settle();
+    pastQuiet();
+    ASSERT_TRUE(isParked(page));
+    sim.desktop().activate(browser);
+    settle();
+    EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{page});
+    EXPECT_EQ(frameOf(page), fullFrame);
+    EXPECT_TRUE(isParked(a));
+}
+
+TEST_F(PresentationTest, StepMovesWithoutWrapAround) {
+    openThree();
+    controller->decks[space()].current = 0;
+    struct Case {
+        int n;
+        bool moved;
+        int current;
+    };
+    const Case cases[] = {{-1, false, 0}, {5, true, 2},    {1, false, 2},
+                          {-1, true, 1},  {-100, true, 0}, {0, false, 0}};
+    for (const Case& s : cases) {
+        EXPECT_EQ(controller->step(s.n), s.moved) << s.n;
+        EXPECT_EQ(deck().current, s.current) << s.n;
+        settle();
+        EXPECT_EQ(frameOf(currentCard().windows.front()), fullFrame) << s.n;
+    }
+    controller->paused = true;
+    EXPECT_FALSE(controller->step(1));
+    EXPECT_EQ(deck().current, 0);
+}
+
+TEST_F(PresentationTest, PickMakesAValidCardCurrent) {
+    openThree();
+    controller->pick(2);
+    settle();
+    EXPECT_EQ(deck().current, 2);
+    EXPECT_EQ(frameOf(currentCard().windows.front()), fullFrame);
+    controller->pick(3);
+    controller->pick(-1);
+    EXPECT_EQ(deck().current, 2);
+}
+
+TEST_F(PresentationTest, SpecialSpacesAreNeverManaged) {
+    openThree();
+    const SpaceId fullScreen = sim.desktop().addSpace(screen, 4);
+    sim.desktop().switchSpace(screen, fullScreen);
+    open(terminal, "Shell");
+    clearWrites();
+    EXPECT_FALSE(controller->refresh());
+    EXPECT_FALSE(controller->step(1));
+    controller->sync();
+    wait(0.5);
+    EXPECT_FALSE(controller->decks.contains(fullScreen));
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(PresentationTest, LoneWindowsAreCentredOnlyWhenNotLive) {
+    // An application that keeps its window wider than the screen's usable area.
+    sim::SimWindow wide;
+    wide.owner = editor;
+    wide.title = "Wide";
+    wide.frame = {0, 100, 1500, 600};
+    wide.minimumSize = {1500, 100};
+    open(browser, "Page");
+    const WindowNumber window = sim.desktop().addWindow(wide);
+    sim.desktop().focus(window);
+    start();
+    EXPECT_EQ(frameOf(window).x, fullFrame.midX() - 750) << "not centred by show";
+
+    controller->relayout(space(), true);
+    settle();
+    EXPECT_EQ(frameOf(window).x, fullFrame.x) << "centred during a live layout";
+}
+
+TEST_F(PresentationTest, AShowQueuedForASpaceLeftMeanwhileMovesNothing) {
+    openThree();
+    ASSERT_TRUE(controller->step(1));
+    // The user changes space before the queued show runs.
+    sim.desktop().switchSpace(screen, sim.desktop().addSpace(screen));
+    clearWrites();
+    settle();
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(PresentationTest, AnActivatedApplicationIsLaidOutOnTheScreenOfItsFocusedWindow) {
+    openThree();
+    sim.desktop().addScreen(sim::SimScreen{.frame = {1440, 0, 1920, 1080}, .name = "Studio"});
+    // Top-left coordinates of the second screen: (1440, -180, 1920, 1080).
+    const WindowNumber page = openInBackground(browser, "Page", {1600, 0, 800, 600});
+    ASSERT_EQ(controller->windows.display.localizedName, "Built-in");
+    sim.desktop().activate(browser);
+    settle();
+    EXPECT_EQ(controller->windows.display.localizedName, "Studio") << "aimed at the pointer";
+    EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{page});
+    EXPECT_EQ(frameOf(page), (Rect{1448, -172, 1904, 1064}));
+}
+
+TEST_F(PresentationTest, AimingAtAnotherScreenLogsIt) {
+    openThree();
+    sim.desktop().addScreen(sim::SimScreen{.frame = {1440, 0, 1920, 1080}, .name = "Studio"});
+    sim.log().clear();
+    sim.desktop().setPointer({2000, 500});
+    controller->step(1);
+    sim.desktop().setPointer({2100, 600});
+    controller->step(1);
+    EXPECT_EQ(sim.log().messages(logcategory::deck), std::vector<std::string>{"display Studio"});
+    EXPECT_EQ(controller->windows.display.localizedName, "Studio");
+}
+
+TEST_F(PresentationTest, ANewUsableAreaOfTheSameScreenIsUsedWithoutALogLine) {
+    openThree();
+    sim.log().clear();
+    // The dock appears at the bottom: 60 points less of usable height.
+    sim.desktop().editScreen(screen, [](sim::SimScreen& s) {
+        s.visibleFrame = {0, 60, 1440, 815};
+    });
+    ASSERT_TRUE(controller->step(1));
+    settle();
+    EXPECT_EQ(frameOf(currentCard().windows.front()), (Rect{8, 33, 1424, 799}));
+    EXPECT_TRUE(sim.log().messages(logcategory::deck).size() == 1u) << "only the show line";
+}
+
+} // namespace
+} // namespace vesk
