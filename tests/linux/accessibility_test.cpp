@@ -159,6 +159,25 @@ TEST_P(AccessibilityTest, GivesUpAfterTheTimeoutWhileAnotherClientGrabsTheServer
     EXPECT_TRUE(ax.copyAttribute(windowElement(victim), ax::position).ok());
 }
 
+TEST_P(AccessibilityTest, EverythingFailsAtOnceWhenTheServerIsGone) {
+    XSession::Client c = client({});
+    Element w = windowElement(c);
+    Platform platform = backend->platform();
+    session->stopServer();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(spinUntil([] { return false; }, std::chrono::milliseconds(50)));
+    EXPECT_FALSE(platform.accessibility.isProcessTrusted(false));
+    EXPECT_EQ(platform.accessibility.copyAttribute(w, ax::position).status, ax::cannotComplete);
+    EXPECT_NE(platform.accessibility.setAttribute(w, ax::position, Value(Point{1, 2})),
+              ax::success);
+    EXPECT_TRUE(
+        platform.windowServices.windowList(windowlist::optionOnScreenOnly, windowlist::nullWindow)
+            .isAbsent());
+    EXPECT_TRUE(platform.screens.screens().empty());
+    EXPECT_TRUE(platform.workspace.runningApplications().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, AccessibilityTest,
                          ::testing::Values(XSession::WindowManager::fluxbox,
                                            XSession::WindowManager::none),

@@ -227,6 +227,12 @@ XSession::~XSession() {
     }
 }
 
+void XSession::stopServer() {
+    if (server_) {
+        server_->stop();
+    }
+}
+
 std::vector<std::string> XSession::environment() const {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {

@@ -65,6 +65,8 @@ public:
 
     /// Starts program with arguments on this display; the child ends with the session.
     Child& spawn(const std::vector<std::string>& command);
+    /// Ends the X server (and with it every client's connection).
+    void stopServer();
     /// Runs a command-line tool on this display to its end; true when it exits with 0.
     bool run(const std::vector<std::string>& command);
 

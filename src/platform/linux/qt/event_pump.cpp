@@ -49,6 +49,10 @@ void EventPump::drain() {
         }
     }
     draining_ = false;
+    if (connection_.isBroken()) {
+        // A closed socket stays readable forever; nothing more will come from it.
+        notifier_->setEnabled(false);
+    }
 }
 
 } // namespace vesk::qt

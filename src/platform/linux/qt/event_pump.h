@@ -24,8 +24,10 @@ public:
     EventPump(const EventPump&) = delete;
     EventPump& operator=(const EventPump&) = delete;
 
-    /// Handles every event that has arrived; main thread.
+    /// Handles every event that has arrived; main thread. Once the connection is broken (the
+    /// server went away) the pump stops listening.
     void drain();
+    bool isListening() const { return notifier_->isEnabled(); }
 
 private:
     x11::Connection& connection_;
