@@ -1,0 +1,34 @@
+// JsonDefaults: the user's preferences as a typed JSON file, written atomically on every change.
+#pragma once
+
+#include "platform/defaults.h"
+
+#include <string>
+
+namespace vesk {
+
+/// Preferences live in one JSON object. Booleans, integers, floats, strings, arrays and
+/// dictionaries map onto JSON's own kinds (integers and floats stay apart: 1 and 1.0); data
+/// is stored as {"$data": base64}. Points, sizes and elements are not preferences and are not
+/// stored. An unreadable or malformed file reads as empty; write errors are ignored (the value
+/// still holds in memory). Main thread.
+class JsonDefaults final : public Defaults {
+public:
+    /// Reads path now; later changes rewrite it whole (a temporary file renamed over it).
+    explicit JsonDefaults(std::string path);
+
+    /// $XDG_CONFIG_HOME/vesk/defaults.json, or ~/.config/vesk/defaults.json.
+    static std::string standardPath();
+
+    Value value(std::string_view key) override;
+    void set(std::string_view key, const Value& value) override;
+    void remove(std::string_view key) override;
+
+private:
+    void save() const;
+
+    std::string path_;
+    Value::Dictionary values_;
+};
+
+} // namespace vesk

@@ -1,0 +1,39 @@
+// Assembling the X11 and Qt services.
+#include "platform/linux/linux_platform.h"
+
+namespace vesk {
+
+std::unique_ptr<LinuxPlatform> LinuxPlatform::open(const Options& options) {
+    auto desktop = x11::Desktop::open(options.display);
+    if (!desktop) {
+        return nullptr;
+    }
+    desktop->tracker().start();
+    std::string defaults =
+        options.defaultsPath.empty() ? JsonDefaults::standardPath() : options.defaultsPath;
+    return std::unique_ptr<LinuxPlatform>(new LinuxPlatform(std::move(desktop), defaults));
+}
+
+LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::string& defaultsPath)
+    : desktop_(std::move(desktop))
+    , defaults_(defaultsPath)
+    , ui_(dispatch_)
+    , accessibility_(*desktop_)
+    , windowServices_(*desktop_)
+    , workspace_(*desktop_)
+    , screens_(*desktop_)
+    , pump_(desktop_->connection(), [this](const void* event) {
+        desktop_->tracker().handle(static_cast<const xcb_generic_event_t*>(event));
+    }) {
+    // Events that arrived while the first inventory was taken are already in xcb's queue.
+    pump_.drain();
+}
+
+LinuxPlatform::~LinuxPlatform() = default;
+
+Platform LinuxPlatform::platform() {
+    return Platform{accessibility_, windowServices_, workspace_, screens_, dispatch_,
+                    log_,           defaults_,       ui_};
+}
+
+} // namespace vesk

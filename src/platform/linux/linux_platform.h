@@ -1,0 +1,57 @@
+// LinuxPlatform: every seam service on an X11 desktop with Qt's event loop, in one owner.
+#pragma once
+
+#include "platform/linux/headless_ui.h"
+#include "platform/linux/json_defaults.h"
+#include "platform/linux/qt/event_pump.h"
+#include "platform/linux/qt/qt_dispatch.h"
+#include "platform/linux/stderr_log.h"
+#include "platform/linux/x11/desktop.h"
+#include "platform/linux/x11/x11_accessibility.h"
+#include "platform/linux/x11/x11_screens.h"
+#include "platform/linux/x11/x11_window_services.h"
+#include "platform/linux/x11/x11_workspace.h"
+#include "platform/platform.h"
+
+#include <memory>
+#include <string>
+
+namespace vesk {
+
+/// The backend of the real product (its UI still headless: panels draw nothing). Made on the
+/// main thread after the QCoreApplication;
+/// components that hold its `platform()` (and their writer queues) must be gone before it.
+class LinuxPlatform {
+public:
+    struct Options {
+        /// The X display; the environment's DISPLAY when empty.
+        std::string display;
+        /// The preferences file; JsonDefaults::standardPath() when empty.
+        std::string defaultsPath;
+    };
+
+    /// Connects and starts following the desktop; null when no X server answers.
+    static std::unique_ptr<LinuxPlatform> open(const Options& options);
+    ~LinuxPlatform();
+
+    Platform platform();
+
+    x11::Desktop& desktop() { return *desktop_; }
+    qt::QtDispatch& dispatch() { return dispatch_; }
+
+private:
+    LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::string& defaultsPath);
+
+    std::unique_ptr<x11::Desktop> desktop_;
+    qt::QtDispatch dispatch_;
+    StderrLog log_;
+    JsonDefaults defaults_;
+    HeadlessUi ui_;
+    x11::X11Accessibility accessibility_;
+    x11::X11WindowServices windowServices_;
+    x11::X11Workspace workspace_;
+    x11::X11Screens screens_;
+    qt::EventPump pump_;
+};
+
+} // namespace vesk

@@ -1,0 +1,255 @@
+// Client and application changes from root property changes and client structure events.
+#include "platform/linux/x11/client_tracker.h"
+
+#include "platform/linux/x11/focus.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vesk::x11 {
+
+namespace {
+
+constexpr std::uint32_t clientEvents =
+    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
+
+} // namespace
+
+ClientTracker::ClientTracker(Connection& connection, const Atoms& atoms, RootReader& root,
+                             FactsReader& facts)
+    : connection_(connection)
+    , atoms_(atoms)
+    , root_(root)
+    , facts_(facts) {}
+
+void ClientTracker::start() {
+    std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_.raw(), connection_.root(), XCB_CW_EVENT_MASK, &mask);
+    connection_.flush();
+    rescan(false);
+    refreshActive(false);
+}
+
+void ClientTracker::selectClientEvents(xcb_window_t window) {
+    std::uint32_t mask = clientEvents;
+    xcb_change_window_attributes(connection_.raw(), window, XCB_CW_EVENT_MASK, &mask);
+}
+
+void ClientTracker::rescan(bool report) {
+    RootFacts root = root_.read(rootClients);
+    if (root.timedOut) {
+        return;
+    }
+    managed_ = root.wm.has_value();
+    std::vector<xcb_window_t> candidates;
+    if (managed_) {
+        candidates = root.clients;
+    } else {
+        // Without a window manager every mapped, ordinary top-level window is a client.
+        for (const WindowFacts& f : facts_.read(root.children, factAttributes)) {
+            if (f.exists && f.viewable && !f.overrideRedirect && !f.inputOnly) {
+                candidates.push_back(f.id);
+            }
+        }
+    }
+    std::set<xcb_window_t> present(candidates.begin(), candidates.end());
+    std::vector<xcb_window_t> gone;
+    for (const auto& entry : clients_) {
+        if (present.count(entry.first) == 0) {
+            gone.push_back(entry.first);
+        }
+    }
+    for (xcb_window_t w : gone) {
+        forget(w, false);
+    }
+    std::vector<xcb_window_t> added;
+    for (xcb_window_t w : candidates) {
+        if (clients_.count(w) == 0) {
+            added.push_back(w);
+        }
+    }
+    if (added.empty()) {
+        return;
+    }
+    // Events are selected before the facts are read, so that no change in between is lost.
+    for (xcb_window_t w : added) {
+        selectClientEvents(w);
+    }
+    for (const WindowFacts& f : facts_.read(added, factGeometry | factPid)) {
+        if (f.exists) {
+            track(f, report);
+        }
+    }
+}
+
+void ClientTracker::track(const WindowFacts& f, bool report) {
+    Client client;
+    client.pid = f.pid.value_or(0);
+    if (f.client) {
+        client.size = f.client->size();
+    }
+    client.order = order_++;
+    clients_[f.id] = client;
+    if (client.pid != 0) {
+        firstSeen_.emplace(client.pid, client.order);
+    }
+    if (report && client.pid != 0) {
+        windowAppeared.fire(f.id, client.pid);
+    }
+}
+
+void ClientTracker::forget(xcb_window_t window, bool destroyed) {
+    auto it = clients_.find(window);
+    if (it == clients_.end()) {
+        return;
+    }
+    ProcessId pid = it->second.pid;
+    clients_.erase(it);
+    if (pid == 0) {
+        return;
+    }
+    windowGone.fire(window, pid, destroyed);
+    bool last = std::none_of(clients_.begin(), clients_.end(),
+                             [pid](const auto& entry) { return entry.second.pid == pid; });
+    if (last) {
+        firstSeen_.erase(pid);
+        applicationGone.fire(pid);
+    }
+}
+
+std::optional<xcb_window_t> ClientTracker::focusedClient() {
+    return focusedTopLevel(connection_);
+}
+
+void ClientTracker::refreshActive(bool report) {
+    std::optional<xcb_window_t> active;
+    if (managed_) {
+        RootFacts root = root_.read(rootActive);
+        if (root.timedOut) {
+            return;
+        }
+        active = root.activeWindow;
+    } else {
+        active = focusedClient();
+    }
+    if (active == active_) {
+        return;
+    }
+    active_ = active;
+    if (report) {
+        activeChanged.fire(active_, activePid());
+    }
+}
+
+void ClientTracker::handle(const xcb_generic_event_t* event) {
+    const xcb_window_t root = connection_.root();
+    switch (event->response_type & 0x7f) {
+    case XCB_PROPERTY_NOTIFY: {
+        auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (e->window == root) {
+            if (e->atom == atoms_.netClientList || e->atom == atoms_.netClientListStacking ||
+                e->atom == atoms_.netSupportingWmCheck) {
+                rescan(true);
+                refreshActive(true);
+            } else if (e->atom == atoms_.netActiveWindow) {
+                refreshActive(true);
+            } else if (e->atom == atoms_.netCurrentDesktop ||
+                       e->atom == atoms_.netNumberOfDesktops) {
+                desktopChanged.fire();
+            }
+        } else if (e->atom == atoms_.netWmIcon && clients_.count(e->window) != 0) {
+            iconChanged.fire(e->window);
+        }
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        // Only the client's own notification counts; the root's copy (substructure) would
+        // report it twice when no window manager runs.
+        if (e->event != e->window) {
+            break;
+        }
+        auto it = clients_.find(e->window);
+        if (it == clients_.end()) {
+            break;
+        }
+        Size size{static_cast<double>(e->width), static_cast<double>(e->height)};
+        if (onClientSize) {
+            onClientSize(e->window, size);
+        }
+        bool changed = it->second.size && *it->second.size != size;
+        it->second.size = size;
+        if (changed && it->second.pid != 0) {
+            windowResized.fire(e->window, it->second.pid);
+        }
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+        if (e->event == e->window) {
+            forget(e->window, true);
+            if (active_ == e->window) {
+                refreshActive(true);
+            }
+        } else if (e->event == root && !managed_) {
+            rescan(true);
+        }
+        break;
+    }
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY: {
+        // Without a window manager, mapping is what makes a window a client.
+        auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        if (e->event == root && !managed_) {
+            rescan(true);
+            refreshActive(true);
+        }
+        break;
+    }
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT:
+        if (!managed_) {
+            refreshActive(true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+std::vector<ProcessId> ClientTracker::processes() const {
+    std::vector<std::pair<std::uint64_t, ProcessId>> seen;
+    for (const auto& [pid, order] : firstSeen_) {
+        seen.emplace_back(order, pid);
+    }
+    std::sort(seen.begin(), seen.end());
+    std::vector<ProcessId> result;
+    for (const auto& entry : seen) {
+        result.push_back(entry.second);
+    }
+    return result;
+}
+
+std::optional<ProcessId> ClientTracker::pidOf(xcb_window_t window) const {
+    auto it = clients_.find(window);
+    if (it == clients_.end() || it->second.pid == 0) {
+        return std::nullopt;
+    }
+    return it->second.pid;
+}
+
+std::vector<xcb_window_t> ClientTracker::windowsOf(ProcessId pid) const {
+    std::vector<xcb_window_t> result;
+    for (const auto& [w, client] : clients_) {
+        if (client.pid == pid) {
+            result.push_back(w);
+        }
+    }
+    return result;
+}
+
+std::optional<ProcessId> ClientTracker::activePid() const {
+    return active_ ? pidOf(*active_) : std::nullopt;
+}
+
+} // namespace vesk::x11

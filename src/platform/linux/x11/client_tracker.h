@@ -1,0 +1,83 @@
+// ClientTracker: follows the desktop's client windows through root and client events and turns
+// them into window and application changes.
+#pragma once
+
+#include "model/geometry.h"
+#include "model/ids.h"
+#include "platform/linux/x11/atoms.h"
+#include "platform/linux/x11/connection.h"
+#include "platform/linux/x11/root_facts.h"
+#include "platform/linux/x11/signal.h"
+#include "platform/linux/x11/window_facts.h"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace vesk::x11 {
+
+/// The desktop's clients as seen from events: with an EWMH window manager its client list and
+/// active window; without one the mapped top-level windows and the input focus. Main thread
+/// only.
+class ClientTracker {
+public:
+    ClientTracker(Connection& connection, const Atoms& atoms, RootReader& root, FactsReader& facts);
+
+    /// Selects the root's events and takes the first inventory (which reports nothing).
+    void start();
+
+    /// Handles one event read from the connection.
+    void handle(const xcb_generic_event_t* event);
+
+    /// A client window came (a new entry of the client list, a top-level window mapped).
+    Signal<xcb_window_t, ProcessId> windowAppeared;
+    /// A client window went: destroyed (true), or withdrawn from the desktop (false).
+    Signal<xcb_window_t, ProcessId, bool> windowGone;
+    /// A client's size changed.
+    Signal<xcb_window_t, ProcessId> windowResized;
+    /// The active window changed; absent when no window is active.
+    Signal<std::optional<xcb_window_t>, std::optional<ProcessId>> activeChanged;
+    /// The current desktop or the number of desktops changed.
+    Signal<> desktopChanged;
+    /// The last client window of a process went.
+    Signal<ProcessId> applicationGone;
+    /// A client's icon changed.
+    Signal<xcb_window_t> iconChanged;
+    /// Every configure notification of a client, with its client size.
+    std::function<void(xcb_window_t, Size)> onClientSize;
+
+    /// Processes with client windows, in the order they were first seen.
+    std::vector<ProcessId> processes() const;
+    std::optional<ProcessId> pidOf(xcb_window_t window) const;
+    std::vector<xcb_window_t> windowsOf(ProcessId pid) const;
+    std::optional<xcb_window_t> activeWindow() const { return active_; }
+    std::optional<ProcessId> activePid() const;
+
+    /// The top-level window that holds the input focus (focusedTopLevel).
+    std::optional<xcb_window_t> focusedClient();
+
+private:
+    struct Client {
+        ProcessId pid = 0;
+        std::optional<Size> size;
+        std::uint64_t order = 0;
+    };
+
+    void rescan(bool report);
+    void refreshActive(bool report);
+    void track(const WindowFacts& facts, bool report);
+    void forget(xcb_window_t window, bool destroyed);
+    void selectClientEvents(xcb_window_t window);
+
+    Connection& connection_;
+    const Atoms& atoms_;
+    RootReader& root_;
+    FactsReader& facts_;
+    bool managed_ = false;
+    std::map<xcb_window_t, Client> clients_;
+    std::map<ProcessId, std::uint64_t> firstSeen_;
+    std::uint64_t order_ = 0;
+    std::optional<xcb_window_t> active_;
+};
+
+} // namespace vesk::x11

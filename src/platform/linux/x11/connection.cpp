@@ -1,0 +1,212 @@
+// Deadline-bounded reply waits over one shared xcb connection.
+#include "platform/linux/x11/connection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <poll.h>
+#include <xcb/randr.h>
+#include <xcb/res.h>
+#include <xcb/xcbext.h>
+
+namespace vesk::x11 {
+
+namespace {
+
+// Another thread may read our reply off the socket between our look at xcb's queue and our
+// poll(); the poll then sleeps on an empty socket. Short slices bound that stall.
+constexpr auto pollSlice = std::chrono::milliseconds(2);
+
+} // namespace
+
+std::unique_ptr<Connection> Connection::open(const std::string& displayName) {
+    int screenNumber = 0;
+    xcb_connection_t* connection =
+        xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
+        if (connection != nullptr) {
+            xcb_disconnect(connection);
+        }
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && it.rem > 0; ++i) {
+        xcb_screen_next(&it);
+    }
+    if (it.rem <= 0 || it.data == nullptr) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    std::unique_ptr<Connection> result(new Connection(connection, it.data));
+    if (!result->probeExtensions()) {
+        return nullptr;
+    }
+    return result;
+}
+
+bool Connection::probeExtensions() {
+    // xcb drops the whole connection when a request of a missing extension is sent, and asks
+    // for an extension's presence with a blocking wait; so the queries go out first and the
+    // presence is read only once a bounded round trip has brought their replies in.
+    xcb_prefetch_extension_data(connection_, &xcb_res_id);
+    xcb_prefetch_extension_data(connection_, &xcb_randr_id);
+    Deadline until = deadline();
+    if (sync(until) != WaitStatus::ok) {
+        return false;
+    }
+    const auto* res = xcb_get_extension_data(connection_, &xcb_res_id);
+    const auto* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
+    hasRes_ = res != nullptr && res->present != 0;
+    if (randr != nullptr && randr->present != 0) {
+        auto version = wait<xcb_randr_query_version_reply_t>(
+            xcb_randr_query_version(connection_, 1, 5), until);
+        hasMonitors_ =
+            version.ok() && (version->major_version > 1 ||
+                             (version->major_version == 1 && version->minor_version >= 5));
+    }
+    if (hasRes_) {
+        auto version =
+            wait<xcb_res_query_version_reply_t>(xcb_res_query_version(connection_, 1, 2), until);
+        hasRes_ = version.ok() && (version->server_major > 1 ||
+                                   (version->server_major == 1 && version->server_minor >= 2));
+    }
+    return !isBroken();
+}
+
+Connection::Connection(xcb_connection_t* connection, const xcb_screen_t* screen)
+    : connection_(connection)
+    , screen_(screen) {}
+
+Connection::~Connection() {
+    xcb_disconnect(connection_);
+}
+
+int Connection::fileDescriptor() const {
+    return xcb_get_file_descriptor(connection_);
+}
+
+bool Connection::isBroken() const {
+    return xcb_connection_has_error(connection_) != 0;
+}
+
+void Connection::setTimeout(double seconds) {
+    if (std::isfinite(seconds) && seconds > 0) {
+        timeout_ = std::min(seconds, 60.0);
+    }
+}
+
+double Connection::timeout() const {
+    return timeout_;
+}
+
+Deadline Connection::deadline() const {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(timeout_.load()));
+}
+
+void Connection::flush() {
+    xcb_flush(connection_);
+}
+
+Reply<void> Connection::waitRaw(unsigned int sequence, Deadline deadline) {
+    xcb_flush(connection_);
+    replies_.fetch_add(1);
+    bool readSomething = false;
+    bool waited = false;
+    Reply<void> result;
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection_, sequence, &reply, &error) != 0) {
+            readSomething = true;
+            if (reply != nullptr) {
+                result.value.reset(reply);
+                result.status = WaitStatus::ok;
+            } else if (error != nullptr) {
+                result.errorCode = error->error_code;
+                result.status = WaitStatus::error;
+                std::free(error);
+            } else {
+                result.status = isBroken() ? WaitStatus::broken : WaitStatus::ok;
+            }
+            break;
+        }
+        if (isBroken()) {
+            result.status = WaitStatus::broken;
+            break;
+        }
+        auto now = Clock::now();
+        if (now >= deadline) {
+            xcb_discard_reply(connection_, sequence);
+            result.status = WaitStatus::timeout;
+            break;
+        }
+        if (!waited) {
+            waited = true;
+            serverWaits_.fetch_add(1);
+        }
+        auto slice = std::min<Clock::duration>(deadline - now, pollSlice);
+        pollfd descriptor{fileDescriptor(), POLLIN, 0};
+        int ms = static_cast<int>(
+            std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+        if (::poll(&descriptor, 1, ms) > 0) {
+            readSomething = true;
+        }
+    }
+    if (readSomething) {
+        eventsMayBeQueued();
+    }
+    return result;
+}
+
+WaitStatus Connection::sync(Deadline deadline) {
+    return waitRaw(xcb_get_input_focus(connection_).sequence, deadline).status;
+}
+
+Reply<void> Connection::check(xcb_void_cookie_t cookie, Deadline deadline) {
+    // A request without a reply is known to have succeeded once a later reply arrived.
+    WaitStatus synced = sync(deadline);
+    Reply<void> result;
+    if (synced != WaitStatus::ok) {
+        xcb_discard_reply(connection_, cookie.sequence);
+        result.status = synced;
+        return result;
+    }
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(connection_, cookie.sequence, &reply, &error) != 0 && error != nullptr) {
+        result.status = WaitStatus::error;
+        result.errorCode = error->error_code;
+        std::free(error);
+    } else {
+        result.status = isBroken() ? WaitStatus::broken : WaitStatus::ok;
+    }
+    std::free(reply);
+    return result;
+}
+
+void Connection::setEventsQueuedHook(std::function<void()> hook) {
+    std::lock_guard lock(hookLock_);
+    hook_ = std::move(hook);
+}
+
+void Connection::eventsMayBeQueued() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(hookLock_);
+        hook = hook_;
+    }
+    if (hook) {
+        hook();
+    }
+}
+
+Owned<xcb_generic_event_t> Connection::queuedEvent() {
+    return Owned<xcb_generic_event_t>(xcb_poll_for_queued_event(connection_));
+}
+
+Owned<xcb_generic_event_t> Connection::pollEvent() {
+    return Owned<xcb_generic_event_t>(xcb_poll_for_event(connection_));
+}
+
+} // namespace vesk::x11

@@ -1,0 +1,127 @@
+// Connection: one thread-safe xcb connection whose every reply wait is bounded by a deadline.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <xcb/xcb.h>
+
+namespace vesk::x11 {
+
+/// Frees what xcb hands out with malloc.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+/// A reply (or error) owned by the caller.
+template <typename T>
+using Owned = std::unique_ptr<T, FreeDeleter>;
+
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+
+/// How a reply wait ended.
+enum class WaitStatus : std::uint8_t {
+    ok,      ///< the reply is there
+    error,   ///< the server answered with an error (a vanished window: BadWindow)
+    timeout, ///< no answer before the deadline
+    broken,  ///< the connection is gone
+};
+
+/// A reply with the way its wait ended; `errorCode` is the X error code on `error`.
+template <typename T>
+struct Reply {
+    Owned<T> value;
+    WaitStatus status = WaitStatus::broken;
+    std::uint8_t errorCode = 0;
+
+    bool ok() const { return status == WaitStatus::ok && value != nullptr; }
+    T* operator->() const { return value.get(); }
+};
+
+/// The X connection shared by the main thread (reads, events) and the writer thread (writes and
+/// their read-backs). xcb itself is thread-safe; this class adds waits that never block past a
+/// deadline: a server that is grabbed by another client, or a connection that stalls, makes a
+/// call fail with a timeout instead of hanging the program.
+class Connection {
+public:
+    /// Connects to displayName (the environment's DISPLAY when empty); null when that fails.
+    static std::unique_ptr<Connection> open(const std::string& displayName);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    xcb_connection_t* raw() const { return connection_; }
+    /// Whether the server has the X-Resource extension (process ids of clients).
+    bool hasResourceExtension() const { return hasRes_; }
+    /// Whether the server has RandR 1.5 monitors.
+    bool hasMonitors() const { return hasMonitors_; }
+    xcb_window_t root() const { return screen_->root; }
+    const xcb_screen_t& screen() const { return *screen_; }
+    int fileDescriptor() const;
+    bool isBroken() const;
+
+    /// The bound of every reply wait, in seconds (the messaging timeout).
+    void setTimeout(double seconds);
+    double timeout() const;
+    /// Now plus the timeout.
+    Deadline deadline() const;
+
+    void flush();
+
+    /// Waits for the reply of a request sent with sequence number `sequence` until `deadline`.
+    /// A reply that is not taken in time is discarded when it arrives.
+    Reply<void> waitRaw(unsigned int sequence, Deadline deadline);
+
+    template <typename T, typename Cookie>
+    Reply<T> wait(Cookie cookie, Deadline deadline) {
+        Reply<void> raw = waitRaw(cookie.sequence, deadline);
+        return Reply<T>{Owned<T>(static_cast<T*>(raw.value.release())), raw.status, raw.errorCode};
+    }
+
+    /// Sends a request that makes a round trip and waits for it: afterwards the server has
+    /// handled every request sent before. Returns the status of that wait.
+    WaitStatus sync(Deadline deadline);
+
+    /// Whether a checked request without a reply succeeded: ok, error (with its code), or why
+    /// it is unknown.
+    Reply<void> check(xcb_void_cookie_t cookie, Deadline deadline);
+
+    /// For measurements: replies taken, and the waits among them that found their reply not
+    /// yet read and had to wait for the server. A batch of pipelined requests costs one such
+    /// wait, or a few when its replies come in separate reads.
+    std::uint64_t replies() const { return replies_; }
+    std::uint64_t serverWaits() const { return serverWaits_; }
+
+    /// Called (from any thread) after a wait read from the socket: events may now sit in xcb's
+    /// queue without the socket becoming readable again, so the event reader must look.
+    void setEventsQueuedHook(std::function<void()> hook);
+
+    /// Takes the next event that is already read, without touching the socket.
+    Owned<xcb_generic_event_t> queuedEvent();
+    /// Reads what the socket holds and takes the next event; null when there is none.
+    Owned<xcb_generic_event_t> pollEvent();
+
+private:
+    Connection(xcb_connection_t* connection, const xcb_screen_t* screen);
+    bool probeExtensions();
+    void eventsMayBeQueued();
+
+    xcb_connection_t* connection_;
+    const xcb_screen_t* screen_;
+    std::atomic<double> timeout_{0.3};
+    std::atomic<std::uint64_t> replies_{0};
+    std::atomic<std::uint64_t> serverWaits_{0};
+    bool hasRes_ = false;
+    bool hasMonitors_ = false;
+    std::mutex hookLock_;
+    std::function<void()> hook_;
+};
+
+} // namespace vesk::x11

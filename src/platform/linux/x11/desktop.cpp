@@ -1,0 +1,224 @@
+// Opening the X session and the small shared helpers of the X11 services.
+#include "platform/linux/x11/desktop.h"
+
+#include <algorithm>
+
+namespace vesk::x11 {
+
+namespace {
+
+constexpr std::size_t maxRememberedGeometries = 4096;
+constexpr int maxStackDepth = 8;
+
+} // namespace
+
+std::unique_ptr<Desktop> Desktop::open(const std::string& displayName) {
+    auto connection = Connection::open(displayName);
+    if (!connection) {
+        return nullptr;
+    }
+    auto atoms = Atoms::intern(*connection);
+    if (!atoms) {
+        return nullptr;
+    }
+    auto sync = WmSync::open(displayName, *connection, *atoms);
+    if (!sync) {
+        return nullptr;
+    }
+    return std::unique_ptr<Desktop>(new Desktop(std::move(connection), *atoms, std::move(sync)));
+}
+
+Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
+                 std::unique_ptr<WmSync> sync)
+    : connection_(std::move(connection))
+    , atoms_(atoms)
+    , sync_(std::move(sync))
+    , root_(*connection_, atoms_)
+    , facts_(*connection_, atoms_)
+    , writer_(*connection_, atoms_, *sync_)
+    , tracker_(*connection_, atoms_, root_, facts_) {
+    tracker_.onClientSize = [this](xcb_window_t window, Size size) {
+        noteClientSize(window, size);
+    };
+}
+
+void Desktop::settle() {
+    sync_->settle(root_.known().managed, connection_->deadline());
+}
+
+std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root) {
+    Connection& c = *connection_;
+    std::map<xcb_window_t, std::size_t> rank;
+    for (std::size_t i = 0; i < root.children.size(); ++i) {
+        rank[root.children[i]] = i;
+    }
+    // Walk every client up to its top-level ancestor, one pipelined round trip per level.
+    std::vector<xcb_window_t> ancestor(root.clients.begin(), root.clients.end());
+    std::vector<bool> done(ancestor.size(), false);
+    Deadline deadline = c.deadline();
+    for (int level = 0; level < maxStackDepth; ++level) {
+        std::vector<std::pair<std::size_t, xcb_query_tree_cookie_t>> asked;
+        for (std::size_t i = 0; i < ancestor.size(); ++i) {
+            if (!done[i] && rank.count(ancestor[i]) == 0) {
+                asked.emplace_back(i, xcb_query_tree(c.raw(), ancestor[i]));
+            } else {
+                done[i] = true;
+            }
+        }
+        if (asked.empty()) {
+            break;
+        }
+        for (const auto& [i, cookie] : asked) {
+            auto tree = c.wait<xcb_query_tree_reply_t>(cookie, deadline);
+            if (!tree.ok() || tree->parent == XCB_WINDOW_NONE) {
+                done[i] = true;
+                ancestor[i] = XCB_WINDOW_NONE;
+            } else if (tree->parent == c.root()) {
+                done[i] = true;
+            } else {
+                ancestor[i] = tree->parent;
+            }
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> order; // (frame rank, list position)
+    for (std::size_t i = 0; i < ancestor.size(); ++i) {
+        auto it = rank.find(ancestor[i]);
+        order.emplace_back(it != rank.end() ? it->second : std::size_t{0}, i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<xcb_window_t> result;
+    for (const auto& entry : order) {
+        result.push_back(root.clients[entry.second]);
+    }
+    return result;
+}
+
+std::vector<xcb_window_t> Desktop::clients(const RootFacts& root) {
+    if (root.wm) {
+        return stacked(root);
+    }
+    std::vector<xcb_window_t> result;
+    for (const WindowFacts& f : facts_.read(root.children, factAttributes)) {
+        if (f.exists && f.viewable && !f.overrideRedirect && !f.inputOnly) {
+            result.push_back(f.id);
+        }
+    }
+    return result;
+}
+
+WriteContext Desktop::writeContext() {
+    KnownRoot known = root_.known();
+    if (!known.primary) {
+        root_.read(rootMonitors);
+        known = root_.known();
+    }
+    WriteContext context;
+    context.managed = known.managed;
+    context.supportsMoveResize = known.supports(atoms_.netMoveresizeWindow);
+    context.supportsRestack = known.supports(atoms_.netRestackWindow);
+    context.supportsActivate = known.supports(atoms_.netActiveWindow);
+    context.primary = known.primary.value_or(Rect());
+    return context;
+}
+
+Decoration Desktop::decorationFor(const WindowFacts& f, bool managed) {
+    if (!managed || f.extents || !f.client) {
+        return decorationOf(f, managed);
+    }
+    Connection& c = *connection_;
+    Deadline deadline = c.deadline();
+    xcb_window_t top = f.id;
+    for (int level = 0; level < maxStackDepth; ++level) {
+        auto tree = c.wait<xcb_query_tree_reply_t>(xcb_query_tree(c.raw(), top), deadline);
+        if (!tree.ok()) {
+            return decorationOf(f, false);
+        }
+        if (tree->parent == c.root()) {
+            break;
+        }
+        top = tree->parent;
+    }
+    if (top == f.id) {
+        return decorationOf(f, false); // not reparented: the window is its own frame
+    }
+    auto g = c.wait<xcb_get_geometry_reply_t>(xcb_get_geometry(c.raw(), top), deadline);
+    if (!g.ok()) {
+        return decorationOf(f, false);
+    }
+    double b = g->border_width;
+    Rect frame(g->x, g->y, g->width + 2 * b, g->height + 2 * b);
+    return decorationBetween(*f.client, frame).value_or(decorationOf(f, false));
+}
+
+std::optional<Rect> Desktop::frameFor(const WindowFacts& f, bool managed) {
+    if (!f.client) {
+        return std::nullopt;
+    }
+    return expanded(*f.client, decorationFor(f, managed));
+}
+
+std::optional<Desktop::KnownGeometry> Desktop::geometry(xcb_window_t window) {
+    {
+        std::lock_guard lock(lock_);
+        auto it = geometries_.find(window);
+        if (it != geometries_.end()) {
+            return it->second;
+        }
+    }
+    WindowFacts f = facts_.read(window, factGeometry | factExtents);
+    if (!f.exists || !f.client) {
+        return std::nullopt;
+    }
+    Decoration d = decorationFor(f, root_.known().managed);
+    noteGeometry(window, d, f.client->size());
+    return KnownGeometry{d, f.client->size()};
+}
+
+void Desktop::noteGeometry(xcb_window_t window, const Decoration& decoration, Size client) {
+    std::lock_guard lock(lock_);
+    if (geometries_.size() >= maxRememberedGeometries) {
+        // Windows come and go; a full table is simply started again.
+        geometries_.clear();
+    }
+    geometries_[window] = KnownGeometry{decoration, client};
+}
+
+void Desktop::noteClientSize(xcb_window_t window, Size client) {
+    std::lock_guard lock(lock_);
+    auto it = geometries_.find(window);
+    if (it != geometries_.end()) {
+        it->second.client = client;
+    }
+}
+
+std::string Desktop::monitorName(const Monitor& monitor) {
+    if (monitor.name == XCB_ATOM_NONE) {
+        return "screen";
+    }
+    std::string name = atomName(monitor.name);
+    return name.empty() ? "screen" : name;
+}
+
+std::string Desktop::atomName(xcb_atom_t atom) {
+    {
+        std::lock_guard lock(lock_);
+        auto it = atomNames_.find(atom);
+        if (it != atomNames_.end()) {
+            return it->second;
+        }
+    }
+    auto reply = connection_->wait<xcb_get_atom_name_reply_t>(
+        xcb_get_atom_name(connection_->raw(), atom), connection_->deadline());
+    if (!reply.ok()) {
+        return {};
+    }
+    auto* data = reinterpret_cast<const std::uint8_t*>(xcb_get_atom_name_name(reply.value.get()));
+    std::string name = sanitizedUtf8(
+        data, static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.value.get())));
+    std::lock_guard lock(lock_);
+    atomNames_[atom] = name;
+    return name;
+}
+
+} // namespace vesk::x11

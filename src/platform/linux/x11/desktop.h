@@ -1,0 +1,107 @@
+// Desktop: the X session the backend talks to, with the readers, writer and tracker built on
+// one shared connection.
+#pragma once
+
+#include "platform/linux/x11/atoms.h"
+#include "platform/linux/x11/client_tracker.h"
+#include "platform/linux/x11/connection.h"
+#include "platform/linux/x11/frames.h"
+#include "platform/linux/x11/icon_store.h"
+#include "platform/linux/x11/root_facts.h"
+#include "platform/linux/x11/window_facts.h"
+#include "platform/linux/x11/window_writer.h"
+#include "platform/linux/x11/wm_sync.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vesk::x11 {
+
+/// Owns the connection and the parts that share it. The seam's X11 services are thin layers
+/// over this object.
+class Desktop {
+public:
+    /// Connects to displayName (DISPLAY when empty); null when the server cannot be reached or
+    /// does not answer in time.
+    static std::unique_ptr<Desktop> open(const std::string& displayName);
+
+    Connection& connection() { return *connection_; }
+    const Atoms& atoms() const { return atoms_; }
+    RootReader& root() { return root_; }
+    FactsReader& facts() { return facts_; }
+    WindowWriter& writer() { return writer_; }
+    ClientTracker& tracker() { return tracker_; }
+    IconStore& icons() { return icons_; }
+    WmSync& sync() { return *sync_; }
+
+    /// Waits (bounded) until the window manager has carried out the writes sent so far, so that
+    /// the next read sees them. Any thread.
+    void settle();
+
+    /// Waits for the server so far, on both connections (Connection::serverWaits plus the
+    /// window-manager barriers), for measurements.
+    std::uint64_t serverWaits() const { return connection_->serverWaits() + sync_->waits(); }
+
+    /// The client windows named by root, bottom to top: the window manager's client list, or
+    /// without one the mapped ordinary top-level windows (one more round trip).
+    std::vector<xcb_window_t> clients(const RootFacts& root);
+
+    /// The window manager's clients in their true stacking order, bottom to top: ordered by
+    /// where their frames (top-level ancestors) stand among the root's children. Window
+    /// managers do not all keep _NET_CLIENT_LIST_STACKING up to date (fluxbox leaves it alone
+    /// when it raises a window), but the server's stacking of the frames is always true.
+    /// Clients whose frame cannot be found keep their place from the list.
+    std::vector<xcb_window_t> stacked(const RootFacts& root);
+
+    /// How writes go at the moment, without a round trip where the last read already told.
+    WriteContext writeContext();
+
+    /// The decoration around a client: from its frame extents, or, when a window manager runs
+    /// and the extents are missing or absurd, measured from the frame window itself (the
+    /// client's top-level ancestor), which costs a round trip or two.
+    Decoration decorationFor(const WindowFacts& facts, bool managed);
+    /// The outer frame in root coordinates with decorationFor; absent without geometry.
+    std::optional<Rect> frameFor(const WindowFacts& facts, bool managed);
+
+    /// What writes need to know of a window without asking the server each time.
+    struct KnownGeometry {
+        Decoration decoration;
+        /// The client size, as last read, written or reported by the server.
+        Size client;
+    };
+    /// A window's geometry as last known; read when it was never read. Absent when the
+    /// window is gone or the server does not answer.
+    std::optional<KnownGeometry> geometry(xcb_window_t window);
+    /// Remembers what a read found or a write asked for, for later writes.
+    void noteGeometry(xcb_window_t window, const Decoration& decoration, Size client);
+    /// Updates the client size of a window already known (from its configure events).
+    void noteClientSize(xcb_window_t window, Size client);
+
+    /// The name of an atom (monitor names); cached, since atoms never change name.
+    std::string atomName(xcb_atom_t atom);
+
+    /// A monitor's RandR name; "screen" for the whole root when RandR gives no monitors.
+    std::string monitorName(const Monitor& monitor);
+    /// The platform's display number of a monitor: its name atom (0 for the whole root).
+    static std::uint32_t displayNumber(const Monitor& monitor) { return monitor.name; }
+
+private:
+    Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
+            std::unique_ptr<WmSync> sync);
+
+    std::unique_ptr<Connection> connection_;
+    Atoms atoms_;
+    std::unique_ptr<WmSync> sync_;
+    RootReader root_;
+    FactsReader facts_;
+    WindowWriter writer_;
+    ClientTracker tracker_;
+    IconStore icons_;
+    std::mutex lock_;
+    std::map<xcb_window_t, KnownGeometry> geometries_;
+    std::map<xcb_atom_t, std::string> atomNames_;
+};
+
+} // namespace vesk::x11

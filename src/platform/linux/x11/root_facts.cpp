@@ -1,0 +1,223 @@
+// One pipelined read of the root window's EWMH properties, its children and the monitors.
+#include "platform/linux/x11/root_facts.h"
+
+#include "platform/linux/x11/property.h"
+
+#include <algorithm>
+
+#include <xcb/randr.h>
+
+namespace vesk::x11 {
+
+namespace {
+
+constexpr std::uint32_t listItems = 1u << 16;
+
+xcb_get_property_cookie_t rootProperty(Connection& c, xcb_atom_t atom, std::uint32_t items) {
+    return xcb_get_property(c.raw(), 0, c.root(), atom, XCB_GET_PROPERTY_TYPE_ANY, 0, items);
+}
+
+std::optional<Property> take(Connection& c, xcb_get_property_cookie_t cookie, Deadline deadline,
+                             bool& timedOut) {
+    auto reply = c.wait<xcb_get_property_reply_t>(cookie, deadline);
+    if (reply.status == WaitStatus::timeout || reply.status == WaitStatus::broken) {
+        timedOut = true;
+    }
+    return Property::from(reply.value.get());
+}
+
+std::vector<xcb_window_t> windowsOf(const std::optional<Property>& p) {
+    if (!p || p->type != XCB_ATOM_WINDOW) {
+        return {};
+    }
+    return items32(*p);
+}
+
+std::optional<xcb_window_t> checkWindowOf(const std::optional<Property>& p) {
+    if (!p || p->type != XCB_ATOM_WINDOW) {
+        return std::nullopt;
+    }
+    auto w = first32(*p);
+    if (!w || *w == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    return w;
+}
+
+} // namespace
+
+bool RootFacts::supports(xcb_atom_t atom) const {
+    return wm && std::find(supported.begin(), supported.end(), atom) != supported.end();
+}
+
+bool KnownRoot::supports(xcb_atom_t atom) const {
+    return managed && std::find(supported.begin(), supported.end(), atom) != supported.end();
+}
+
+KnownRoot RootReader::known() const {
+    std::lock_guard lock(lock_);
+    return KnownRoot{knownWm_ != XCB_WINDOW_NONE, knownSupported_, knownPrimary_};
+}
+
+RootReader::RootReader(Connection& connection, const Atoms& atoms)
+    : connection_(connection)
+    , atoms_(atoms) {}
+
+RootFacts RootReader::read(std::uint32_t facts) {
+    RootRequest request = send(facts);
+    return collect(request, connection_.deadline());
+}
+
+RootRequest RootReader::send(std::uint32_t facts) {
+    Connection& c = connection_;
+    const Atoms& a = atoms_;
+    RootRequest q;
+    q.facts = facts;
+    {
+        std::lock_guard lock(lock_);
+        q.known = knownWm_;
+    }
+    q.check = rootProperty(c, a.netSupportingWmCheck, 1);
+    // Asked at once of the window manager believed to run; only a new one costs a second trip.
+    if (q.known != XCB_WINDOW_NONE) {
+        q.knownCheck =
+            xcb_get_property(c.raw(), 0, q.known, a.netSupportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
+    }
+    if (facts & rootClients) {
+        q.stacking = rootProperty(c, a.netClientListStacking, listItems);
+        q.list = rootProperty(c, a.netClientList, listItems);
+        q.tree = xcb_query_tree(c.raw(), c.root());
+    }
+    if (facts & rootDesktops) {
+        q.current = rootProperty(c, a.netCurrentDesktop, 1);
+        q.count = rootProperty(c, a.netNumberOfDesktops, 1);
+        q.workarea = rootProperty(c, a.netWorkarea, listItems);
+    }
+    if (facts & rootActive) {
+        q.active = rootProperty(c, a.netActiveWindow, 1);
+    }
+    if ((facts & rootMonitors) && c.hasMonitors()) {
+        q.monitors = xcb_randr_get_monitors(c.raw(), c.root(), 1);
+    }
+    c.flush();
+    return q;
+}
+
+RootFacts RootReader::collect(const RootRequest& q, Deadline deadline) {
+    Connection& c = connection_;
+    const Atoms& a = atoms_;
+    const std::uint32_t facts = q.facts;
+    const xcb_window_t known = q.known;
+    RootFacts r;
+    auto wm = checkWindowOf(take(c, q.check, deadline, r.timedOut));
+    bool proven = false;
+    if (known != XCB_WINDOW_NONE) {
+        auto self = checkWindowOf(take(c, q.knownCheck, deadline, r.timedOut));
+        proven = wm && *wm == known && self && *self == known;
+    }
+    std::vector<xcb_atom_t> supported;
+    if (wm && !proven) {
+        auto selfCookie =
+            xcb_get_property(c.raw(), 0, *wm, a.netSupportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
+        auto supportedCookie = rootProperty(c, a.netSupported, 4096);
+        auto self = checkWindowOf(take(c, selfCookie, deadline, r.timedOut));
+        auto names = take(c, supportedCookie, deadline, r.timedOut);
+        proven = self && *self == *wm;
+        if (proven && names && names->type == XCB_ATOM_ATOM) {
+            supported = items32(*names);
+        }
+        if (!r.timedOut) {
+            std::lock_guard lock(lock_);
+            knownWm_ = proven ? *wm : xcb_window_t{XCB_WINDOW_NONE};
+            knownSupported_ = supported;
+        }
+    } else if (proven) {
+        std::lock_guard lock(lock_);
+        supported = knownSupported_;
+    } else if (!r.timedOut) {
+        // The window manager that was known has gone (or its check window lies).
+        std::lock_guard lock(lock_);
+        knownWm_ = XCB_WINDOW_NONE;
+        knownSupported_.clear();
+    }
+    if (proven) {
+        r.wm = wm;
+        r.supported = std::move(supported);
+    }
+
+    if (facts & rootClients) {
+        auto stack = windowsOf(take(c, q.stacking, deadline, r.timedOut));
+        auto plain = windowsOf(take(c, q.list, deadline, r.timedOut));
+        if (r.wm) {
+            r.clients = stack.empty() ? plain : stack;
+        }
+        auto children = c.wait<xcb_query_tree_reply_t>(q.tree, deadline);
+        if (children.ok()) {
+            const xcb_window_t* ids = xcb_query_tree_children(children.value.get());
+            r.children.assign(ids, ids + xcb_query_tree_children_length(children.value.get()));
+        } else if (children.status != WaitStatus::error) {
+            r.timedOut = true;
+        }
+    }
+    if (facts & rootDesktops) {
+        auto cur = take(c, q.current, deadline, r.timedOut);
+        auto num = take(c, q.count, deadline, r.timedOut);
+        auto area = take(c, q.workarea, deadline, r.timedOut);
+        if (r.wm) {
+            r.desktopCount =
+                std::clamp<std::uint32_t>(num ? first32(*num).value_or(1) : 1, 1, 1024);
+            r.currentDesktop = cur ? first32(*cur).value_or(0) : 0;
+            if (r.currentDesktop >= r.desktopCount) {
+                r.currentDesktop = 0;
+            }
+            if (area) {
+                auto items = items32(*area);
+                std::size_t at = std::size_t{r.currentDesktop} * 4;
+                if (items.size() < at + 4) {
+                    at = 0;
+                }
+                if (items.size() >= at + 4) {
+                    r.workarea = Rect(static_cast<std::int32_t>(items[at]),
+                                      static_cast<std::int32_t>(items[at + 1]), items[at + 2],
+                                      items[at + 3]);
+                }
+            }
+        }
+    }
+    if (facts & rootActive) {
+        auto p = take(c, q.active, deadline, r.timedOut);
+        if (r.wm) {
+            r.activeWindow = checkWindowOf(p);
+        }
+    }
+    if ((facts & rootMonitors) && c.hasMonitors()) {
+        auto reply = c.wait<xcb_randr_get_monitors_reply_t>(q.monitors, deadline);
+        if (reply.ok()) {
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.value.get()); it.rem > 0;
+                 xcb_randr_monitor_info_next(&it)) {
+                const auto* m = it.data;
+                if (m->width == 0 || m->height == 0) {
+                    continue;
+                }
+                r.monitors.push_back(
+                    {m->name, Rect(m->x, m->y, m->width, m->height), m->primary != 0});
+            }
+        } else {
+            r.timedOut = r.timedOut || reply.status != WaitStatus::error;
+        }
+        std::stable_partition(r.monitors.begin(), r.monitors.end(),
+                              [](const Monitor& m) { return m.primary; });
+    }
+    if (r.monitors.empty()) {
+        const auto& s = c.screen();
+        r.monitors.push_back(
+            {XCB_ATOM_NONE, Rect(0, 0, s.width_in_pixels, s.height_in_pixels), true});
+    }
+    if ((facts & rootMonitors) && !r.timedOut) {
+        std::lock_guard lock(lock_);
+        knownPrimary_ = r.primary();
+    }
+    return r;
+}
+
+} // namespace vesk::x11

@@ -1,0 +1,120 @@
+// Writes through the window manager's EWMH messages, or straight configure requests without one.
+#include "platform/linux/x11/window_writer.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vesk::x11 {
+
+namespace {
+
+// Source indication "pager": a request made on the user's behalf by a desktop tool, which
+// window managers carry out without their focus-stealing rules.
+constexpr std::uint32_t sourcePager = 2;
+constexpr std::uint32_t northWestGravity = 1;
+
+std::int32_t coordinate(double value) {
+    double r = std::round(value);
+    if (!(r > -32768)) {
+        return -32768;
+    }
+    return r < 32767 ? static_cast<std::int32_t>(r) : 32767;
+}
+
+std::uint32_t length(double value) {
+    double r = std::round(value);
+    if (!(r >= 1)) {
+        return 1;
+    }
+    return r < 32767 ? static_cast<std::uint32_t>(r) : 32767;
+}
+
+} // namespace
+
+WindowWriter::WindowWriter(Connection& connection, const Atoms& atoms, WmSync& sync)
+    : connection_(connection)
+    , atoms_(atoms)
+    , sync_(sync) {}
+
+void WindowWriter::sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0,
+                              std::uint32_t d1, std::uint32_t d2, std::uint32_t d3,
+                              std::uint32_t d4) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    message.data.data32[0] = d0;
+    message.data.data32[1] = d1;
+    message.data.data32[2] = d2;
+    message.data.data32[3] = d3;
+    message.data.data32[4] = d4;
+    xcb_send_event(connection_.raw(), 0, connection_.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+}
+
+void WindowWriter::move(xcb_window_t window, Point origin, Size client,
+                        const WriteContext& context) {
+    Point root = globalToRoot(origin, context.primary);
+    std::int32_t x = coordinate(root.x);
+    std::int32_t y = coordinate(root.y);
+    if (context.managed && context.supportsMoveResize) {
+        // NorthWest gravity makes x, y the outer frame's corner whatever gravity the client
+        // asked for in its size hints.
+        std::uint32_t flags = northWestGravity | (0xFu << 8) | (sourcePager << 12);
+        sendToRoot(window, atoms_.netMoveresizeWindow, flags, static_cast<std::uint32_t>(x),
+                   static_cast<std::uint32_t>(y), length(client.width), length(client.height));
+    } else {
+        // Without a window manager the window is its own frame; with one that lacks the EWMH
+        // message, the configure request goes to it (ICCCM).
+        std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+        xcb_configure_window(connection_.raw(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                             values);
+    }
+    connection_.flush();
+    sync_.noteRequest();
+}
+
+void WindowWriter::resize(xcb_window_t window, Size outer, const Decoration& decoration,
+                          const WriteContext& context) {
+    Size client = clientSizeFor(outer, decoration);
+    std::uint32_t width = length(client.width);
+    std::uint32_t height = length(client.height);
+    if (context.managed && context.supportsMoveResize) {
+        std::uint32_t flags = northWestGravity | (1u << 10) | (1u << 11) | (sourcePager << 12);
+        sendToRoot(window, atoms_.netMoveresizeWindow, flags, 0, 0, width, height);
+    } else {
+        std::uint32_t values[] = {width, height};
+        xcb_configure_window(connection_.raw(), window,
+                             XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    }
+    connection_.flush();
+    sync_.noteRequest();
+}
+
+void WindowWriter::raise(xcb_window_t window, const WriteContext& context) {
+    if (context.managed && context.supportsRestack) {
+        sendToRoot(window, atoms_.netRestackWindow, sourcePager, XCB_WINDOW_NONE,
+                   XCB_STACK_MODE_ABOVE, 0, 0);
+    } else {
+        std::uint32_t mode = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection_.raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    }
+    connection_.flush();
+    sync_.noteRequest();
+}
+
+void WindowWriter::activate(xcb_window_t window, const WriteContext& context) {
+    if (context.managed && context.supportsActivate) {
+        xcb_timestamp_t time = sync_.serverTime(connection_.deadline());
+        sendToRoot(window, atoms_.netActiveWindow, sourcePager, time, XCB_WINDOW_NONE, 0, 0);
+    } else {
+        xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_POINTER_ROOT, window,
+                            XCB_CURRENT_TIME);
+    }
+    connection_.flush();
+    sync_.noteRequest();
+}
+
+} // namespace vesk::x11

@@ -1,0 +1,55 @@
+// WindowWriter: moves, resizes, raises and activates other clients' windows.
+#pragma once
+
+#include "model/geometry.h"
+#include "platform/linux/x11/atoms.h"
+#include "platform/linux/x11/connection.h"
+#include "platform/linux/x11/frames.h"
+#include "platform/linux/x11/wm_sync.h"
+
+namespace vesk::x11 {
+
+/// How the desktop is run at the moment of a write.
+struct WriteContext {
+    /// An EWMH window manager runs: requests go through it.
+    bool managed = false;
+    bool supportsMoveResize = false;
+    bool supportsRestack = false;
+    bool supportsActivate = false;
+    /// The primary monitor, whose corner is the origin of global coordinates.
+    Rect primary;
+};
+
+/// Sends the requests that change a window. Nothing here waits for a reply: the requests of
+/// many windows go out back to back, and WmSync makes the next read wait until the window
+/// manager has carried them out.
+class WindowWriter {
+public:
+    WindowWriter(Connection& connection, const Atoms& atoms, WmSync& sync);
+
+    /// Puts the outer frame's top-left corner at origin (global coordinates). client is the
+    /// window's present client size: fluxbox resizes a window whose move request leaves the
+    /// size out, so the size always goes with it.
+    void move(xcb_window_t window, Point origin, Size client, const WriteContext& context);
+
+    /// Gives the window the client size for an outer size, keeping its top-left corner.
+    void resize(xcb_window_t window, Size outer, const Decoration& decoration,
+                const WriteContext& context);
+
+    /// Brings the window to the top of the stack.
+    void raise(xcb_window_t window, const WriteContext& context);
+
+    /// Makes the window the active one: the window manager focuses (and usually raises) it;
+    /// without one the input focus moves to it.
+    void activate(xcb_window_t window, const WriteContext& context);
+
+private:
+    void sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,
+                    std::uint32_t d2, std::uint32_t d3, std::uint32_t d4);
+
+    Connection& connection_;
+    const Atoms& atoms_;
+    WmSync& sync_;
+};
+
+} // namespace vesk::x11

@@ -1,0 +1,136 @@
+// The window-manager barrier and server time over a private connection.
+#include "platform/linux/x11/wm_sync.h"
+
+#include <poll.h>
+
+namespace vesk::x11 {
+
+std::unique_ptr<WmSync> WmSync::open(const std::string& displayName, Connection& main,
+                                     const Atoms& atoms) {
+    auto own = Connection::open(displayName);
+    if (!own) {
+        return nullptr;
+    }
+    xcb_window_t window = xcb_generate_id(own->raw());
+    std::uint32_t values[] = {XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    // Never mapped, so nobody sees it; not override-redirect, so that its configure requests
+    // go through the window manager.
+    xcb_create_window(own->raw(), XCB_COPY_FROM_PARENT, window, own->root(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      values);
+    if (own->sync(own->deadline()) != WaitStatus::ok) {
+        return nullptr;
+    }
+    return std::unique_ptr<WmSync>(new WmSync(std::move(own), main, atoms, window));
+}
+
+WmSync::WmSync(std::unique_ptr<Connection> own, Connection& main, const Atoms& atoms,
+               xcb_window_t window)
+    : own_(std::move(own))
+    , main_(main)
+    , atoms_(atoms)
+    , window_(window) {}
+
+WmSync::~WmSync() {
+    xcb_destroy_window(own_->raw(), window_);
+    own_->flush();
+}
+
+namespace {
+
+constexpr int missesBeforeGivingUp = 2;
+
+} // namespace
+
+template <typename Match>
+bool WmSync::await(Match match, Deadline deadline) {
+    waits_.fetch_add(1);
+    for (;;) {
+        while (auto event = own_->pollEvent()) {
+            if (match(event.get())) {
+                return true;
+            }
+        }
+        if (own_->isBroken()) {
+            return false;
+        }
+        auto now = Clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        pollfd descriptor{own_->fileDescriptor(), POLLIN, 0};
+        ::poll(&descriptor, 1, static_cast<int>(std::max<std::int64_t>(1, ms)));
+    }
+}
+
+void WmSync::settle(bool managed, Deadline deadline) {
+    std::lock_guard lock(lock_);
+    std::uint64_t target = sent_.load();
+    if (target <= settled_) {
+        return;
+    }
+    if (!managed) {
+        // The server carries out one connection's requests in order: a read sent now is
+        // answered after the writes.
+        settled_ = target;
+        return;
+    }
+    if (misses_ >= missesBeforeGivingUp) {
+        main_.sync(deadline);
+        settled_ = target;
+        return;
+    }
+    while (own_->pollEvent()) {
+        // Answers to barriers that timed out earlier would end this one too soon.
+    }
+    width_ = width_ == 1 ? 2 : 1;
+    std::uint32_t width = width_;
+    xcb_configure_window(main_.raw(), window_, XCB_CONFIG_WINDOW_WIDTH, &width);
+    main_.flush();
+    std::uint16_t wanted = width_;
+    xcb_window_t window = window_;
+    bool answered = await(
+        [window, wanted](const xcb_generic_event_t* event) {
+            if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) {
+                return false;
+            }
+            auto* notify = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            return notify->window == window && notify->width == wanted;
+        },
+        deadline);
+    misses_ = answered ? 0 : misses_ + 1;
+    // Requests of a window manager that does not answer in time are not waited for again: each
+    // read stays bounded by one timeout.
+    settled_ = target;
+}
+
+xcb_timestamp_t WmSync::serverTime(Deadline deadline) {
+    std::lock_guard lock(lock_);
+    while (own_->pollEvent()) {
+    }
+    // Appending nothing changes no value but still makes the server report the change, with
+    // its time.
+    xcb_change_property(own_->raw(), XCB_PROP_MODE_APPEND, window_, atoms_.veskTimestamp,
+                        XCB_ATOM_CARDINAL, 32, 0, nullptr);
+    own_->flush();
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    xcb_window_t window = window_;
+    xcb_atom_t atom = atoms_.veskTimestamp;
+    await(
+        [&time, window, atom](const xcb_generic_event_t* event) {
+            if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+                return false;
+            }
+            auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (notify->window != window || notify->atom != atom) {
+                return false;
+            }
+            time = notify->time;
+            return true;
+        },
+        deadline);
+    return time;
+}
+
+} // namespace vesk::x11

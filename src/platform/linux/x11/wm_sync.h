@@ -1,0 +1,66 @@
+// WmSync: waits until the window manager has acted on this program's requests, and reads the
+// server's current time.
+#pragma once
+
+#include "platform/linux/x11/atoms.h"
+#include "platform/linux/x11/connection.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vesk::x11 {
+
+/// Moves and activations that go through the window manager are applied when the window
+/// manager gets round to them, not when the request is sent. A read that follows must see the
+/// result (parking reads the position back), so reads first settle: a configure request for a
+/// private, never mapped window, sent after the writes on the same connection, reaches the
+/// window manager (which redirects configure requests of top-level windows) after them, and
+/// window managers pass such requests of windows they do not manage straight on. Its
+/// ConfigureNotify arrives on a private connection that nothing else reads. (Frame-extents
+/// requests would be the EWMH way, but fluxbox answers them only for windows it manages.)
+/// The same private window gives fresh server time stamps for activation requests.
+class WmSync {
+public:
+    /// Opens the private connection to displayName; null when that fails.
+    static std::unique_ptr<WmSync> open(const std::string& displayName, Connection& main,
+                                        const Atoms& atoms);
+    ~WmSync();
+
+    /// Called after each request the window manager carries out.
+    void noteRequest() { sent_.fetch_add(1); }
+
+    /// Returns once the window manager has handled every request noted before the call, or at
+    /// the deadline. Without a window manager (managed false) requests take effect in order and
+    /// nothing is waited for.
+    void settle(bool managed, Deadline deadline);
+
+    /// The server's current time; XCB_CURRENT_TIME when it does not answer in time.
+    xcb_timestamp_t serverTime(Deadline deadline);
+
+    /// Barriers and time stamps waited for on the private connection, for measurements.
+    std::uint64_t waits() const { return waits_; }
+
+private:
+    WmSync(std::unique_ptr<Connection> own, Connection& main, const Atoms& atoms,
+           xcb_window_t window);
+    /// Waits on the private connection for the first event that matches.
+    template <typename Match>
+    bool await(Match match, Deadline deadline);
+
+    std::unique_ptr<Connection> own_;
+    Connection& main_;
+    const Atoms atoms_;
+    xcb_window_t window_;
+    std::mutex lock_;
+    std::atomic<std::uint64_t> sent_{0};
+    std::atomic<std::uint64_t> waits_{0};
+    std::uint64_t settled_ = 0;
+    std::uint16_t width_ = 1;
+    /// Timeouts in a row; a window manager that never passes the request on is not waited for.
+    int misses_ = 0;
+};
+
+} // namespace vesk::x11

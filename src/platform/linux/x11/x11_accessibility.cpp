@@ -1,0 +1,322 @@
+// Accessibility attributes, actions and observers of X client windows.
+#include "platform/linux/x11/x11_accessibility.h"
+
+#include "platform/linux/x11/classification.h"
+#include "platform/linux/x11/focus.h"
+
+#include <algorithm>
+
+namespace vesk::x11 {
+
+namespace {
+
+std::optional<xcb_window_t> windowOf(const Element& e) {
+    if (e.kind != Element::Kind::window || e.id == 0 || e.id > 0xffffffffu) {
+        return std::nullopt;
+    }
+    return static_cast<xcb_window_t>(e.id);
+}
+
+AxStatus statusOf(const WindowFacts& f) {
+    if (f.timedOut) {
+        return ax::cannotComplete;
+    }
+    return f.exists ? ax::success : ax::invalidUIElement;
+}
+
+AxResult failed(AxStatus status) {
+    return AxResult{status, Value()};
+}
+AxResult value(Value v) {
+    return AxResult{ax::success, std::move(v)};
+}
+
+} // namespace
+
+X11Accessibility::X11Accessibility(Desktop& desktop)
+    : desktop_(desktop)
+    , hub_(desktop.tracker(),
+           [&desktop](xcb_window_t w) { return desktop.facts().read(w, factAttributes).exists; }) {}
+
+bool X11Accessibility::isProcessTrusted(bool) {
+    // Controlling other clients needs no permission on X; a live connection is all it takes.
+    return !desktop_.connection().isBroken();
+}
+
+Element X11Accessibility::systemWide() {
+    return Element{Element::Kind::systemWide, 0, 0};
+}
+
+Element X11Accessibility::application(ProcessId pid) {
+    return Element{Element::Kind::application, pid, 0};
+}
+
+AxStatus X11Accessibility::setMessagingTimeout(const Element& element, double seconds) {
+    if (!element.isValid() || !(seconds > 0)) {
+        return ax::illegalArgument;
+    }
+    // The X server answers for every client, so one bound serves all elements.
+    if (element.kind == Element::Kind::systemWide) {
+        desktop_.connection().setTimeout(seconds);
+    }
+    return ax::success;
+}
+
+std::optional<xcb_window_t> X11Accessibility::activeWindow(const RootFacts& root) {
+    if (root.wm) {
+        return root.activeWindow;
+    }
+    return focusedTopLevel(desktop_.connection());
+}
+
+AxResult X11Accessibility::copyAttribute(const Element& element, std::string_view attribute) {
+    if (desktop_.connection().isBroken()) {
+        return failed(ax::cannotComplete);
+    }
+    switch (element.kind) {
+    case Element::Kind::window:
+        if (auto w = windowOf(element)) {
+            return windowAttribute(*w, attribute);
+        }
+        return failed(ax::invalidUIElement);
+    case Element::Kind::application:
+        return applicationAttribute(element.pid, attribute);
+    case Element::Kind::systemWide:
+        return failed(ax::attributeUnsupported);
+    case Element::Kind::none:
+        break;
+    }
+    return failed(ax::invalidUIElement);
+}
+
+AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view attribute) {
+    std::uint32_t facts = 0;
+    std::uint32_t rootFacts = 0;
+    if (attribute == ax::subrole) {
+        facts = factAttributes | factType | factState;
+    } else if (attribute == ax::title) {
+        facts = factAttributes | factTitle;
+    } else if (attribute == ax::position || attribute == ax::size) {
+        facts = factGeometry | factExtents;
+        rootFacts = rootMonitors;
+    } else if (attribute == ax::main) {
+        facts = factAttributes;
+        rootFacts = rootActive;
+    } else {
+        return failed(ax::attributeUnsupported);
+    }
+    desktop_.settle();
+    RootRequest rootRequest = desktop_.root().send(rootFacts);
+    FactsRequest request = desktop_.facts().send({window}, facts);
+    Deadline deadline = desktop_.connection().deadline();
+    RootFacts root = desktop_.root().collect(rootRequest, deadline);
+    WindowFacts f = std::move(desktop_.facts().collect(request, deadline).front());
+    if (root.timedOut) {
+        return failed(ax::cannotComplete);
+    }
+    if (AxStatus status = statusOf(f); status != ax::success) {
+        return failed(status);
+    }
+    if (attribute == ax::subrole) {
+        return value(std::string(subroleOf(f)));
+    }
+    if (attribute == ax::title) {
+        if (!f.title) {
+            return failed(ax::noValue);
+        }
+        return value(*f.title);
+    }
+    if (attribute == ax::main) {
+        return value(activeWindow(root) == window);
+    }
+    bool managed = root.wm.has_value();
+    if (!f.client) {
+        return failed(ax::cannotComplete);
+    }
+    Decoration decoration = desktop_.decorationFor(f, managed);
+    desktop_.noteGeometry(window, decoration, f.client->size());
+    Rect outer = expanded(*f.client, decoration);
+    Rect global = rootToGlobal(outer, root.primary());
+    if (attribute == ax::position) {
+        return value(global.origin());
+    }
+    return value(global.size());
+}
+
+std::optional<xcb_window_t> X11Accessibility::focusedWindowOf(ProcessId pid, AxStatus& status) {
+    desktop_.settle();
+    RootFacts root = desktop_.root().read(rootClients | rootActive);
+    if (root.timedOut) {
+        status = ax::cannotComplete;
+        return std::nullopt;
+    }
+    std::vector<xcb_window_t> clients = desktop_.clients(root);
+    auto facts = desktop_.facts().read(clients, factAttributes | factPid);
+    auto active = activeWindow(root);
+    status = ax::success;
+    std::optional<xcb_window_t> topmost;
+    for (const WindowFacts& f : facts) {
+        if (!f.exists || f.pid != pid) {
+            continue;
+        }
+        if (active == f.id) {
+            return f.id;
+        }
+        if (f.viewable) {
+            topmost = f.id; // clients run bottom to top: the last one wins
+        }
+    }
+    if (!topmost) {
+        status = ax::noValue;
+    }
+    return topmost;
+}
+
+AxResult X11Accessibility::applicationAttribute(ProcessId pid, std::string_view attribute) {
+    if (pid <= 0) {
+        return failed(ax::invalidUIElement);
+    }
+    if (attribute == ax::windows) {
+        desktop_.settle();
+        RootFacts root = desktop_.root().read(rootClients);
+        if (root.timedOut) {
+            return failed(ax::cannotComplete);
+        }
+        std::vector<xcb_window_t> clients = desktop_.clients(root);
+        auto facts = desktop_.facts().read(clients, factPid);
+        Value::Array windows;
+        bool timedOut = false;
+        // Front to back, as the platform lists an application's windows.
+        for (auto it = facts.rbegin(); it != facts.rend(); ++it) {
+            timedOut |= it->timedOut;
+            if (it->exists && it->pid == pid) {
+                windows.emplace_back(Element{Element::Kind::window, pid, it->id});
+            }
+        }
+        if (timedOut) {
+            return failed(ax::cannotComplete);
+        }
+        return value(std::move(windows));
+    }
+    if (attribute == ax::focusedWindow) {
+        AxStatus status = ax::success;
+        auto window = focusedWindowOf(pid, status);
+        if (!window) {
+            return failed(status);
+        }
+        return value(Element{Element::Kind::window, pid, *window});
+    }
+    if (attribute == ax::frontmost) {
+        desktop_.settle();
+        RootFacts root = desktop_.root().read(rootActive);
+        if (root.timedOut) {
+            return failed(ax::cannotComplete);
+        }
+        auto active = activeWindow(root);
+        if (!active) {
+            return value(false);
+        }
+        WindowFacts f = desktop_.facts().read(*active, factPid);
+        return value(f.exists && f.pid == pid);
+    }
+    return failed(ax::attributeUnsupported);
+}
+
+AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view attribute,
+                                        const Value& v) {
+    if (desktop_.connection().isBroken()) {
+        return ax::cannotComplete;
+    }
+    if (element.kind == Element::Kind::application && attribute == ax::frontmost) {
+        if (v.asBool() != true) {
+            return ax::illegalArgument;
+        }
+        std::optional<xcb_window_t> target;
+        {
+            std::lock_guard lock(lock_);
+            auto it = lastMain_.find(element.pid);
+            if (it != lastMain_.end()) {
+                target = it->second;
+            }
+        }
+        AxStatus status = ax::success;
+        if (!target || !desktop_.facts().read(*target, factAttributes).exists) {
+            target = focusedWindowOf(element.pid, status);
+        }
+        if (!target) {
+            return status == ax::success ? ax::failure : status;
+        }
+        desktop_.writer().activate(*target, desktop_.writeContext());
+        return ax::success;
+    }
+    auto window = windowOf(element);
+    if (!window) {
+        return element.kind == Element::Kind::none ? ax::invalidUIElement
+                                                   : ax::attributeUnsupported;
+    }
+    if (attribute == ax::position) {
+        auto point = v.asPoint();
+        if (!point) {
+            return ax::illegalArgument;
+        }
+        auto geometry = desktop_.geometry(*window);
+        if (!geometry) {
+            return ax::invalidUIElement;
+        }
+        desktop_.writer().move(*window, *point, geometry->client, desktop_.writeContext());
+        return ax::success;
+    }
+    if (attribute == ax::size) {
+        auto size = v.asSize();
+        if (!size) {
+            return ax::illegalArgument;
+        }
+        auto geometry = desktop_.geometry(*window);
+        if (!geometry) {
+            return ax::invalidUIElement;
+        }
+        desktop_.writer().resize(*window, *size, geometry->decoration, desktop_.writeContext());
+        // A move that follows carries this size, not the one before.
+        desktop_.noteGeometry(*window, geometry->decoration,
+                              clientSizeFor(*size, geometry->decoration));
+        return ax::success;
+    }
+    if (attribute == ax::main) {
+        if (v.asBool() != true) {
+            return ax::illegalArgument;
+        }
+        desktop_.writer().activate(*window, desktop_.writeContext());
+        std::lock_guard lock(lock_);
+        lastMain_[element.pid] = *window;
+        return ax::success;
+    }
+    return ax::attributeUnsupported;
+}
+
+AxStatus X11Accessibility::performAction(const Element& element, std::string_view action) {
+    auto window = windowOf(element);
+    if (!window) {
+        return ax::invalidUIElement;
+    }
+    if (action != ax::raise) {
+        return ax::actionUnsupported;
+    }
+    if (desktop_.connection().isBroken()) {
+        return ax::cannotComplete;
+    }
+    desktop_.writer().raise(*window, desktop_.writeContext());
+    return ax::success;
+}
+
+std::optional<WindowNumber> X11Accessibility::windowNumber(const Element& element) {
+    return windowOf(element);
+}
+
+std::unique_ptr<AxObserver> X11Accessibility::createObserver(ProcessId pid, AxCallback callback) {
+    if (pid <= 0 || desktop_.connection().isBroken()) {
+        return nullptr;
+    }
+    return std::make_unique<X11AxObserver>(hub_, pid, std::move(callback));
+}
+
+} // namespace vesk::x11

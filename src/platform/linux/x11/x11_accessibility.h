@@ -1,0 +1,52 @@
+// X11Accessibility: the accessibility interface over X client windows.
+#pragma once
+
+#include "platform/accessibility.h"
+#include "platform/linux/x11/ax_observers.h"
+#include "platform/linux/x11/desktop.h"
+
+#include <map>
+#include <mutex>
+
+namespace vesk::x11 {
+
+/// Elements: the system-wide element, an application per process id, a window per client XID
+/// (its window number). Attributes come straight from the server on every read (nothing goes
+/// stale): titles from _NET_WM_NAME or WM_NAME, subroles from window types and transient-for
+/// hints, positions and sizes as outer frames in global coordinates. Writes go through the
+/// window manager (or straight to the window without one) and reads made after them wait
+/// until the window manager has carried them out. Every wait is bounded by the messaging
+/// timeout: a vanished window fails with "invalid element", a server that does not answer with
+/// "cannot complete". Reads and writes are safe from any thread; observers are main-thread.
+class X11Accessibility final : public Accessibility {
+public:
+    explicit X11Accessibility(Desktop& desktop);
+
+    bool isProcessTrusted(bool prompt) override;
+    Element systemWide() override;
+    Element application(ProcessId pid) override;
+    AxStatus setMessagingTimeout(const Element& element, double seconds) override;
+    AxResult copyAttribute(const Element& element, std::string_view attribute) override;
+    AxStatus setAttribute(const Element& element, std::string_view attribute,
+                          const Value& value) override;
+    AxStatus performAction(const Element& element, std::string_view action) override;
+    std::optional<WindowNumber> windowNumber(const Element& element) override;
+    std::unique_ptr<AxObserver> createObserver(ProcessId pid, AxCallback callback) override;
+
+private:
+    AxResult windowAttribute(xcb_window_t window, std::string_view attribute);
+    AxResult applicationAttribute(ProcessId pid, std::string_view attribute);
+    /// The window of pid that has (or would get) the keyboard focus: the active window when
+    /// pid owns it, else pid's topmost mapped client.
+    std::optional<xcb_window_t> focusedWindowOf(ProcessId pid, AxStatus& status);
+    /// The active window: the window manager's, or the input focus without one.
+    std::optional<xcb_window_t> activeWindow(const RootFacts& root);
+
+    Desktop& desktop_;
+    ObserverHub hub_;
+    std::mutex lock_;
+    /// The window last made main in each application, for "AXFrontmost".
+    std::map<ProcessId, xcb_window_t> lastMain_;
+};
+
+} // namespace vesk::x11

@@ -1,0 +1,231 @@
+// Running applications from the tracked client windows.
+#include "platform/linux/x11/x11_workspace.h"
+
+#include "platform/ax_names.h"
+#include "platform/linux/x11/classification.h"
+#include "platform/linux/x11/focus.h"
+
+#include <algorithm>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vesk::x11 {
+
+X11Workspace::X11Workspace(Desktop& desktop)
+    : desktop_(desktop)
+    , self_(static_cast<ProcessId>(::getpid())) {
+    ClientTracker& tracker = desktop_.tracker();
+    lastActive_ = tracker.activePid();
+    activeChanged_ = tracker.activeChanged.connect(
+        [this](std::optional<xcb_window_t>, std::optional<ProcessId> pid) {
+            if (!pid || pid == lastActive_) {
+                return;
+            }
+            lastActive_ = pid;
+            if (auto app = application(*pid)) {
+                activated_.fire(*app);
+            }
+        });
+    gone_ = desktop_.tracker().applicationGone.connect([this](ProcessId pid) {
+        RunningApplication app;
+        app.pid = pid;
+        app.terminated = true;
+        if (auto it = bundles_.find(pid); it != bundles_.end()) {
+            app.bundleIdentifier = it->second;
+        }
+        if (auto it = icons_.find(pid); it != icons_.end()) {
+            app.icon = it->second;
+        }
+        app.activationPolicy =
+            pid == self_ ? ActivationPolicy::accessory : ActivationPolicy::regular;
+        bundles_.erase(pid);
+        icons_.erase(pid);
+        if (lastActive_ == pid) {
+            lastActive_.reset();
+        }
+        terminated_.fire(app);
+    });
+    iconChanged_ = desktop_.tracker().iconChanged.connect([this](xcb_window_t window) {
+        if (auto pid = desktop_.tracker().pidOf(window)) {
+            icons_.erase(*pid);
+        }
+    });
+}
+
+ProcessId X11Workspace::currentProcessId() {
+    return self_;
+}
+
+std::map<ProcessId, std::vector<xcb_window_t>> X11Workspace::clientsByProcess() {
+    // Read afresh: a window that just appeared may not have reached the tracker yet.
+    std::map<ProcessId, std::vector<xcb_window_t>> result;
+    RootFacts root = desktop_.root().read(rootClients);
+    if (root.timedOut) {
+        return result;
+    }
+    for (const WindowFacts& f : desktop_.facts().read(desktop_.clients(root), factPid)) {
+        if (f.exists && f.pid) {
+            result[*f.pid].push_back(f.id);
+        }
+    }
+    return result;
+}
+
+std::vector<RunningApplication> X11Workspace::describe(const std::vector<ProcessId>& pids) {
+    auto clients = clientsByProcess();
+    std::vector<xcb_window_t> windows;
+    std::vector<xcb_window_t> iconless;
+    for (ProcessId pid : pids) {
+        const auto& own = clients[pid];
+        windows.insert(windows.end(), own.begin(), own.end());
+        if (icons_.count(pid) == 0) {
+            iconless.insert(iconless.end(), own.begin(), own.end());
+        }
+    }
+    FactsReader& reader = desktop_.facts();
+    FactsRequest request = reader.send(windows, factClass | factType | factState);
+    // Icons can be large: they are read once per application and kept.
+    FactsRequest iconRequest = reader.send(iconless, factIcon);
+    Deadline deadline = desktop_.connection().deadline();
+    auto facts = reader.collect(request, deadline);
+    auto iconFacts = reader.collect(iconRequest, deadline);
+
+    std::map<xcb_window_t, const WindowFacts*> byWindow;
+    for (const WindowFacts& f : facts) {
+        byWindow[f.id] = &f;
+    }
+    std::map<xcb_window_t, const WindowFacts*> iconByWindow;
+    for (const WindowFacts& f : iconFacts) {
+        iconByWindow[f.id] = &f;
+    }
+    std::vector<RunningApplication> result;
+    for (ProcessId pid : pids) {
+        const auto& own = clients[pid];
+        if (own.empty()) {
+            continue;
+        }
+        RunningApplication app;
+        app.pid = pid;
+        bool regular = false;
+        bool timedOut = false;
+        std::optional<IconImage> best;
+        for (xcb_window_t w : own) {
+            const WindowFacts* f = byWindow.count(w) ? byWindow[w] : nullptr;
+            if (f == nullptr || !f->exists) {
+                timedOut |= f != nullptr && f->timedOut;
+                continue;
+            }
+            if (!app.bundleIdentifier && f->className) {
+                app.bundleIdentifier = f->className;
+            }
+            std::string_view subrole = subroleOf(*f);
+            regular |= subrole == ax::standardWindow || subrole == ax::dialog;
+            if (auto it = iconByWindow.find(w); it != iconByWindow.end() && it->second->icon) {
+                const IconImage& icon = *it->second->icon;
+                if (!best || std::size_t{icon.width} * icon.height >
+                                 std::size_t{best->width} * best->height) {
+                    best = icon;
+                }
+            }
+        }
+        if (timedOut && !app.bundleIdentifier) {
+            // The server did not answer: the previous answer is better than none.
+            if (auto it = bundles_.find(pid); it != bundles_.end()) {
+                app.bundleIdentifier = it->second;
+            }
+        }
+        app.activationPolicy =
+            pid != self_ && regular ? ActivationPolicy::regular : ActivationPolicy::accessory;
+        if (icons_.count(pid) == 0 && !timedOut) {
+            icons_[pid] =
+                best ? std::optional<Image>(desktop_.icons().add(std::move(*best))) : std::nullopt;
+        }
+        if (auto it = icons_.find(pid); it != icons_.end()) {
+            app.icon = it->second;
+        }
+        bundles_[pid] = app.bundleIdentifier;
+        result.push_back(std::move(app));
+    }
+    return result;
+}
+
+std::vector<RunningApplication> X11Workspace::runningApplications() {
+    // Processes in the order the tracker first saw them, then any it has not seen yet.
+    std::vector<ProcessId> pids = desktop_.tracker().processes();
+    for (const auto& entry : clientsByProcess()) {
+        if (std::find(pids.begin(), pids.end(), entry.first) == pids.end()) {
+            pids.push_back(entry.first);
+        }
+    }
+    return describe(pids);
+}
+
+std::optional<RunningApplication> X11Workspace::application(ProcessId pid) {
+    auto apps = describe({pid});
+    if (apps.empty()) {
+        return std::nullopt;
+    }
+    return std::move(apps.front());
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() {
+    RootFacts root = desktop_.root().read(rootActive);
+    std::optional<xcb_window_t> active =
+        root.wm ? root.activeWindow : focusedTopLevel(desktop_.connection());
+    if (!active) {
+        return std::nullopt;
+    }
+    WindowFacts f = desktop_.facts().read(*active, factPid);
+    if (!f.exists || !f.pid) {
+        return std::nullopt;
+    }
+    return application(*f.pid);
+}
+
+Subscription X11Workspace::onActiveSpaceChanged(std::function<void()> handler) {
+    return desktop_.tracker().desktopChanged.connect(std::move(handler));
+}
+
+Subscription
+X11Workspace::onApplicationActivated(std::function<void(const RunningApplication&)> handler) {
+    return activated_.connect(std::move(handler));
+}
+
+Subscription
+X11Workspace::onApplicationTerminated(std::function<void(const RunningApplication&)> handler) {
+    return terminated_.connect(std::move(handler));
+}
+
+Subscription X11Workspace::onDidWake(std::function<void()> handler) {
+    // Nothing on X reports a wake; the observer is kept so that callers see it installed.
+    auto keep = std::make_shared<std::function<void()>>(std::move(handler));
+    return Subscription([keep] {});
+}
+
+bool X11Workspace::openURL(const std::string& url) {
+    // A short-lived shell starts the opener in the background and exits at once, so that no
+    // child is left to reap; its status says whether an opener exists.
+    const char* script = "command -v xdg-open >/dev/null 2>&1 || exit 1; "
+                         "xdg-open \"$1\" >/dev/null 2>&1 </dev/null & exit 0";
+    std::string shell = "/bin/sh";
+    std::string dashC = "-c";
+    std::string name = "vesk-open";
+    std::string argument = url;
+    char* argv[] = {shell.data(), dashC.data(),    const_cast<char*>(script),
+                    name.data(),  argument.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv, environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace vesk::x11

@@ -1,0 +1,50 @@
+// X11Workspace: processes with client windows as running applications, and their changes.
+#pragma once
+
+#include "platform/linux/x11/desktop.h"
+#include "platform/workspace.h"
+
+#include <map>
+
+namespace vesk::x11 {
+
+/// An application is a process with at least one client window, read afresh on every call;
+/// it terminates (for this program) when the tracker sees its last client window go. Its bundle
+/// identifier is the class part of WM_CLASS, its icon the largest _NET_WM_ICON of its windows. It
+/// is regular when one of its windows is a normal or dialog window, an accessory otherwise (docks,
+/// panels) and always for this program itself. The frontmost application owns the active window.
+/// Active-space changes are changes of the current EWMH desktop; X has no wake notice, so "did
+/// wake" never fires. Main thread.
+class X11Workspace final : public Workspace {
+public:
+    explicit X11Workspace(Desktop& desktop);
+
+    ProcessId currentProcessId() override;
+    std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> application(ProcessId pid) override;
+    std::optional<RunningApplication> frontmostApplication() override;
+    Subscription onActiveSpaceChanged(std::function<void()> handler) override;
+    Subscription
+    onApplicationActivated(std::function<void(const RunningApplication&)> handler) override;
+    Subscription
+    onApplicationTerminated(std::function<void(const RunningApplication&)> handler) override;
+    Subscription onDidWake(std::function<void()> handler) override;
+    bool openURL(const std::string& url) override;
+
+private:
+    /// Snapshots of the given processes in one batch of reads; a process without windows gives
+    /// none.
+    std::vector<RunningApplication> describe(const std::vector<ProcessId>& pids);
+    std::map<ProcessId, std::vector<xcb_window_t>> clientsByProcess();
+
+    Desktop& desktop_;
+    ProcessId self_;
+    std::map<ProcessId, std::optional<Image>> icons_;
+    std::map<ProcessId, std::optional<std::string>> bundles_;
+    std::optional<ProcessId> lastActive_;
+    Signal<const RunningApplication&> activated_;
+    Signal<const RunningApplication&> terminated_;
+    Subscription activeChanged_, gone_, iconChanged_;
+};
+
+} // namespace vesk::x11

@@ -1,0 +1,187 @@
+// Accessibility reads and writes on real X clients, with fluxbox and without a window manager.
+#include "linux/backend_fixture.h"
+#include "platform/ax_names.h"
+
+#include <chrono>
+
+namespace vesk::test {
+namespace {
+
+using AccessibilityTest = BackendTest;
+
+Element windowElement(const XSession::Client& c) {
+    return Element{Element::Kind::window, c.process->pid(), c.window};
+}
+
+Element windowElement(const App& a) {
+    return Element{Element::Kind::window, a.process->pid(), a.window};
+}
+
+TEST_P(AccessibilityTest, ReadsWindowsTitlesAndFramesOfARealApplication) {
+    App xterm = app({"xterm", "-geometry", "80x24+40+60", "-T", "terminal"});
+    Accessibility& ax = backend->platform().accessibility;
+    Element application = ax.application(xterm.process->pid());
+
+    AxResult windows = ax.copyAttribute(application, ax::windows);
+    ASSERT_TRUE(windows.ok());
+    ASSERT_EQ(windows.value.count(), 1u);
+    Element window = *windows.value.at(0).asElement();
+    EXPECT_EQ(ax.windowNumber(window), xterm.window);
+
+    EXPECT_EQ(ax.copyAttribute(window, ax::title).value.asString(), "terminal");
+    EXPECT_EQ(ax.copyAttribute(window, ax::subrole).value.asString(), ax::standardWindow);
+    auto position = ax.copyAttribute(window, ax::position).value.asPoint();
+    auto size = ax.copyAttribute(window, ax::size).value.asSize();
+    ASSERT_TRUE(position && size);
+    EXPECT_EQ(Rect(*position, *size), probe->frame(xterm.window));
+    EXPECT_EQ(ax.copyAttribute(application, ax::focusedWindow).value.asElement(), window);
+}
+
+TEST_P(AccessibilityTest, TellsStandardWindowsFromDialogsPalettesAndPanels) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string_view subrole;
+    };
+    const Case cases[] = {
+        {{}, ax::standardWindow},
+        {{"--type", "normal"}, ax::standardWindow},
+        {{"--type", "dialog"}, ax::dialog},
+        {{"--transient"}, ax::dialog},
+        {{"--type", "normal", "--transient"}, ax::dialog},
+        {{"--modal"}, ax::dialog},
+        {{"--type", "utility"}, ax::floatingWindow},
+        {{"--type", "dock"}, "AXUnknown"},
+        {{"--type", "splash"}, "AXUnknown"},
+    };
+    Accessibility& ax = backend->platform().accessibility;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        XSession::Client window = client(c.arguments);
+        EXPECT_EQ(ax.copyAttribute(windowElement(window), ax::subrole).value.asString(), c.subrole);
+        window.process->stop();
+    }
+}
+
+TEST_P(AccessibilityTest, MovesAndResizesWindowsToTheirOuterFrame) {
+    App xterm = app({"xterm", "-geometry", "80x24+40+60"});
+    App xclock = app({"xclock", "-geometry", "200x200+700+100"});
+    Accessibility& ax = backend->platform().accessibility;
+    const std::pair<const App*, Rect> moves[] = {
+        {&xterm, Rect(200, 150, 500, 300)},
+        {&xclock, Rect(30, 400, 320, 240)},
+        {&xterm, Rect(0, 0, 700, 500)},
+    };
+    for (const auto& [a, frame] : moves) {
+        Element w = windowElement(*a);
+        EXPECT_EQ(ax.setAttribute(w, ax::position, Value(frame.origin())), ax::success);
+        EXPECT_EQ(ax.setAttribute(w, ax::size, Value(frame.size())), ax::success);
+        // The read waits until the window manager has carried the writes out.
+        auto position = ax.copyAttribute(w, ax::position).value.asPoint();
+        auto size = ax.copyAttribute(w, ax::size).value.asSize();
+        ASSERT_TRUE(position && size);
+        EXPECT_EQ(Rect(*position, *size), frame);
+        EXPECT_EQ(probe->frame(a->window), frame);
+    }
+}
+
+TEST_P(AccessibilityTest, MovesKeepTheSize) {
+    // Fluxbox changes the height when a move request leaves the size out.
+    XSession::Client c = client({"--geometry", "640x480+300+300"});
+    Accessibility& ax = backend->platform().accessibility;
+    Element w = windowElement(c);
+    auto size = ax.copyAttribute(w, ax::size).value.asSize();
+    ASSERT_TRUE(size);
+    for (Point p : {Point{250, 170}, Point{260, 180}, Point{10, 20}}) {
+        ASSERT_EQ(ax.setAttribute(w, ax::position, Value(p)), ax::success);
+        EXPECT_EQ(ax.copyAttribute(w, ax::position).value.asPoint(), p);
+        EXPECT_EQ(ax.copyAttribute(w, ax::size).value.asSize(), size);
+    }
+}
+
+TEST_P(AccessibilityTest, RaisesAndActivatesWindows) {
+    XSession::Client first = client({"--geometry", "300x200+100+100"});
+    XSession::Client second = client({"--geometry", "300x200+150+150"});
+    settleFocus(second.window);
+    Accessibility& ax = backend->platform().accessibility;
+    Element a = windowElement(first);
+
+    EXPECT_EQ(ax.performAction(a, ax::raise), ax::success);
+    EXPECT_EQ(ax.setAttribute(a, ax::main, Value(true)), ax::success);
+    EXPECT_TRUE(waitUntil([&] { return probe->activeWindow() == first.window; }));
+    EXPECT_EQ(ax.copyAttribute(a, ax::main).value.asBool(), true);
+    EXPECT_EQ(ax.copyAttribute(ax.application(first.process->pid()), ax::frontmost).value.asBool(),
+              true);
+    Value list = backend->platform().windowServices.windowList(windowlist::optionOnScreenOnly,
+                                                               windowlist::nullWindow);
+    EXPECT_EQ(list.at(0).member(windowlist::number).asUInt32(), first.window)
+        << "the raised window is in front";
+
+    Element other = ax.application(second.process->pid());
+    EXPECT_EQ(ax.setAttribute(other, ax::frontmost, Value(true)), ax::success);
+    EXPECT_TRUE(waitUntil([&] { return probe->activeWindow() == second.window; }));
+    EXPECT_EQ(ax.copyAttribute(a, ax::main).value.asBool(), false);
+}
+
+TEST_P(AccessibilityTest, FailsCleanlyOnAWindowThatVanished) {
+    XSession::Client c = client({});
+    Element w = windowElement(c);
+    ASSERT_EQ(c.process->command("destroy"), "ok");
+    Accessibility& ax = backend->platform().accessibility;
+    for (std::string_view attribute : {ax::position, ax::size, ax::title, ax::subrole}) {
+        EXPECT_EQ(ax.copyAttribute(w, attribute).status, ax::invalidUIElement) << attribute;
+    }
+    EXPECT_EQ(ax.setAttribute(w, ax::size, Value(Size{400, 300})), ax::invalidUIElement);
+    auto observer = ax.createObserver(c.process->pid(), nullptr);
+    ASSERT_NE(observer, nullptr);
+    EXPECT_EQ(observer->addNotification(w, ax::resized), ax::invalidUIElement);
+    AxResult windows = ax.copyAttribute(ax.application(c.process->pid()), ax::windows);
+    ASSERT_TRUE(windows.ok());
+    EXPECT_EQ(windows.value.count(), 0u);
+}
+
+TEST_P(AccessibilityTest, GivesUpAfterTheTimeoutWhileAnotherClientGrabsTheServer) {
+    XSession::Client victim = client({});
+    XSession::Client grabber = client({"--geometry", "100x100+600+600"});
+    Accessibility& ax = backend->platform().accessibility;
+    ax.setMessagingTimeout(ax.systemWide(), 0.3);
+    ASSERT_EQ(grabber.process->command("grab"), "ok");
+
+    auto start = std::chrono::steady_clock::now();
+    AxResult position = ax.copyAttribute(windowElement(victim), ax::position);
+    Value list = backend->platform().windowServices.windowList(windowlist::optionOnScreenOnly,
+                                                               windowlist::nullWindow);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(position.status, ax::cannotComplete);
+    EXPECT_TRUE(list.isAbsent());
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+
+    ASSERT_EQ(grabber.process->command("ungrab"), "ok");
+    EXPECT_TRUE(ax.copyAttribute(windowElement(victim), ax::position).ok());
+}
+
+TEST_P(AccessibilityTest, EverythingFailsAtOnceWhenTheServerIsGone) {
+    XSession::Client c = client({});
+    Element w = windowElement(c);
+    Platform platform = backend->platform();
+    session->stopServer();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(spinUntil([] { return false; }, std::chrono::milliseconds(50)));
+    EXPECT_FALSE(platform.accessibility.isProcessTrusted(false));
+    EXPECT_EQ(platform.accessibility.copyAttribute(w, ax::position).status, ax::cannotComplete);
+    EXPECT_NE(platform.accessibility.setAttribute(w, ax::position, Value(Point{1, 2})),
+              ax::success);
+    EXPECT_TRUE(
+        platform.windowServices.windowList(windowlist::optionOnScreenOnly, windowlist::nullWindow)
+            .isAbsent());
+    EXPECT_TRUE(platform.screens.screens().empty());
+    EXPECT_TRUE(platform.workspace.runningApplications().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, AccessibilityTest,
+                         ::testing::Values(XSession::WindowManager::fluxbox,
+                                           XSession::WindowManager::none),
+                         windowManagerName);
+
+} // namespace
+} // namespace vesk::test

@@ -1,0 +1,78 @@
+// Session, probe and backend set-up for the backend tests.
+#include "linux/backend_fixture.h"
+
+#include <algorithm>
+
+#include <unistd.h>
+
+namespace vesk::test {
+
+void BackendTest::SetUp() {
+    ensureApplication();
+    session = std::make_unique<XSession>(GetParam());
+    ASSERT_TRUE(session->ready()) << session->error();
+    probe = std::make_unique<XProbe>(session->display());
+    defaultsPath = "/tmp/vesk-defaults-" + std::to_string(::getpid()) + ".json";
+    backend = LinuxPlatform::open({session->display(), defaultsPath});
+    ASSERT_NE(backend, nullptr);
+}
+
+void BackendTest::TearDown() {
+    backend.reset();
+    probe.reset();
+    session.reset();
+    ::unlink(defaultsPath.c_str());
+}
+
+XSession::Client BackendTest::client(const std::vector<std::string>& arguments) {
+    XSession::Client c = session->client(arguments);
+    EXPECT_NE(c.window, 0u) << "test client did not start";
+    bool unmapped = false;
+    bool modal = false;
+    for (const auto& a : arguments) {
+        unmapped |= a == "--unmapped";
+        modal |= a == "--modal";
+    }
+    if (c.window != 0 && !unmapped) {
+        EXPECT_TRUE(waitUntil([&] { return probe->isManagedAndMapped(c.window); }))
+            << "client window not mapped";
+    }
+    if (c.window != 0 && modal) {
+        // Fluxbox rewrites _NET_WM_STATE while it takes a window on; the modal flag is back
+        // once it is done.
+        xcb_atom_t state = probe->atom("_NET_WM_STATE_MODAL");
+        EXPECT_TRUE(waitUntil([&] {
+            auto states = probe->cardinals(c.window, "_NET_WM_STATE");
+            return std::find(states.begin(), states.end(), state) != states.end();
+        }));
+    }
+    return c;
+}
+
+App BackendTest::app(const std::vector<std::string>& command) {
+    App a;
+    a.process = &session->spawn(command);
+    pid_t pid = a.process->pid();
+    bool up = waitUntil([&] {
+        auto windows = probe->windowsOf(pid);
+        if (windows.empty() || !probe->isManagedAndMapped(windows.front())) {
+            return false;
+        }
+        a.window = windows.front();
+        return true;
+    });
+    EXPECT_TRUE(up) << command.front() << " did not map a window";
+    return a;
+}
+
+void BackendTest::settleFocus(std::uint32_t window) {
+    if (managed()) {
+        waitUntil([&] { return probe->activeWindow() == window; }, std::chrono::seconds(2));
+    }
+}
+
+std::string windowManagerName(const ::testing::TestParamInfo<XSession::WindowManager>& info) {
+    return info.param == XSession::WindowManager::fluxbox ? "fluxbox" : "none";
+}
+
+} // namespace vesk::test

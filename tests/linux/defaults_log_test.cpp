@@ -1,0 +1,127 @@
+// Preferences in a JSON file and log lines on a descriptor.
+#include "platform/linux/json_defaults.h"
+#include "platform/linux/stderr_log.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace vesk {
+namespace {
+
+class DefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vesk-defaults-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        directory = pattern;
+        path = directory + "/config/vesk/defaults.json";
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + directory + "'";
+        [[maybe_unused]] int ignored = std::system(command.c_str());
+    }
+    std::string read() {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string directory;
+    std::string path;
+};
+
+TEST_F(DefaultsTest, EveryPreferenceKindSurvivesARestart) {
+    const std::pair<const char*, Value> values[] = {
+        {"haptics", Value(true)},
+        {"gap", Value(8)},
+        {"margin", Value(8.0)},
+        {"marginY", Value(-2.5)},
+        {"gesture", Value("fn")},
+        {"shortcuts", Value(Value::Data{0, 1, 2, 250, 255})},
+        {"excludedApps", Value(Value::Array{Value("XTerm"), Value("XClock")})},
+        {"nested", Value(Value::Dictionary{{"$data", Value("not data")}, {"k", Value(1)}})},
+        {"tricky", Value(Value::Dictionary{{"$data", Value("looks like data")}})},
+    };
+    {
+        JsonDefaults defaults(path);
+        for (const auto& [key, value] : values) {
+            defaults.set(key, value);
+        }
+        defaults.set("point", Value(Point{1, 2})); // not a preference kind
+    }
+    JsonDefaults again(path);
+    for (const auto& [key, value] : values) {
+        EXPECT_EQ(again.value(key), value) << key;
+    }
+    EXPECT_TRUE(again.value("point").isAbsent());
+    EXPECT_EQ(again.value("gap").kind(), Value::Kind::integer);
+    EXPECT_EQ(again.value("margin").kind(), Value::Kind::real);
+}
+
+TEST_F(DefaultsTest, RemovingAndStoringAbsentDeleteTheKey) {
+    JsonDefaults defaults(path);
+    defaults.set("a", Value(1));
+    defaults.set("b", Value(2));
+    defaults.remove("a");
+    defaults.set("b", Value());
+    EXPECT_TRUE(JsonDefaults(path).value("a").isAbsent());
+    EXPECT_TRUE(JsonDefaults(path).value("b").isAbsent());
+    EXPECT_EQ(read(), "{}\n");
+}
+
+TEST_F(DefaultsTest, AnUnreadableFileReadsAsEmptyAndIsReplacedWhole) {
+    JsonDefaults(path).set("gap", Value(4));
+    for (const char* broken : {"{not json", "[1, 2]", "", "\"string\""}) {
+        std::ofstream(path) << broken;
+        JsonDefaults defaults(path);
+        EXPECT_TRUE(defaults.value("gap").isAbsent()) << broken;
+        defaults.set("gap", Value(6));
+        EXPECT_EQ(JsonDefaults(path).value("gap"), Value(6));
+    }
+    // No temporary file is left beside it.
+    std::string listing = directory + "/config/vesk";
+    std::string command = "test $(ls -A '" + listing + "' | wc -l) -eq 1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST_F(DefaultsTest, TheStandardPathFollowsXdgConfigHome) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_CONFIG_HOME", "/somewhere/config", 1);
+    EXPECT_EQ(JsonDefaults::standardPath(), "/somewhere/config/vesk/defaults.json");
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);
+    const char* home = std::getenv("HOME");
+    EXPECT_EQ(JsonDefaults::standardPath(),
+              std::string(home != nullptr ? home : "") + "/.config/vesk/defaults.json");
+    if (old != nullptr) {
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+TEST(StderrLogTest, WritesOneLinePerMessage) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+        StderrLog log(fds[1]);
+        log.log(logSubsystem, logcategory::windows, LogLevel::error, "park 5: no AX element");
+        log.log(logSubsystem, logcategory::deck, LogLevel::notice, "show a\nhide b");
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    EXPECT_EQ(text, "com.halvorin.vesk[windows] error: park 5: no AX element\n"
+                    "com.halvorin.vesk[deck] notice: show a\n");
+}
+
+} // namespace
+} // namespace vesk

@@ -1,0 +1,155 @@
+// Accessibility observers and workspace notifications from real X events.
+#include "linux/backend_fixture.h"
+#include "platform/ax_names.h"
+
+#include <unistd.h>
+
+namespace vesk::test {
+namespace {
+
+using NotificationsTest = BackendTest;
+
+struct Seen {
+    Element element;
+    std::string name;
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+class Recorder {
+public:
+    AxCallback callback() {
+        return [this](const AxObserver&, const Element& e, std::string_view name) {
+            seen.push_back({e, std::string(name)});
+        };
+    }
+    bool has(const Element& e, std::string_view name) const {
+        return std::find(seen.begin(), seen.end(), Seen{e, std::string(name)}) != seen.end();
+    }
+    std::vector<Seen> seen;
+};
+
+Element windowElement(ProcessId pid, std::uint32_t window) {
+    return Element{Element::Kind::window, pid, window};
+}
+
+TEST_P(NotificationsTest, ObserversHearOfNewFocusedResizedAndDestroyedWindows) {
+    XSession::Client c = client({"--geometry", "300x200+100+100"});
+    ProcessId pid = c.process->pid();
+    Accessibility& ax = backend->platform().accessibility;
+    Recorder recorder;
+    auto observer = ax.createObserver(pid, recorder.callback());
+    ASSERT_NE(observer, nullptr);
+    Element application = ax.application(pid);
+    Element first = windowElement(pid, c.window);
+    EXPECT_EQ(observer->addNotification(application, ax::windowCreated), ax::success);
+    EXPECT_EQ(observer->addNotification(application, ax::focusedWindowChanged), ax::success);
+    EXPECT_EQ(observer->addNotification(first, ax::uiElementDestroyed), ax::success);
+    EXPECT_EQ(observer->addNotification(first, ax::resized), ax::success);
+    EXPECT_EQ(observer->addNotification(first, ax::resized), ax::notificationAlreadyRegistered);
+    EXPECT_EQ(observer->addNotification(application, "AXMoved"), ax::notificationUnsupported);
+
+    auto second = static_cast<std::uint32_t>(std::stoul(c.process->command("open"), nullptr, 16));
+    Element secondElement = windowElement(pid, second);
+    EXPECT_TRUE(spinUntil([&] { return recorder.has(secondElement, ax::windowCreated); }));
+
+    ASSERT_EQ(ax.setAttribute(secondElement, ax::main, Value(true)), ax::success);
+    EXPECT_TRUE(spinUntil([&] { return recorder.has(secondElement, ax::focusedWindowChanged); }));
+
+    // Another client resizes the window, as a user's drag would.
+    ASSERT_TRUE(session->run({"xdotool", "windowsize", std::to_string(c.window), "420", "310"}));
+    EXPECT_TRUE(spinUntil([&] { return recorder.has(first, ax::resized); }));
+
+    ASSERT_EQ(c.process->command("destroy"), "ok");
+    EXPECT_TRUE(spinUntil([&] { return recorder.has(first, ax::uiElementDestroyed); }));
+    EXPECT_FALSE(recorder.has(secondElement, ax::uiElementDestroyed));
+}
+
+TEST_P(NotificationsTest, AMoveIsNoResizeAndADestroyedObserverHearsNothing) {
+    XSession::Client c = client({"--geometry", "300x200+100+100"});
+    ProcessId pid = c.process->pid();
+    Accessibility& ax = backend->platform().accessibility;
+    Recorder recorder;
+    auto observer = ax.createObserver(pid, recorder.callback());
+    Element w = windowElement(pid, c.window);
+    ASSERT_EQ(observer->addNotification(w, ax::resized), ax::success);
+    ASSERT_EQ(observer->addNotification(w, ax::uiElementDestroyed), ax::success);
+
+    ASSERT_EQ(ax.setAttribute(w, ax::position, Value(Point{200, 220})), ax::success);
+    ASSERT_TRUE(ax.copyAttribute(w, ax::position).ok());
+    spinUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(recorder.has(w, ax::resized));
+
+    observer.reset();
+    ASSERT_EQ(c.process->command("destroy"), "ok");
+    spinUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(recorder.seen.empty());
+}
+
+TEST_P(NotificationsTest, RunningApplicationsAreProcessesWithWindows) {
+    App xterm = app({"xterm", "-geometry", "80x24+40+60"});
+    XSession::Client dock = client({"--type", "dock", "--geometry", "400x30+0+0"});
+    xcb_window_t own = probe->createWindow(Rect(10, 10, 300, 200), "own");
+    ASSERT_TRUE(waitUntil([&] { return probe->isManagedAndMapped(own); }));
+
+    Workspace& workspace = backend->platform().workspace;
+    auto apps = workspace.runningApplications();
+    auto find = [&](ProcessId pid) -> const RunningApplication* {
+        for (const auto& a : apps) {
+            if (a.pid == pid) {
+                return &a;
+            }
+        }
+        return nullptr;
+    };
+    const RunningApplication* terminal = find(xterm.process->pid());
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_EQ(terminal->bundleIdentifier, "XTerm");
+    EXPECT_EQ(terminal->activationPolicy, ActivationPolicy::regular);
+    ASSERT_NE(find(dock.process->pid()), nullptr);
+    EXPECT_EQ(find(dock.process->pid())->activationPolicy, ActivationPolicy::accessory);
+    ASSERT_NE(find(::getpid()), nullptr);
+    EXPECT_EQ(find(::getpid())->activationPolicy, ActivationPolicy::accessory);
+    EXPECT_EQ(workspace.currentProcessId(), ::getpid());
+    EXPECT_FALSE(workspace.application(999999).has_value());
+}
+
+TEST_P(NotificationsTest, WorkspaceReportsActivationAndTermination) {
+    XSession::Client a = client({"--geometry", "300x200+100+100"});
+    XSession::Client b = client({"--geometry", "300x200+500+100"});
+    settleFocus(b.window);
+    Workspace& workspace = backend->platform().workspace;
+    Accessibility& ax = backend->platform().accessibility;
+    std::vector<ProcessId> activated;
+    std::vector<RunningApplication> terminated;
+    Subscription s1 = workspace.onApplicationActivated(
+        [&](const RunningApplication& app) { activated.push_back(app.pid); });
+    Subscription s2 = workspace.onApplicationTerminated(
+        [&](const RunningApplication& app) { terminated.push_back(app); });
+
+    for (const XSession::Client* c : {&a, &b}) {
+        ASSERT_EQ(
+            ax.setAttribute(windowElement(c->process->pid(), c->window), ax::main, Value(true)),
+            ax::success);
+        EXPECT_TRUE(
+            spinUntil([&] { return !activated.empty() && activated.back() == c->process->pid(); }));
+        ASSERT_TRUE(workspace.frontmostApplication().has_value());
+        EXPECT_EQ(workspace.frontmostApplication()->pid, c->process->pid());
+    }
+
+    ProcessId gone = a.process->pid();
+    a.process->stop();
+    EXPECT_TRUE(spinUntil([&] { return !terminated.empty(); }));
+    ASSERT_EQ(terminated.size(), 1u);
+    EXPECT_EQ(terminated.front().pid, gone);
+    EXPECT_TRUE(terminated.front().terminated);
+    EXPECT_EQ(terminated.front().bundleIdentifier, "VeskTest");
+    EXPECT_FALSE(workspace.application(gone).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, NotificationsTest,
+                         ::testing::Values(XSession::WindowManager::fluxbox,
+                                           XSession::WindowManager::none),
+                         windowManagerName);
+
+} // namespace
+} // namespace vesk::test

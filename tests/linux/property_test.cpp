@@ -1,0 +1,129 @@
+// Parsing other clients' properties: titles, classes, frame extents and icons.
+#include "platform/linux/x11/property.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace vesk::x11 {
+namespace {
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+std::string utf8(const std::string& bytes) {
+    return sanitizedUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+Property text(const std::string& bytes, xcb_atom_t type = XCB_ATOM_STRING) {
+    return Property{type, 8, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+}
+
+Property cardinals(const std::vector<std::uint32_t>& items) {
+    Property p{XCB_ATOM_CARDINAL, 32, std::vector<std::uint8_t>(items.size() * 4)};
+    if (!items.empty()) {
+        std::memcpy(p.bytes.data(), items.data(), p.bytes.size());
+    }
+    return p;
+}
+
+TEST(PropertyTest, Utf8IsRepairedAndBounded) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, // a four-byte character
+        {"\xFF\xFE"
+         "A",
+         fffd + fffd + "A"},                             // bytes that start nothing
+        {"\xC3(", fffd + "("},                           // a missing continuation
+        {"\xC0\xAF", fffd + fffd},                       // an overlong '/'
+        {"\xED\xA0\x80", fffd + fffd + fffd},            // a surrogate
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // beyond U+10FFFF
+        {"ab\xE2\x82", "ab" + fffd + fffd},              // cut short
+        {std::string("a\0b", 3), "a"},                   // a NUL ends the text
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8(c.in), c.out) << ::testing::PrintToString(c.in);
+    }
+    std::string huge(5000, 'x');
+    EXPECT_EQ(utf8(huge).size(), maxTextBytes);
+    // A cut never splits a character.
+    std::string accents;
+    for (int i = 0; i < 700; ++i) {
+        accents += "\xC3\xA9";
+    }
+    std::string cut = utf8(accents);
+    EXPECT_LE(cut.size(), maxTextBytes);
+    EXPECT_EQ(cut.size() % 2, 0u);
+}
+
+TEST(PropertyTest, TitlesPreferNetWmNameAndReadWmNameByItsType) {
+    const xcb_atom_t utf8String = 300;
+    EXPECT_EQ(titleFrom(text("net", utf8String), text("wm"), utf8String), "net");
+    EXPECT_EQ(titleFrom(std::nullopt, text("caf\xE9"), utf8String), "caf\xC3\xA9");
+    EXPECT_EQ(titleFrom(std::nullopt, text("caf\xC3\xA9", utf8String), utf8String), "caf\xC3\xA9");
+    EXPECT_EQ(titleFrom(std::nullopt, text("ab\x1B\x80", 301), utf8String), "ab\x1B?");
+    EXPECT_EQ(titleFrom(cardinals({1, 2}), std::nullopt, utf8String), std::nullopt);
+    EXPECT_EQ(titleFrom(std::nullopt, std::nullopt, utf8String), std::nullopt);
+}
+
+TEST(PropertyTest, TheClassIsTheSecondString) {
+    EXPECT_EQ(wmClassName(text(std::string("xterm\0XTerm\0", 12))), "XTerm");
+    EXPECT_EQ(wmClassName(text(std::string("xterm\0XTerm", 11))), "XTerm");
+    EXPECT_EQ(wmClassName(text("xterm")), std::nullopt);
+    EXPECT_EQ(wmClassName(text(std::string("\0\0", 2))), std::nullopt);
+    EXPECT_EQ(wmClassName(cardinals({1})), std::nullopt);
+    EXPECT_EQ(wmClassName(std::nullopt), std::nullopt);
+}
+
+TEST(PropertyTest, FrameExtentsMustBeFourSaneNumbers) {
+    EXPECT_EQ(frameExtentsFrom(cardinals({1, 1, 20, 4})), (FrameExtents{1, 1, 20, 4}));
+    EXPECT_EQ(frameExtentsFrom(cardinals({1, 1, 20})), std::nullopt);
+    EXPECT_EQ(frameExtentsFrom(cardinals({0xFFFFFFFF, 0, 0, 0})), std::nullopt);
+    EXPECT_EQ(frameExtentsFrom(cardinals({0, 0, maxFrameExtent + 1, 0})), std::nullopt);
+    EXPECT_EQ(frameExtentsFrom(text("abcdefghijklmnop")), std::nullopt);
+    EXPECT_EQ(frameExtentsFrom(std::nullopt), std::nullopt);
+}
+
+TEST(PropertyTest, TheLargestWellFormedIconIsTaken) {
+    std::vector<std::uint32_t> two = {2, 2, 1, 2, 3, 4};
+    std::vector<std::uint32_t> three = {3, 3, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    auto joined = [](std::initializer_list<std::vector<std::uint32_t>> parts) {
+        std::vector<std::uint32_t> all;
+        for (const auto& p : parts) {
+            all.insert(all.end(), p.begin(), p.end());
+        }
+        return cardinals(all);
+    };
+    auto icon = iconFrom(joined({two, three}));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width, 3u);
+    EXPECT_EQ(icon->pixels.size(), 9u);
+
+    // An entry that claims more than is left ends the parse; what came before still counts.
+    icon = iconFrom(joined({two, {64, 64, 1, 2, 3}}));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width, 2u);
+    EXPECT_EQ(icon->pixels, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+
+    EXPECT_EQ(iconFrom(cardinals({0, 0})), std::nullopt);
+    EXPECT_EQ(iconFrom(cardinals({0xFFFFFFFF, 0xFFFFFFFF, 1, 2})), std::nullopt);
+    EXPECT_EQ(iconFrom(cardinals({maxIconSide + 1, 1, 0})), std::nullopt);
+    EXPECT_EQ(iconFrom(cardinals({5})), std::nullopt);
+    EXPECT_EQ(iconFrom(text("not an icon")), std::nullopt);
+}
+
+TEST(PropertyTest, ItemsAreWholeThirtyTwoBitValues) {
+    Property p = cardinals({7, 8});
+    p.bytes.push_back(1); // a stray byte is not an item
+    EXPECT_EQ(items32(p), (std::vector<std::uint32_t>{7, 8}));
+    EXPECT_EQ(first32(p), 7u);
+    EXPECT_TRUE(items32(text("abcd")).empty());
+    EXPECT_EQ(first32(cardinals({})), std::nullopt);
+}
+
+} // namespace
+} // namespace vesk::x11

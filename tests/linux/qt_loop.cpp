@@ -1,0 +1,48 @@
+// A QCoreApplication for the tests and a bounded event-loop run.
+#include "linux/qt_loop.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace vesk::test {
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "linux_tests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        // Kept to the end of the process: destroying it among static destructors would run
+        // after Qt's own globals are gone.
+        new QCoreApplication(argc, argv);
+    }
+}
+
+bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    ensureApplication();
+    QCoreApplication::processEvents();
+    if (condition()) {
+        return true;
+    }
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool held = false;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(2);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        held = condition();
+        if (held || std::chrono::steady_clock::now() >= deadline) {
+            loop.quit();
+        }
+    });
+    tick.start();
+    loop.exec();
+    return held;
+}
+
+void spinPending() {
+    ensureApplication();
+    QCoreApplication::processEvents();
+}
+
+} // namespace vesk::test

@@ -1,0 +1,201 @@
+// WindowServer and AppWatcher, unchanged, managing real X clients: with fluxbox and without a
+// window manager.
+#include "linux/qt_loop.h"
+#include "linux/x11_desktop_driver.h"
+#include "windowsystem/app_watcher.h"
+#include "windowsystem/window_server.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace vesk::test {
+namespace {
+
+class WindowServerOnX11 : public ::testing::TestWithParam<XSession::WindowManager> {
+protected:
+    void SetUp() override {
+        driver = std::make_unique<X11DesktopDriver>(GetParam());
+        ASSERT_TRUE(driver->ready()) << driver->error();
+        server = std::make_unique<WindowServer>(driver->platform());
+    }
+    void TearDown() override {
+        server.reset();
+        driver.reset();
+    }
+    bool managed() const { return GetParam() == XSession::WindowManager::fluxbox; }
+    Rect actual(const DriverWindow& w) { return driver->actualFrame(w).value_or(Rect()); }
+
+    std::unique_ptr<X11DesktopDriver> driver;
+    std::unique_ptr<WindowServer> server;
+};
+
+TEST_P(WindowServerOnX11, ListsRealApplicationsFrontToBackAndNothingElse) {
+    DriverWindow xterm = driver->openProgram({"xterm", "-geometry", "80x24+40+60"});
+    DriverWindow xclock = driver->openProgram({"xclock", "-geometry", "200x200+700+100"});
+    DriverWindow dialog = driver->openClient({"--transient"}, {300, 300, 300, 200});
+    driver->openClient({"--type", "dock"}, {0, 0, 600, 30});
+    driver->openClient({"--opacity", "0"}, {500, 500, 300, 200});
+    driver->openClient({}, {800, 600, 99, 59});
+    xcb_window_t own = driver->probe().createWindow(Rect(900, 100, 300, 200), "Vesk");
+    ASSERT_TRUE(waitUntil([&] { return driver->probe().isManagedAndMapped(own); }));
+    driver->settle();
+
+    // Front to back as the server stacks them (fluxbox keeps xclock, which takes no focus,
+    // under the focused xterm).
+    EXPECT_EQ(server->list(), driver->probe().frontToBack({xterm.number, xclock.number}));
+    EXPECT_TRUE(server->rejected().contains(dialog.number)) << "the dialog is stamped";
+    EXPECT_EQ(server->owners().at(xterm.number), xterm.pid);
+    EXPECT_EQ(server->owners().at(xclock.number), xclock.pid);
+}
+
+TEST_P(WindowServerOnX11, KeysGiveTheClassAndTheTitle) {
+    DriverWindow xterm = driver->openProgram({"xterm", "-T", "notes", "-geometry", "80x24+0+0"});
+    DriverWindow xclock = driver->openProgram({"xclock", "-geometry", "200x200+700+100"});
+    server->list();
+    auto keys = server->keys({xterm.number, xclock.number});
+    EXPECT_EQ(keys.at(xterm.number), (WindowKey{"XTerm", "notes"}));
+    EXPECT_EQ(keys.at(xclock.number), (WindowKey{"XClock", "xclock"}));
+    auto icons = server->icons({xterm.number, xclock.number, 12345});
+    EXPECT_EQ(icons.size(), 3u);
+    EXPECT_FALSE(icons[2].has_value());
+}
+
+TEST_P(WindowServerOnX11, PlacePutsXtermAtItsFrameOrCentresIt) {
+    DriverWindow xterm = driver->openProgram({"xterm", "-geometry", "80x24+40+60"});
+    server->list();
+    for (const Rect& frame : {Rect(100, 100, 700, 500), Rect(333, 222, 517, 391)}) {
+        server->place(xterm.number, frame, std::nullopt, true, false);
+        server->flush();
+        driver->settle();
+        Rect shown = actual(xterm);
+        bool exact = shown == frame;
+        bool centred = shown.width > frame.width + 1 &&
+                       std::fabs(shown.midX() - frame.midX()) <= 1 &&
+                       std::fabs(shown.midY() - frame.midY()) <= 1;
+        EXPECT_TRUE(exact || centred) << shown << " for " << frame;
+        EXPECT_EQ(server->frame(xterm.number), shown);
+    }
+}
+
+TEST_P(WindowServerOnX11, ParkLeavesOnePointOnTheBottomRightCornerAndReadsItBack) {
+    DriverWindow xclock = driver->openProgram({"xclock", "-geometry", "200x200+700+100"});
+    DriverWindow client = driver->openClient({}, {100, 100, 600, 400});
+    server->list();
+    server->park(xclock.number);
+    server->park(client.number);
+    server->flush();
+    driver->settle();
+    const Rect display(0, 0, 1440, 900);
+    for (const DriverWindow& w : {xclock, client}) {
+        Rect shown = actual(w);
+        EXPECT_EQ(shown.origin(), (Point{1439, 899}));
+        EXPECT_EQ(shown.intersection(display), Rect(1439, 899, 1, 1));
+        EXPECT_EQ(server->frame(w.number), shown);
+    }
+    EXPECT_THAT(driver->log().lines(), ::testing::IsEmpty()) << "every park read back at once";
+}
+
+TEST_P(WindowServerOnX11, FocusMakesTheWindowActive) {
+    DriverWindow first = driver->openClient({}, {100, 100, 400, 300});
+    DriverWindow second = driver->openClient({}, {300, 200, 400, 300});
+    server->list();
+    server->focus(first.number);
+    server->flush();
+    EXPECT_TRUE(
+        driver->settleUntil([&] { return driver->probe().activeWindow() == first.number; }));
+    EXPECT_EQ(server->focusedWindow(), first.number);
+    EXPECT_EQ(server->focusedWindow(second.pid), second.number);
+    EXPECT_EQ(server->list().front(), first.number);
+}
+
+TEST_P(WindowServerOnX11, TheWatcherReportsNewClosedAndResizedWindows) {
+    Platform platform = driver->platform();
+    AppWatcher watcher(platform.accessibility, platform.workspace);
+    std::vector<ProcessId> changes;
+    std::vector<WindowNumber> resized;
+    watcher.onChange = [&](ProcessId pid) { changes.push_back(pid); };
+    watcher.onResize = [&](const Element& e) {
+        if (auto n = platform.accessibility.windowNumber(e)) {
+            resized.push_back(*n);
+        }
+    };
+    server->onNewWindow = [&](const Element& e, ProcessId pid) { watcher.watchWindow(e, pid); };
+    DriverWindow xterm = driver->openProgram({"xterm", "-geometry", "80x24+40+60"});
+    DriverWindow client = driver->openClient({}, {600, 100, 400, 300});
+    watcher.start();
+    server->list();
+    EXPECT_TRUE(watcher.isWatching(xterm.pid));
+    EXPECT_TRUE(watcher.isWatching(client.pid));
+
+    changes.clear();
+    driver->process(client.pid)->command("open");
+    EXPECT_TRUE(driver->settleUntil([&] {
+        return std::count(changes.begin(), changes.end(), client.pid) > 0;
+    })) << "a new window";
+
+    driver->session().run({"xdotool", "windowsize", std::to_string(xterm.number), "500", "400"});
+    EXPECT_TRUE(driver->settleUntil([&] {
+        return std::count(resized.begin(), resized.end(), xterm.number) > 0;
+    })) << "a resize by another client";
+
+    changes.clear();
+    driver->closeWindow(client);
+    EXPECT_TRUE(driver->settleUntil([&] {
+        return std::count(changes.begin(), changes.end(), client.pid) > 0;
+    })) << "a closed window";
+    server->onNewWindow = nullptr;
+}
+
+TEST_P(WindowServerOnX11, ADesktopSwitchChangesTheActiveSpace) {
+    if (!managed()) {
+        GTEST_SKIP() << "one space per display without a window manager";
+    }
+    int changes = 0;
+    Subscription subscription =
+        driver->platform().workspace.onActiveSpaceChanged([&] { ++changes; });
+    SpaceId before = server->activeSpace();
+    EXPECT_EQ(server->activeSpaceKey(), "0");
+    ASSERT_TRUE(driver->session().run({"wmctrl", "-s", "1"}));
+    EXPECT_TRUE(driver->settleUntil([&] { return changes > 0; }));
+    EXPECT_NE(server->activeSpace(), before);
+    EXPECT_EQ(server->activeSpaceKey(), "1");
+    Platform platform = driver->platform();
+    EXPECT_EQ(platform.windowServices.spaceType(server->connection(), server->activeSpace()),
+              spaces::desktopType);
+}
+
+TEST_P(WindowServerOnX11, TwoMonitorsGiveTwoScreensAndTheScreenOfEachWindow) {
+    XSession& session = driver->session();
+    ASSERT_TRUE(session.run({"xrandr", "--setmonitor", "LEFT", "720/190x900/238+0+0", "screen"}));
+    ASSERT_TRUE(session.run({"xrandr", "--setmonitor", "RIGHT", "720/190x900/238+720+0", "none"}));
+    DriverWindow left = driver->openClient({}, {100, 100, 400, 300});
+    DriverWindow right = driver->openClient({}, {900, 100, 400, 300});
+    auto screens = driver->platform().screens.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(server->managed(screens[1]), screens[1]);
+
+    server->display = server->managed(screens[0]);
+    EXPECT_THAT(server->list(), ::testing::ElementsAre(left.number));
+    server->display = server->managed(screens[1]);
+    EXPECT_THAT(server->list(), ::testing::ElementsAre(right.number));
+    EXPECT_EQ(server->screen(left.number), screens[0]);
+    EXPECT_EQ(server->screen(right.number), screens[1]);
+    auto key = server->activeSpaceKey();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_THAT(*key, ::testing::EndsWith("/0")) << "a secondary display's key names it";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowServerOnX11,
+                         ::testing::Values(XSession::WindowManager::fluxbox,
+                                           XSession::WindowManager::none),
+                         [](const auto& info) {
+                             return info.param == XSession::WindowManager::fluxbox
+                                        ? std::string("fluxbox")
+                                        : std::string("none");
+                         });
+
+} // namespace
+} // namespace vesk::test

@@ -1,0 +1,207 @@
+// Blocking xcb reads for test assertions.
+#include "linux/x_probe.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+namespace vesk::test {
+
+namespace {
+
+template <typename T>
+using Owned = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Owned<T> own(T* p) {
+    return Owned<T>(p, &std::free);
+}
+
+} // namespace
+
+XProbe::XProbe(const std::string& display)
+    : c_(xcb_connect(display.c_str(), nullptr)) {
+    if (xcb_connection_has_error(c_) == 0) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    }
+}
+
+XProbe::~XProbe() {
+    xcb_disconnect(c_);
+}
+
+xcb_atom_t XProbe::atom(const std::string& name) {
+    auto r = own(xcb_intern_atom_reply(
+        c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
+        nullptr));
+    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::vector<std::uint32_t> XProbe::cardinals(xcb_window_t window, const std::string& property) {
+    auto r = own(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+        nullptr));
+    std::vector<std::uint32_t> values;
+    if (r && r->format == 32) {
+        auto* data = static_cast<std::uint32_t*>(xcb_get_property_value(r.get()));
+        values.assign(data, data + xcb_get_property_value_length(r.get()) / 4);
+    }
+    return values;
+}
+
+std::optional<std::uint32_t> XProbe::cardinal(xcb_window_t window, const std::string& property) {
+    auto values = cardinals(window, property);
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    return values.front();
+}
+
+bool XProbe::windowManagerRuns() {
+    if (xcb_connection_has_error(c_) != 0) {
+        return false;
+    }
+    auto check = cardinal(root_, "_NET_SUPPORTING_WM_CHECK");
+    return check && cardinal(*check, "_NET_SUPPORTING_WM_CHECK") == check;
+}
+
+std::vector<xcb_window_t> XProbe::windowsOf(int pid) {
+    std::vector<xcb_window_t> result;
+    std::vector<xcb_window_t> level{root_};
+    // Clients are the root's children, or their children under a reparenting window manager.
+    for (int depth = 0; depth < 2; ++depth) {
+        std::vector<xcb_window_t> next;
+        for (xcb_window_t parent : level) {
+            auto tree = own(xcb_query_tree_reply(c_, xcb_query_tree(c_, parent), nullptr));
+            if (!tree) {
+                continue;
+            }
+            auto* children = xcb_query_tree_children(tree.get());
+            next.insert(next.end(), children,
+                        children + xcb_query_tree_children_length(tree.get()));
+        }
+        for (xcb_window_t w : next) {
+            auto attributes =
+                own(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr));
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                cardinal(w, "_NET_WM_PID") == static_cast<std::uint32_t>(pid)) {
+                result.push_back(w);
+            }
+        }
+        level = std::move(next);
+    }
+    return result;
+}
+
+bool XProbe::isManagedAndMapped(xcb_window_t window) {
+    auto attributes =
+        own(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        return false;
+    }
+    if (!windowManagerRuns()) {
+        return true;
+    }
+    auto clients = cardinals(root_, "_NET_CLIENT_LIST");
+    bool listed = false;
+    for (auto w : clients) {
+        listed |= w == window;
+    }
+    // Fluxbox lists a window once it has framed, placed and mapped it (WM_STATE says so).
+    return listed && !cardinals(window, "WM_STATE").empty();
+}
+
+std::optional<Rect> XProbe::frame(xcb_window_t window) {
+    xcb_window_t w = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        auto tree = own(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr));
+        if (!tree) {
+            return std::nullopt;
+        }
+        if (tree->parent == root_) {
+            break;
+        }
+        w = tree->parent;
+    }
+    auto g = own(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr));
+    if (!g) {
+        return std::nullopt;
+    }
+    double b = g->border_width;
+    return Rect(g->x, g->y, g->width + 2 * b, g->height + 2 * b);
+}
+
+std::optional<xcb_window_t> XProbe::activeWindow() {
+    if (windowManagerRuns()) {
+        auto active = cardinal(root_, "_NET_ACTIVE_WINDOW");
+        if (!active || *active == 0) {
+            return std::nullopt;
+        }
+        return active;
+    }
+    auto focus = own(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    if (!focus || focus->focus <= XCB_INPUT_FOCUS_POINTER_ROOT) {
+        return std::nullopt;
+    }
+    return focus->focus;
+}
+
+std::vector<std::uint32_t> XProbe::frontToBack(const std::vector<std::uint32_t>& windows) {
+    auto tree = own(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr));
+    std::vector<xcb_window_t> stack;
+    if (tree) {
+        auto* children = xcb_query_tree_children(tree.get());
+        stack.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+    auto topLevel = [&](xcb_window_t w) {
+        for (int depth = 0; depth < 16; ++depth) {
+            auto t = own(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr));
+            if (!t || t->parent == root_) {
+                break;
+            }
+            w = t->parent;
+        }
+        return w;
+    };
+    std::vector<std::pair<long, std::uint32_t>> ranked;
+    for (std::uint32_t w : windows) {
+        auto at = std::find(stack.begin(), stack.end(), topLevel(w));
+        ranked.emplace_back(-(at - stack.begin()), w);
+    }
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<std::uint32_t> result;
+    for (const auto& entry : ranked) {
+        result.push_back(entry.second);
+    }
+    return result;
+}
+
+bool XProbe::acceptsFocus(xcb_window_t window) {
+    auto hints = cardinals(window, "WM_HINTS");
+    return hints.size() < 2 || (hints[0] & 1) == 0 || hints[1] != 0;
+}
+
+xcb_window_t XProbe::createWindow(Rect frame, const std::string& title) {
+    auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    xcb_window_t w = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, static_cast<std::int16_t>(frame.x),
+                      static_cast<std::int16_t>(frame.y), static_cast<std::uint16_t>(frame.width),
+                      static_cast<std::uint16_t>(frame.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    std::string wmClass = std::string("vesk") + '\0' + "Vesk" + '\0';
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(title.size()), title.data());
+    auto pid = static_cast<std::uint32_t>(::getpid());
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                        &pid);
+    xcb_map_window(c_, w);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    return w;
+}
+
+} // namespace vesk::test

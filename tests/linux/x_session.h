@@ -1,0 +1,99 @@
+// XSession: a private X server (Xvfb on a free display), optionally fluxbox, and client
+// processes, all stopped when the session ends, whatever the test did.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace vesk::test {
+
+/// A child process in its own process group, with a pipe to its standard input and one from
+/// its standard output.
+class Child {
+public:
+    Child(pid_t pid, int in, int out);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    /// The next line of output (without the line break); empty when none comes in time.
+    std::string readLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    /// Sends a command line; returns the child's answer line.
+    std::string command(const std::string& line);
+    /// Stops the whole process group: SIGTERM, then SIGKILL when it does not end within grace.
+    void stop(std::chrono::milliseconds grace = std::chrono::seconds(1));
+    bool running();
+
+private:
+    pid_t pid_;
+    int in_;
+    int out_;
+    std::string buffer_;
+    bool stopped_ = false;
+};
+
+/// Waits for condition, checking every few milliseconds, until it holds or timeout passes.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+class XSession {
+public:
+    enum class WindowManager { none, fluxbox };
+
+    /// Starts Xvfb with one 1440 × 900 screen and, when asked, fluxbox with four desktops;
+    /// returns once both answer. When they do not, the session has no display and error()
+    /// says why.
+    explicit XSession(WindowManager wm);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool ready() const { return !display_.empty(); }
+    /// The first thing that went wrong; empty when nothing did.
+    const std::string& error() const { return error_; }
+    /// ":N", never the caller's DISPLAY.
+    const std::string& display() const { return display_; }
+    WindowManager windowManager() const { return wm_; }
+    bool managed() const { return wm_ == WindowManager::fluxbox; }
+
+    /// Starts program with arguments on this display; the child ends with the session.
+    Child& spawn(const std::vector<std::string>& command);
+    /// Ends the X server (and with it every client's connection).
+    void stopServer();
+    /// Runs a command-line tool on this display to its end; true when it exits with 0.
+    bool run(const std::vector<std::string>& command);
+
+    /// The test client (vesk_test_client) with arguments; its first line is its window id
+    /// (0 when it did not start).
+    struct Client {
+        Child* process = nullptr;
+        std::uint32_t window = 0;
+    };
+    Client client(const std::vector<std::string>& arguments);
+
+private:
+    void fail(const std::string& message);
+    std::vector<std::string> environment() const;
+    /// Starts command in a process group of its own, with in and out as its standard input
+    /// and output and keep left open across exec; deathSignal reaches it if this process
+    /// dies without stopping it.
+    pid_t start(const std::vector<std::string>& command, int in, int out, int keep,
+                int deathSignal = SIGTERM);
+
+    WindowManager wm_;
+    std::string directory_;
+    std::string display_;
+    std::string error_;
+    std::vector<std::unique_ptr<Child>> children_;
+    std::unique_ptr<Child> server_;
+    std::unique_ptr<Child> manager_;
+};
+
+} // namespace vesk::test
