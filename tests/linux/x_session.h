@@ -6,6 +6,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,5 +96,10 @@ private:
     std::unique_ptr<Child> server_;
     std::unique_ptr<Child> manager_;
 };
+
+/// Names the window manager in test listings instead of a byte dump.
+inline void PrintTo(XSession::WindowManager wm, std::ostream* out) {
+    *out << (wm == XSession::WindowManager::fluxbox ? "fluxbox" : "none");
+}
 
 } // namespace vesk::test
