@@ -6,6 +6,12 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+// Fontconfig keeps its caches until the process ends, which the leak checker would report for
+// every test that draws text.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
 namespace vesk::test {
 
 void ensureApplication() {

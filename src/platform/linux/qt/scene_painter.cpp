@@ -47,6 +47,8 @@ bool drawable(const Shape& shape) {
                 });
             } else if constexpr (std::is_same_v<T, RoundedRect>) {
                 return finite(s.frame) && finite(s.cornerRadius) && finite(s.border.width);
+            } else if constexpr (std::is_same_v<T, SymbolShape>) {
+                return finite(s.frame) && (!s.pointSize || finite(*s.pointSize));
             } else {
                 return finite(s.frame);
             }
