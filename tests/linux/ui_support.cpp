@@ -41,10 +41,14 @@ QImage render(const Scene& scene, int width, int height, const qt::ImageSource& 
     return image;
 }
 
-QImage onBackdrop(const QImage& image, const QColor& background) {
+QImage onBackdrop(const QImage& image, const QColor& background, bool windows) {
     QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(background);
     QPainter p(&result);
+    if (!windows) {
+        p.drawImage(0, 0, image);
+        return result;
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(236, 238, 242));
     p.drawRect(QRectF(image.width() * 0.05, image.height() * 0.08, image.width() * 0.42,

@@ -45,8 +45,9 @@ QImage testIcon(const QColor& color, char letter);
 QImage render(const Scene& scene, int width, int height, const qt::ImageSource& images,
               bool shadows = true);
 
-/// `image` over a plain backdrop with two light "windows", as the overlay would be seen.
-QImage onBackdrop(const QImage& image, const QColor& background);
+/// `image` over a plain backdrop, with two light "windows" when asked, as the overlay would be
+/// seen.
+QImage onBackdrop(const QImage& image, const QColor& background, bool windows);
 
 /// Writes the image as NAME.png in the test output folder; returns the path (empty on failure).
 std::string writePng(const QImage& image, const std::string& name);
