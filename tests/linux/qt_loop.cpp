@@ -1,9 +1,16 @@
-// A QCoreApplication for the tests and a bounded event-loop run.
+// A Qt application for the tests and a bounded event-loop run.
 #include "linux/qt_loop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTimer>
+
+// Fontconfig keeps its caches until the process ends, which the leak checker would report for
+// every test that draws text.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
 
 namespace vesk::test {
 
@@ -12,9 +19,12 @@ void ensureApplication() {
     static char name[] = "linux_tests";
     static char* argv[] = {name, nullptr};
     if (QCoreApplication::instance() == nullptr) {
+        // Panels need a GUI application. Off screen: the caller's DISPLAY is never used; tests
+        // that show panels on their own X server make an xcb one before this runs.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
         // Kept to the end of the process: destroying it among static destructors would run
         // after Qt's own globals are gone.
-        new QCoreApplication(argc, argv);
+        new QGuiApplication(argc, argv);
     }
 }
 

@@ -7,7 +7,8 @@
 
 namespace vesk::test {
 
-/// Makes the process's QCoreApplication on first use.
+/// Makes the process's Qt application on first use: a QGuiApplication on the offscreen
+/// platform, unless one exists already.
 void ensureApplication();
 
 /// Runs Qt's event loop (X events, timers, queued calls) until condition holds or timeout

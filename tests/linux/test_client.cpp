@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     xcb_window_t w = xcb_generate_id(c);
-    std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    std::uint32_t values[] = {screen->white_pixel,
+                              XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<std::int16_t>(x),
                       static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
                       static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -221,8 +222,19 @@ int main(int argc, char** argv) {
     // test waits for an answer.
     std::string pending;
     bool open = true;
+    int clicks = 0;
+    int clickX = 0;
+    int clickY = 0;
     while (open) {
         while (auto* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+                auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
+                if (e->event == w) {
+                    ++clicks;
+                    clickX = e->event_x;
+                    clickY = e->event_y;
+                }
+            }
             if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY && minWidth > 0) {
                 auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
                 if (e->window == w && (e->width < minWidth || e->height < minHeight)) {
@@ -305,6 +317,26 @@ int main(int argc, char** argv) {
                 xcb_map_window(c, dialog);
                 roundTrip();
                 std::printf("0x%x\n", dialog);
+                std::fflush(stdout);
+                continue;
+            } else if (command == "raise") {
+                std::uint32_t mode = XCB_STACK_MODE_ABOVE;
+                xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+            } else if (command == "clicks") {
+                // Presses already read wait in the queue; take them first.
+                roundTrip();
+                while (auto* event = xcb_poll_for_event(c)) {
+                    if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+                        auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
+                        if (e->event == w) {
+                            ++clicks;
+                            clickX = e->event_x;
+                            clickY = e->event_y;
+                        }
+                    }
+                    std::free(event);
+                }
+                std::printf("%d %d %d\n", clicks, clickX, clickY);
                 std::fflush(stdout);
                 continue;
             } else if (command == "quit") {

@@ -204,4 +204,54 @@ xcb_window_t XProbe::createWindow(Rect frame, const std::string& title) {
     return w;
 }
 
+bool XProbe::overrideRedirect(xcb_window_t window) {
+    auto a =
+        own(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr));
+    return a && a->override_redirect != 0;
+}
+
+bool XProbe::viewable(xcb_window_t window) {
+    auto a =
+        own(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr));
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::optional<xcb_window_t> XProbe::inputFocus() {
+    auto focus = own(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    if (!focus || focus->focus <= XCB_INPUT_FOCUS_POINTER_ROOT) {
+        return std::nullopt;
+    }
+    return focus->focus;
+}
+
+void XProbe::setInputFocus(xcb_window_t window) {
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
+std::optional<std::uint32_t> XProbe::pixel(int x, int y) {
+    auto image = own(xcb_get_image_reply(c_,
+                                         xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
+                                                       static_cast<std::int16_t>(x),
+                                                       static_cast<std::int16_t>(y), 1, 1, ~0u),
+                                         nullptr));
+    if (!image || xcb_get_image_data_length(image.get()) < 4) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    std::memcpy(&value, xcb_get_image_data(image.get()), 4);
+    return value & 0xFFFFFF;
+}
+
+void XProbe::claimCompositor(bool claim) {
+    if (selectionOwner_ == 0) {
+        selectionOwner_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, selectionOwner_, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    }
+    xcb_set_selection_owner(c_, claim ? selectionOwner_ : xcb_window_t{XCB_WINDOW_NONE},
+                            atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
 } // namespace vesk::test

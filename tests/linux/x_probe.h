@@ -42,12 +42,26 @@ public:
     std::optional<std::uint32_t> cardinal(xcb_window_t window, const std::string& property);
     std::vector<std::uint32_t> cardinals(xcb_window_t window, const std::string& property);
 
+    /// Whether the window bypasses the window manager.
+    bool overrideRedirect(xcb_window_t window);
+    /// Whether the window is mapped and all its ancestors are (it can be seen).
+    bool viewable(xcb_window_t window);
+    /// The window that holds the input focus; none for PointerRoot or none.
+    std::optional<xcb_window_t> inputFocus();
+    void setInputFocus(xcb_window_t window);
+    /// The colour on screen at a root point, 0xRRGGBB.
+    std::optional<std::uint32_t> pixel(int x, int y);
+    /// Takes the compositing manager's selection (_NET_WM_CM_S0) with a window of its own, or
+    /// lets go of it: clients then believe that a compositor runs.
+    void claimCompositor(bool claim);
+
     /// A mapped window of this (the test's) process.
     xcb_window_t createWindow(Rect frame, const std::string& title);
 
 private:
     xcb_connection_t* c_;
     xcb_window_t root_ = 0;
+    xcb_window_t selectionOwner_ = 0;
 };
 
 } // namespace vesk::test

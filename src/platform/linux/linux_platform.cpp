@@ -1,9 +1,15 @@
 // Assembling the X11 and Qt services.
 #include "platform/linux/linux_platform.h"
 
+#include <QGuiApplication>
+
 namespace vesk {
 
 std::unique_ptr<LinuxPlatform> LinuxPlatform::open(const Options& options) {
+    // Panels are Qt windows: without a GUI application there is nothing to make them with.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return nullptr;
+    }
     auto desktop = x11::Desktop::open(options.display);
     if (!desktop) {
         return nullptr;
@@ -17,7 +23,8 @@ std::unique_ptr<LinuxPlatform> LinuxPlatform::open(const Options& options) {
 LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::string& defaultsPath)
     : desktop_(std::move(desktop))
     , defaults_(defaultsPath)
-    , ui_(dispatch_)
+    , uiDesktop_(*desktop_)
+    , ui_(dispatch_, uiDesktop_)
     , accessibility_(*desktop_)
     , windowServices_(*desktop_)
     , workspace_(*desktop_)
@@ -25,6 +32,8 @@ LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::s
     , pump_(desktop_->connection(), [this](const void* event) {
         desktop_->tracker().handle(static_cast<const xcb_generic_event_t*>(event));
     }) {
+    restacked_ = desktop_->tracker().topLevelRestacked.connect(
+        [this](xcb_window_t window) { ui_.windowRestacked(window); });
     // Events that arrived while the first inventory was taken are already in xcb's queue.
     pump_.drain();
 }

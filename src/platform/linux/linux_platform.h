@@ -1,26 +1,32 @@
 // LinuxPlatform: every seam service on an X11 desktop with Qt's event loop, in one owner.
 #pragma once
 
-#include "platform/linux/headless_ui.h"
 #include "platform/linux/json_defaults.h"
 #include "platform/linux/qt/event_pump.h"
 #include "platform/linux/qt/qt_dispatch.h"
+#include "platform/linux/qt/qt_ui.h"
 #include "platform/linux/stderr_log.h"
 #include "platform/linux/x11/desktop.h"
 #include "platform/linux/x11/x11_accessibility.h"
 #include "platform/linux/x11/x11_screens.h"
 #include "platform/linux/x11/x11_window_services.h"
 #include "platform/linux/x11/x11_workspace.h"
+#include "platform/linux/x11_ui_desktop.h"
 #include "platform/platform.h"
+#include "platform/subscription.h"
 
 #include <memory>
 #include <string>
 
 namespace vesk {
 
-/// The backend of the real product (its UI still headless: panels draw nothing). Made on the
-/// main thread after the QCoreApplication;
-/// components that hold its `platform()` (and their writer queues) must be gone before it.
+/// The backend of the real product. Made on the main thread after the QGuiApplication (or
+/// QApplication), which must run Qt's xcb platform plugin on the same X display (set
+/// QT_QPA_PLATFORM=xcb and DISPLAY, or pass "-platform xcb -display NAME", before making it);
+/// with another plugin (offscreen) the panels work but never reach the X display. Qt's high-DPI
+/// scaling is best left off (QT_ENABLE_HIGHDPI_SCALING=0): the platform's points are X pixels,
+/// and panels divide them by Qt's device pixel ratio. Components that hold its `platform()`
+/// (their panels and writer queues) must be gone before it.
 class LinuxPlatform {
 public:
     struct Options {
@@ -30,7 +36,8 @@ public:
         std::string defaultsPath;
     };
 
-    /// Connects and starts following the desktop; null when no X server answers.
+    /// Connects and starts following the desktop; null when no X server answers or no
+    /// QGuiApplication exists.
     static std::unique_ptr<LinuxPlatform> open(const Options& options);
     ~LinuxPlatform();
 
@@ -38,6 +45,7 @@ public:
 
     x11::Desktop& desktop() { return *desktop_; }
     qt::QtDispatch& dispatch() { return dispatch_; }
+    qt::QtUi& ui() { return ui_; }
 
 private:
     LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::string& defaultsPath);
@@ -46,12 +54,14 @@ private:
     qt::QtDispatch dispatch_;
     StderrLog log_;
     JsonDefaults defaults_;
-    HeadlessUi ui_;
+    X11UiDesktop uiDesktop_;
+    qt::QtUi ui_;
     x11::X11Accessibility accessibility_;
     x11::X11WindowServices windowServices_;
     x11::X11Workspace workspace_;
     x11::X11Screens screens_;
     qt::EventPump pump_;
+    Subscription restacked_;
 };
 
 } // namespace vesk

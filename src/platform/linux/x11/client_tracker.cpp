@@ -164,6 +164,9 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
     }
     case XCB_CONFIGURE_NOTIFY: {
         auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (e->event == root) {
+            topLevelRestacked.fire(e->window);
+        }
         // Only the client's own notification counts; the root's copy (substructure) would
         // report it twice when no window manager runs.
         if (e->event != e->window) {
@@ -200,6 +203,9 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
     case XCB_UNMAP_NOTIFY: {
         // Without a window manager, mapping is what makes a window a client.
         auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        if (e->event == root && (event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            topLevelRestacked.fire(e->window);
+        }
         if (e->event == root && !managed_) {
             rescan(true);
             refreshActive(true);

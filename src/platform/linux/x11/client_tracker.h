@@ -43,6 +43,9 @@ public:
     Signal<ProcessId> applicationGone;
     /// A client's icon changed.
     Signal<xcb_window_t> iconChanged;
+    /// A child of the root (a top-level or frame window, any client's) was mapped, moved or
+    /// restacked, and may now stand over windows that were above it.
+    Signal<xcb_window_t> topLevelRestacked;
     /// Every configure notification of a client, with its client size.
     std::function<void(xcb_window_t, Size)> onClientSize;
 

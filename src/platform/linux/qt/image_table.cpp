@@ -1,0 +1,44 @@
+// Symbol registrations and the icon cache behind Image handles.
+#include "platform/linux/qt/image_table.h"
+
+#include <utility>
+
+namespace vesk::qt {
+
+ImageTable::ImageTable(IconLookup icons)
+    : icons_(std::move(icons)) {}
+
+Image ImageTable::symbol(std::string_view name, std::string_view description) {
+    for (const auto& [id, symbol] : symbols_) {
+        if (symbol.name == name && symbol.description == description) {
+            return Image{id};
+        }
+    }
+    const std::uint64_t id = firstSymbolId + symbols_.size();
+    symbols_[id] = {std::string(name), std::string(description)};
+    return Image{id};
+}
+
+QImage ImageTable::pixels(Image image) const {
+    if (image.id >= firstSymbolId) {
+        return {};
+    }
+    // A handle always names the same pixels, so each icon is converted once.
+    if (auto it = decoded_.find(image.id); it != decoded_.end()) {
+        return it->second;
+    }
+    QImage icon = icons_ ? icons_(image) : QImage();
+    if (icon.isNull()) {
+        return icon;
+    }
+    icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    decoded_.emplace(image.id, icon);
+    return icon;
+}
+
+std::optional<std::string> ImageTable::symbolName(Image image) const {
+    const auto it = symbols_.find(image.id);
+    return it == symbols_.end() ? std::nullopt : std::optional(it->second.name);
+}
+
+} // namespace vesk::qt

@@ -1,0 +1,292 @@
+// The overlay window: geometry, stacking, alpha and scene animation, drawing and mouse delivery.
+#include "platform/linux/qt/qt_panel.h"
+
+#include "overlays/scene/interpolate.h"
+#include "platform/linux/qt/opaque_screen.h"
+#include "platform/linux/qt/qt_ui.h"
+#include "platform/linux/qt/scene_painter.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QSurfaceFormat>
+#include <cmath>
+#include <utility>
+
+namespace vesk::qt {
+
+/// The native window of a panel: paints what the panel prepared and hands the mouse to it.
+class PanelWindow final : public QRasterWindow {
+public:
+    explicit PanelWindow(QtPanel& owner)
+        : owner_(owner) {
+        // Override-redirect (bypassing the window manager) is what keeps every window manager
+        // from decorating, placing, focusing or listing the panel, with or without one; the
+        // other flags say the same to Qt and to whoever reads the hints.
+        setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                 Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint |
+                 Qt::NoDropShadowWindowHint);
+        QSurfaceFormat format;
+        format.setAlphaBufferSize(8);
+        setFormat(format);
+        // Maps with a user time of 0: "do not activate me".
+        setProperty("_q_showWithoutActivating", true);
+        setTitle(QStringLiteral("Vesk"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        owner_.paint(painter);
+    }
+    void mousePressEvent(QMouseEvent* event) override { owner_.mouse(*event, true, false); }
+    void mouseReleaseEvent(QMouseEvent* event) override { owner_.mouse(*event, false, true); }
+    void mouseMoveEvent(QMouseEvent* event) override { owner_.mouse(*event, false, false); }
+
+private:
+    QtPanel& owner_;
+};
+
+namespace {
+
+constexpr double frameInterval = 1.0 / 60;
+
+} // namespace
+
+QtPanel::QtPanel(QtUi& ui, Dispatch& dispatch)
+    : ui_(ui)
+    , dispatch_(dispatch)
+    , window_(std::make_unique<PanelWindow>(*this)) {}
+
+QtPanel::~QtPanel() {
+    for (const WorkItem& item : completions_) {
+        item.cancel();
+    }
+    ticker_.cancel();
+    preparing_.cancel();
+    ui_.remove(this);
+    window_.reset();
+}
+
+QWindow& QtPanel::window() {
+    return *window_;
+}
+
+bool QtPanel::mapped() const {
+    return window_->isVisible();
+}
+
+void QtPanel::setFrame(const Rect& frame) {
+    frame_ = frame;
+    if (!frame_.isEmpty()) {
+        window_->setGeometry(ui_.nativeRect(frame_, window_->devicePixelRatio()));
+    }
+    changed(false);
+}
+
+void QtPanel::setLevel(int level) {
+    level_ = level;
+    if (mapped()) {
+        ui_.restack();
+    }
+}
+
+void QtPanel::setAlpha(double alpha) {
+    alphaFrom_ = alpha;
+    alphaTo_ = alpha;
+    alphaDuration_ = 0;
+    changed(false);
+}
+
+void QtPanel::animateAlpha(double alpha, double duration, std::function<void()> completion) {
+    alphaFrom_ = this->alpha();
+    alphaTo_ = alpha;
+    alphaStart_ = dispatch_.now();
+    alphaDuration_ = duration > 0 ? duration : 0;
+    std::erase_if(completions_, [](const WorkItem& item) { return !item.isPending(); });
+    completions_.push_back(dispatch_.after(alphaDuration_, [completion = std::move(completion)] {
+        if (completion) {
+            completion();
+        }
+    }));
+    startTicking();
+    changed(false);
+}
+
+double QtPanel::alpha() const {
+    const double now = dispatch_.now();
+    if (alphaDuration_ <= 0 || now >= alphaStart_ + alphaDuration_) {
+        return alphaTo_;
+    }
+    return alphaFrom_ + (alphaTo_ - alphaFrom_) * ((now - alphaStart_) / alphaDuration_);
+}
+
+void QtPanel::orderFrontRegardless() {
+    visible_ = true;
+    frontStamp_ = ui_.nextFrontStamp();
+    ui_.refreshCompositing();
+    const bool wasMapped = mapped();
+    updateMapping();
+    if (wasMapped) {
+        ui_.restack();
+    }
+    changed(false);
+}
+
+void QtPanel::orderOut() {
+    visible_ = false;
+    updateMapping();
+}
+
+void QtPanel::setIgnoresMouseEvents(bool ignores) {
+    ignoresMouseEvents_ = ignores;
+    // An empty input shape: the server hands clicks to the window below.
+    window_->setFlag(Qt::WindowTransparentForInput, ignores);
+}
+
+void QtPanel::setScene(Scene scene) {
+    scene_ = std::move(scene);
+    sceneDuration_ = 0;
+    changed(true);
+}
+
+void QtPanel::animateScene(Scene scene, double duration) {
+    sceneFrom_ = presentedScene();
+    sceneStart_ = dispatch_.now();
+    scene_ = std::move(scene);
+    sceneDuration_ = duration > 0 ? duration : 0;
+    startTicking();
+    changed(true);
+}
+
+Scene QtPanel::presentedScene() const {
+    const double now = dispatch_.now();
+    if (sceneDuration_ <= 0 || now >= sceneStart_ + sceneDuration_) {
+        return scene_;
+    }
+    return interpolate(sceneFrom_, scene_, (now - sceneStart_) / sceneDuration_);
+}
+
+bool QtPanel::animating() const {
+    const double now = dispatch_.now();
+    return (alphaDuration_ > 0 && now < alphaStart_ + alphaDuration_) ||
+           (sceneDuration_ > 0 && now < sceneStart_ + sceneDuration_);
+}
+
+void QtPanel::startTicking() {
+    if (ticker_.isPending()) {
+        return;
+    }
+    ticker_ = dispatch_.every(frameInterval, [this] {
+        // The last frame draws the end values, then the ticking stops.
+        const bool more = animating();
+        changed(sceneDuration_ > 0);
+        if (!more) {
+            ticker_.cancel();
+        }
+    });
+}
+
+void QtPanel::invalidate() {
+    changed(true);
+}
+
+void QtPanel::changed(bool sceneChanged) {
+    if (sceneChanged) {
+        cacheValid_ = false;
+    }
+    // Several changes in one turn of the loop are drawn once.
+    if (!preparing_.isPending()) {
+        preparing_ = dispatch_.after(0, [this] { prepare(); });
+    }
+}
+
+QSize QtPanel::deviceSize() const {
+    const double ratio = window_->devicePixelRatio();
+    return {static_cast<int>(std::lround(window_->width() * ratio)),
+            static_cast<int>(std::lround(window_->height() * ratio))};
+}
+
+void QtPanel::prepare() {
+    if (frame_.isEmpty()) {
+        updateMapping();
+        return;
+    }
+    const QSize size = deviceSize();
+    if (!cacheValid_ || cache_.size() != size) {
+        cache_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        cache_.fill(Qt::transparent);
+        QPainter painter(&cache_);
+        paintScene(painter, presentedScene(), ui_.images(), PaintOptions{ui_.composited()});
+        cacheValid_ = true;
+    }
+    if (ui_.composited()) {
+        opaque_ = {};
+        opaqueEmpty_ = false;
+        window_->setMask(QRegion());
+    } else {
+        opaque_ = opaqueView(cache_, alpha());
+        opaqueEmpty_ = opaque_.region.isEmpty();
+        if (!opaqueEmpty_) {
+            const double ratio = window_->devicePixelRatio();
+            window_->setMask(ratio == 1
+                                 ? opaque_.region
+                                 : QTransform::fromScale(1 / ratio, 1 / ratio).map(opaque_.region));
+        }
+    }
+    updateMapping();
+    window_->update();
+}
+
+void QtPanel::updateMapping() {
+    const bool show = visible_ && !frame_.isEmpty() && (ui_.composited() || !opaqueEmpty_);
+    if (show && !mapped()) {
+        window_->setGeometry(ui_.nativeRect(frame_, window_->devicePixelRatio()));
+        window_->show();
+        ui_.restack();
+    } else if (!show && mapped()) {
+        window_->hide();
+    }
+}
+
+void QtPanel::paint(QPainter& painter) {
+    const QRectF target(0, 0, window_->width(), window_->height());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(target, Qt::transparent);
+    if (ui_.composited()) {
+        if (!cache_.isNull()) {
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.setOpacity(std::clamp(alpha(), 0.0, 1.0));
+            painter.drawImage(target, cache_);
+        }
+    } else if (!opaque_.image.isNull()) {
+        painter.drawImage(target, opaque_.image);
+    }
+}
+
+void QtPanel::mouse(const QMouseEvent& event, bool press, bool release) {
+    if (!visible_ || ignoresMouseEvents_ || !onMouse) {
+        return;
+    }
+    MouseEventType type;
+    if (press || release) {
+        if (event.button() != Qt::LeftButton) {
+            return;
+        }
+        type = press ? MouseEventType::leftMouseDown : MouseEventType::leftMouseUp;
+    } else if (event.buttons() & Qt::LeftButton) {
+        type = MouseEventType::leftMouseDragged;
+    } else if (acceptsMouseMoved_) {
+        type = MouseEventType::mouseMoved;
+    } else {
+        return;
+    }
+    // The canvas's points are the screen's pixels.
+    const double ratio = window_->devicePixelRatio();
+    const Point point{event.position().x() * ratio, event.position().y() * ratio};
+    // A copy: the handler may replace the callback.
+    auto handler = onMouse;
+    handler(type, point);
+}
+
+} // namespace vesk::qt

@@ -1,0 +1,73 @@
+// QtUi: the seam's UI services with Qt on X11: overlay panels, appearance, symbols, text size.
+#pragma once
+
+#include "platform/dispatch.h"
+#include "platform/linux/qt/image_table.h"
+#include "platform/linux/qt/qt_panel.h"
+#include "platform/linux/qt/ui_desktop.h"
+#include "platform/ui.h"
+
+#include <QPalette>
+#include <QRect>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vesk::qt {
+
+/// Needs a QGuiApplication (or QApplication); panels show on its display, which must be the
+/// desktop's. Keeps the panels it made stacked by level above every other window. Must outlive
+/// its panels. Main thread only.
+class QtUi final : public UI {
+public:
+    QtUi(Dispatch& dispatch, UiDesktop& desktop);
+    ~QtUi() override;
+    QtUi(const QtUi&) = delete;
+    QtUi& operator=(const QtUi&) = delete;
+
+    std::unique_ptr<Panel> makePanel() override;
+    /// Dark when the application palette is (its window colour darker than its text), else
+    /// light: the desktop's theme when Qt has a platform theme for it, light by default.
+    Appearance appearance() override;
+    /// A handle for every name the symbol library draws (see symbols.h); none for others.
+    std::optional<Image> symbol(std::string_view name,
+                                std::string_view accessibilityDescription) override;
+    /// The text's advance and line height in the system font, plus the label's padding.
+    Size textSize(std::string_view text, double fontSize, FontWeight weight) override;
+
+    /// The appearance a palette stands for.
+    static Appearance appearanceOf(const QPalette& palette);
+
+    // Backend side.
+
+    const ImageSource& images() const { return images_; }
+    /// Whether panels draw translucently (a compositor runs), as last read.
+    bool composited() const { return composited_; }
+    /// Reads the compositing state; every panel is drawn again when it changed.
+    void refreshCompositing();
+    /// A panel frame (screen points, bottom-left origin) as Qt's window geometry: X root
+    /// coordinates around the primary monitor, divided by the window's device pixel ratio.
+    QRect nativeRect(const Rect& frame, double devicePixelRatio);
+    /// Raises the mapped panels in level order, the last ordered front last within a level.
+    void restack();
+    /// Another top-level window was mapped or restacked, perhaps over the panels: they are
+    /// raised again at the next turn of the loop. Windows of the panels themselves are ignored.
+    void windowRestacked(std::uint32_t window);
+    std::uint64_t nextFrontStamp() { return ++frontStamps_; }
+    /// Every living panel, in creation order.
+    const std::vector<QtPanel*>& panels() const { return panels_; }
+
+private:
+    friend class QtPanel;
+    void remove(QtPanel* panel);
+
+    Dispatch& dispatch_;
+    UiDesktop& desktop_;
+    ImageTable images_;
+    std::vector<QtPanel*> panels_;
+    std::uint64_t frontStamps_ = 0;
+    bool composited_ = false;
+    WorkItem pendingRestack_;
+};
+
+} // namespace vesk::qt

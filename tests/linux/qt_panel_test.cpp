@@ -1,0 +1,230 @@
+// Real panels on a private X server (built once with fluxbox and once without a window
+// manager): where they map, how they stack, that they never take the focus, what they draw,
+// the clicks they get and the ones they let through.
+#include "linux/panel_session.h"
+#include "linux/qt_loop.h"
+#include "linux/x_probe.h"
+#include "platform/linux/linux_platform.h"
+
+#include <QWindow>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace vesk {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double screenHeight = 900;
+constexpr std::uint32_t red = 0xFF0000;
+constexpr std::uint32_t white = 0xFFFFFF;
+
+struct Click {
+    MouseEventType type;
+    Point point;
+    friend bool operator==(const Click&, const Click&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Click& c) {
+    return out << static_cast<int>(c.type) << "@" << c.point;
+}
+
+class PanelOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session = &test::panelSession();
+        probe = std::make_unique<test::XProbe>(session->display());
+        defaultsPath = "/tmp/vesk-panel-defaults-" + std::to_string(::getpid()) + ".json";
+        backend = LinuxPlatform::open({session->display(), defaultsPath});
+        ASSERT_NE(backend, nullptr);
+        // A plain white client under where the panels go, holding the focus.
+        client = session->client({"--geometry", "500x400+50+100", "--title", "below"});
+        ASSERT_NE(client.window, 0u);
+        ASSERT_TRUE(test::waitUntil([&] { return probe->isManagedAndMapped(client.window); }));
+        if (session->managed()) {
+            test::waitUntil([&] { return probe->activeWindow() == client.window; }, 2s);
+        } else {
+            probe->setInputFocus(client.window);
+        }
+        ASSERT_EQ(focused(), client.window);
+    }
+    void TearDown() override {
+        panels.clear();
+        backend.reset();
+        if (client.process != nullptr) {
+            client.process->stop();
+        }
+        ::unlink(defaultsPath.c_str());
+    }
+
+    std::optional<xcb_window_t> focused() {
+        return session->managed() ? probe->activeWindow() : probe->inputFocus();
+    }
+
+    /// A panel at a root rectangle (top-left origin) with a red left half and a clear right
+    /// half, ordered in and drawn.
+    Panel& show(const Rect& root, int level = 3) {
+        panels.push_back(backend->ui().makePanel());
+        Panel& panel = *panels.back();
+        panel.setLevel(level);
+        panel.setFrame({root.x, screenHeight - root.maxY(), root.width, root.height});
+        Scene scene;
+        scene.add(
+            RoundedRect{{0, 0, root.width / 2, root.height}, 0, {}, Color{1, 0, 0, 1}, {}, {}});
+        panel.setScene(scene);
+        panel.orderFrontRegardless();
+        EXPECT_TRUE(test::spinUntil([&] { return probe->viewable(idOf(panel)); }));
+        EXPECT_TRUE(test::spinUntil([&] {
+            return probe->pixel(static_cast<int>(root.x + 5), static_cast<int>(root.y + 5)) == red;
+        })) << "drawn";
+        return panel;
+    }
+
+    static xcb_window_t idOf(Panel& panel) {
+        return static_cast<xcb_window_t>(dynamic_cast<qt::QtPanel&>(panel).window().winId());
+    }
+
+    void xdotool(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{"xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ASSERT_TRUE(session->run(command));
+    }
+
+    int clientClicks() {
+        std::istringstream answer(client.process->command("clicks"));
+        int n = 0;
+        answer >> n;
+        return n;
+    }
+
+    test::XSession* session = nullptr;
+    std::unique_ptr<test::XProbe> probe;
+    std::unique_ptr<LinuxPlatform> backend;
+    std::string defaultsPath;
+    test::XSession::Client client;
+    std::vector<std::unique_ptr<Panel>> panels;
+};
+
+TEST_F(PanelOnX, MapsAtItsFrameOverrideRedirectOnTopWithoutTakingTheFocus) {
+    Panel& panel = show({100, 200, 300, 150});
+    const xcb_window_t id = idOf(panel);
+    EXPECT_EQ(probe->frame(id), Rect(100, 200, 300, 150)) << "the bottom-left frame, turned over";
+    EXPECT_TRUE(probe->overrideRedirect(id));
+    EXPECT_FALSE(probe->acceptsFocus(id));
+    EXPECT_EQ(probe->frontToBack({client.window, id}).front(), id);
+    EXPECT_EQ(focused(), client.window);
+    // The clear half is cut away (no compositor here): the client shows through.
+    EXPECT_EQ(probe->pixel(350, 275), white);
+    EXPECT_EQ(probe->pixel(150, 275), red);
+
+    panel.orderOut();
+    EXPECT_TRUE(test::spinUntil([&] { return !probe->viewable(id); }));
+    EXPECT_EQ(probe->pixel(150, 275), white);
+}
+
+TEST_F(PanelOnX, ClicksDragsAndMovesArriveAtCanvasPointsAndTheFocusStays) {
+    Panel& panel = show({100, 200, 300, 150});
+    std::vector<Click> got;
+    panel.onMouse = [&](MouseEventType type, Point point) { got.push_back({type, point}); };
+
+    xdotool({"mousemove", "160", "230"});
+    test::spinUntil([] { return false; }, 100ms);
+    EXPECT_TRUE(got.empty()) << "no mouse moves unless accepted";
+    xdotool({"click", "1"});
+    ASSERT_TRUE(test::spinUntil([&] { return got.size() >= 2; }));
+    EXPECT_EQ(got[0], (Click{MouseEventType::leftMouseDown, {60, 30}}));
+    EXPECT_EQ(got[1], (Click{MouseEventType::leftMouseUp, {60, 30}}));
+    EXPECT_EQ(focused(), client.window) << "the first click does not activate anything";
+
+    got.clear();
+    xdotool({"mousedown", "1", "mousemove", "180", "240", "mouseup", "1"});
+    ASSERT_TRUE(test::spinUntil([&] { return got.size() >= 3; }));
+    EXPECT_EQ(got.front().type, MouseEventType::leftMouseDown);
+    EXPECT_EQ(got[got.size() - 2], (Click{MouseEventType::leftMouseDragged, {80, 40}}));
+    EXPECT_EQ(got.back(), (Click{MouseEventType::leftMouseUp, {80, 40}}));
+
+    got.clear();
+    panel.setAcceptsMouseMovedEvents(true);
+    xdotool({"mousemove", "200", "260"});
+    ASSERT_TRUE(test::spinUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got.back(), (Click{MouseEventType::mouseMoved, {100, 60}}));
+    EXPECT_EQ(clientClicks(), 0) << "the panel took every click";
+}
+
+TEST_F(PanelOnX, IgnoringTheMouseLetsClicksThroughToTheWindowBelow) {
+    Panel& panel = show({100, 200, 300, 150});
+    int got = 0;
+    panel.onMouse = [&](MouseEventType, Point) { ++got; };
+    panel.setIgnoresMouseEvents(true);
+    test::spinPending();
+    xdotool({"mousemove", "160", "230", "click", "1"});
+    ASSERT_TRUE(test::waitUntil([&] { return clientClicks() == 1; }));
+    test::spinUntil([] { return false; }, 100ms);
+    EXPECT_EQ(got, 0);
+
+    panel.setIgnoresMouseEvents(false);
+    test::spinPending();
+    xdotool({"click", "1"});
+    ASSERT_TRUE(test::spinUntil([&] { return got == 2; }));
+    EXPECT_EQ(clientClicks(), 1);
+}
+
+TEST_F(PanelOnX, AnAlphaAnimationCompletesOnceAndAClearPanelLeavesTheScreen) {
+    Panel& panel = show({100, 200, 300, 150});
+    const xcb_window_t id = idOf(panel);
+    int done = 0;
+    panel.animateAlpha(0, 0.1, [&] { ++done; });
+    ASSERT_TRUE(test::spinUntil([&] { return done == 1; }));
+    test::spinUntil([] { return false; }, 100ms);
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(panel.isVisible()) << "ordered in at alpha 0";
+    EXPECT_TRUE(test::spinUntil([&] { return !probe->viewable(id); }))
+        << "without a compositor nothing is left to show";
+    panel.animateAlpha(1, 0.05, nullptr);
+    EXPECT_TRUE(test::spinUntil([&] { return probe->pixel(150, 275) == red; }));
+}
+
+TEST_F(PanelOnX, StaysAboveWindowsRaisedOverItAndKeepsLevelsInOrder) {
+    Panel& strip = show({100, 200, 300, 150}, 4);
+    Panel& grid = show({150, 220, 300, 150}, 3);
+    const xcb_window_t high = idOf(strip);
+    const xcb_window_t low = idOf(grid);
+    EXPECT_EQ(probe->frontToBack({low, high}), (std::vector<std::uint32_t>{high, low}))
+        << "the higher level stays in front of a panel ordered front later";
+
+    client.process->command("raise");
+    EXPECT_TRUE(test::spinUntil([&] {
+        return probe->frontToBack({client.window, low, high}) ==
+               std::vector<std::uint32_t>{high, low, client.window};
+    })) << "raised back over the window";
+    EXPECT_EQ(focused(), client.window);
+}
+
+TEST_F(PanelOnX, TurnsTranslucentWhenACompositorRuns) {
+    probe->claimCompositor(true);
+    Panel& panel = show({100, 200, 300, 150});
+    // Unshaped: the clear half is the panel's own (transparent, black where nothing blends).
+    EXPECT_TRUE(test::spinUntil([&] { return probe->pixel(350, 275) != white; }));
+    probe->claimCompositor(false);
+    panel.orderFrontRegardless();
+    EXPECT_TRUE(test::spinUntil([&] { return probe->pixel(350, 275) == white; }));
+}
+
+TEST_F(PanelOnX, StaysOnScreenAcrossDesktops) {
+    if (!session->managed()) {
+        GTEST_SKIP() << "desktops need a window manager";
+    }
+    Panel& panel = show({100, 200, 300, 150});
+    xdotool({"set_desktop", "1"});
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return probe->cardinal(probe->root(), "_NET_CURRENT_DESKTOP") == 1u; }));
+    test::spinUntil([] { return false; }, 100ms);
+    EXPECT_TRUE(probe->viewable(idOf(panel)));
+    EXPECT_EQ(probe->pixel(150, 275), red);
+    xdotool({"set_desktop", "0"});
+}
+
+} // namespace
+} // namespace vesk
