@@ -83,10 +83,10 @@ std::optional<ProcessId> clientPid(const xcb_res_query_client_ids_reply_t* reply
     if (reply == nullptr) {
         return std::nullopt;
     }
+    // The query asks for the local client pid only, so every value the server sends is one.
     for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0;
          xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
-            xcb_res_client_id_value_value_length(it.data) >= 1) {
+        if (xcb_res_client_id_value_value_length(it.data) >= 1) {
             std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
             if (pid > 0 && pid <= 0x7fffffff) {
                 return static_cast<ProcessId>(pid);
@@ -152,8 +152,8 @@ FactsRequest FactsReader::send(const std::vector<xcb_window_t>& windows, std::ui
         }
         if (facts & factPid) {
             if (c.hasResourceExtension()) {
-                xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-                k.pid = xcb_res_query_client_ids(c.raw(), 1, &spec);
+                xcb_res_client_id_spec_t query{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+                k.pid = xcb_res_query_client_ids(c.raw(), 1, &query);
             }
             k.netPid = property(c, w, a.netWmPid, 1);
         }
