@@ -2,6 +2,7 @@
 // window manager.
 #include "linux/qt_loop.h"
 #include "linux/x11_desktop_driver.h"
+#include "unit/windowsystem/contract/watcher_recorder.h"
 #include "windowsystem/app_watcher.h"
 #include "windowsystem/window_server.h"
 
@@ -112,41 +113,27 @@ TEST_P(WindowServerOnX11, FocusMakesTheWindowActive) {
 }
 
 TEST_P(WindowServerOnX11, TheWatcherReportsNewClosedAndResizedWindows) {
-    Platform platform = driver->platform();
-    AppWatcher watcher(platform.accessibility, platform.workspace);
-    std::vector<ProcessId> changes;
-    std::vector<WindowNumber> resized;
-    watcher.onChange = [&](ProcessId pid) { changes.push_back(pid); };
-    watcher.onResize = [&](const Element& e) {
-        if (auto n = platform.accessibility.windowNumber(e)) {
-            resized.push_back(*n);
-        }
-    };
-    server->onNewWindow = [&](const Element& e, ProcessId pid) { watcher.watchWindow(e, pid); };
+    WatcherRecorder recorder(driver->platform(), *server);
     DriverWindow xterm = driver->openProgram({"xterm", "-geometry", "80x24+40+60"});
     DriverWindow client = driver->openClient({}, {600, 100, 400, 300});
-    watcher.start();
+    recorder.watcher.start();
     server->list();
-    EXPECT_TRUE(watcher.isWatching(xterm.pid));
-    EXPECT_TRUE(watcher.isWatching(client.pid));
+    EXPECT_TRUE(recorder.watcher.isWatching(xterm.pid));
+    EXPECT_TRUE(recorder.watcher.isWatching(client.pid));
 
-    changes.clear();
+    recorder.changes.clear();
     driver->process(client.pid)->command("open");
-    EXPECT_TRUE(driver->settleUntil([&] {
-        return std::count(changes.begin(), changes.end(), client.pid) > 0;
-    })) << "a new window";
+    EXPECT_TRUE(driver->settleUntil([&] { return recorder.changed(client.pid); }))
+        << "a new window";
 
     driver->session().run({"xdotool", "windowsize", std::to_string(xterm.number), "500", "400"});
-    EXPECT_TRUE(driver->settleUntil([&] {
-        return std::count(resized.begin(), resized.end(), xterm.number) > 0;
-    })) << "a resize by another client";
+    EXPECT_TRUE(driver->settleUntil([&] { return recorder.wasResized(xterm.number); }))
+        << "a resize by another client";
 
-    changes.clear();
+    recorder.changes.clear();
     driver->closeWindow(client);
-    EXPECT_TRUE(driver->settleUntil([&] {
-        return std::count(changes.begin(), changes.end(), client.pid) > 0;
-    })) << "a closed window";
-    server->onNewWindow = nullptr;
+    EXPECT_TRUE(driver->settleUntil([&] { return recorder.changed(client.pid); }))
+        << "a closed window";
 }
 
 TEST_P(WindowServerOnX11, ADesktopSwitchChangesTheActiveSpace) {

@@ -1,6 +1,8 @@
 // The expectations every backend must meet for the window-system bridge.
 #include "unit/windowsystem/contract/window_server_contract.h"
 
+#include "unit/windowsystem/contract/watcher_recorder.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -139,33 +141,20 @@ TEST_P(WindowServerContract, FocusMakesTheWindowFocused) {
 }
 
 TEST_P(WindowServerContract, WatcherReportsResizeAndClose) {
-    Platform platform = driver->platform();
-    AppWatcher watcher(platform.accessibility, platform.workspace);
-    std::vector<ProcessId> changes;
-    std::vector<WindowNumber> resized;
-    watcher.onChange = [&](ProcessId pid) { changes.push_back(pid); };
-    watcher.onResize = [&](const Element& e) {
-        if (auto n = platform.accessibility.windowNumber(e)) {
-            resized.push_back(*n);
-        }
-    };
-    server->onNewWindow = [&](const Element& e, ProcessId pid) { watcher.watchWindow(e, pid); };
-    watcher.start();
+    WatcherRecorder recorder(driver->platform(), *server);
+    recorder.watcher.start();
 
     const DriverWindow w = driver->openApplication("Watched", {100, 100, 600, 400});
     driver->settle();
     server->list();
     driver->settle();
 
-    changes.clear();
+    recorder.changes.clear();
     driver->userResize(w, {100, 100, 700, 450});
-    EXPECT_TRUE(driver->settleUntil(
-        [&] { return std::find(resized.begin(), resized.end(), w.number) != resized.end(); }));
+    EXPECT_TRUE(driver->settleUntil([&] { return recorder.wasResized(w.number); }));
 
     driver->closeWindow(w);
-    EXPECT_TRUE(driver->settleUntil(
-        [&] { return std::find(changes.begin(), changes.end(), w.pid) != changes.end(); }));
-    server->onNewWindow = nullptr;
+    EXPECT_TRUE(driver->settleUntil([&] { return recorder.changed(w.pid); }));
 }
 
 } // namespace vesk::test
