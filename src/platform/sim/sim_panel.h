@@ -4,9 +4,9 @@
 #include "overlays/scene/scene.h"
 #include "platform/dispatch.h"
 #include "platform/panel.h"
+#include "platform/panel_timeline.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace vesk::sim {
 
@@ -40,17 +40,17 @@ public:
 
     int level() const { return level_; }
     /// The alpha on screen now (mid-animation values included).
-    double alpha() const;
+    double alpha() const { return timeline_.alpha(); }
     /// The alpha the panel ends at once its animation is over.
-    double targetAlpha() const { return alphaTo_; }
+    double targetAlpha() const { return timeline_.targetAlpha(); }
     bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
     bool acceptsMouseMovedEvents() const { return acceptsMouseMoved_; }
     /// The last scene handed over (where an animation ends).
-    const Scene& scene() const { return scene_; }
+    const Scene& scene() const { return timeline_.scene(); }
     /// The scene on screen now, mid-animation shapes where they are.
-    Scene presentedScene() const;
+    Scene presentedScene() const { return timeline_.presentedScene(); }
     /// The duration of the last scene change (0 for one without animation).
-    double lastSceneAnimation() const { return sceneDuration_; }
+    double lastSceneAnimation() const { return timeline_.lastSceneAnimation(); }
     /// How many scenes were handed over.
     int sceneChanges() const { return sceneChanges_; }
     /// Grows with every `orderFrontRegardless`; orders panels of one level front to back.
@@ -66,22 +66,13 @@ public:
 
 private:
     SimUI& ui_;
-    Dispatch& dispatch_;
+    PanelTimeline timeline_;
     const std::uint64_t serial_;
     Rect frame_;
     int level_ = 0;
-    double alphaFrom_ = 1;
-    double alphaTo_ = 1;
-    double alphaStart_ = 0;
-    double alphaDuration_ = 0;
-    std::vector<WorkItem> completions_;
     bool visible_ = false;
     bool ignoresMouseEvents_ = false;
     bool acceptsMouseMoved_ = false;
-    Scene scene_;
-    Scene sceneFrom_;
-    double sceneStart_ = 0;
-    double sceneDuration_ = 0;
     int sceneChanges_ = 0;
     std::uint64_t frontStamp_ = 0;
 };

@@ -1,7 +1,6 @@
 // The overlay window: geometry, stacking, alpha and scene animation, drawing and mouse delivery.
 #include "platform/linux/qt/qt_panel.h"
 
-#include "overlays/scene/interpolate.h"
 #include "platform/linux/qt/opaque_screen.h"
 #include "platform/linux/qt/qt_ui.h"
 #include "platform/linux/qt/scene_painter.h"
@@ -56,12 +55,10 @@ constexpr double frameInterval = 1.0 / 60;
 QtPanel::QtPanel(QtUi& ui, Dispatch& dispatch)
     : ui_(ui)
     , dispatch_(dispatch)
+    , timeline_(dispatch)
     , window_(std::make_unique<PanelWindow>(*this)) {}
 
 QtPanel::~QtPanel() {
-    for (const WorkItem& item : completions_) {
-        item.cancel();
-    }
     ticker_.cancel();
     preparing_.cancel();
     ui_.remove(this);
@@ -92,33 +89,14 @@ void QtPanel::setLevel(int level) {
 }
 
 void QtPanel::setAlpha(double alpha) {
-    alphaFrom_ = alpha;
-    alphaTo_ = alpha;
-    alphaDuration_ = 0;
+    timeline_.setAlpha(alpha);
     changed(false);
 }
 
 void QtPanel::animateAlpha(double alpha, double duration, std::function<void()> completion) {
-    alphaFrom_ = this->alpha();
-    alphaTo_ = alpha;
-    alphaStart_ = dispatch_.now();
-    alphaDuration_ = duration > 0 ? duration : 0;
-    std::erase_if(completions_, [](const WorkItem& item) { return !item.isPending(); });
-    completions_.push_back(dispatch_.after(alphaDuration_, [completion = std::move(completion)] {
-        if (completion) {
-            completion();
-        }
-    }));
+    timeline_.animateAlpha(alpha, duration, std::move(completion));
     startTicking();
     changed(false);
-}
-
-double QtPanel::alpha() const {
-    const double now = dispatch_.now();
-    if (alphaDuration_ <= 0 || now >= alphaStart_ + alphaDuration_) {
-        return alphaTo_;
-    }
-    return alphaFrom_ + (alphaTo_ - alphaFrom_) * ((now - alphaStart_) / alphaDuration_);
 }
 
 void QtPanel::orderFrontRegardless() {
@@ -145,32 +123,14 @@ void QtPanel::setIgnoresMouseEvents(bool ignores) {
 }
 
 void QtPanel::setScene(Scene scene) {
-    scene_ = std::move(scene);
-    sceneDuration_ = 0;
+    timeline_.setScene(std::move(scene));
     changed(true);
 }
 
 void QtPanel::animateScene(Scene scene, double duration) {
-    sceneFrom_ = presentedScene();
-    sceneStart_ = dispatch_.now();
-    scene_ = std::move(scene);
-    sceneDuration_ = duration > 0 ? duration : 0;
+    timeline_.animateScene(std::move(scene), duration);
     startTicking();
     changed(true);
-}
-
-Scene QtPanel::presentedScene() const {
-    const double now = dispatch_.now();
-    if (sceneDuration_ <= 0 || now >= sceneStart_ + sceneDuration_) {
-        return scene_;
-    }
-    return interpolate(sceneFrom_, scene_, (now - sceneStart_) / sceneDuration_);
-}
-
-bool QtPanel::animating() const {
-    const double now = dispatch_.now();
-    return (alphaDuration_ > 0 && now < alphaStart_ + alphaDuration_) ||
-           (sceneDuration_ > 0 && now < sceneStart_ + sceneDuration_);
 }
 
 void QtPanel::startTicking() {
@@ -180,7 +140,7 @@ void QtPanel::startTicking() {
     ticker_ = dispatch_.every(frameInterval, [this] {
         // The last frame draws the end values, then the ticking stops.
         const bool more = animating();
-        changed(sceneDuration_ > 0);
+        changed(timeline_.lastSceneAnimation() > 0);
         if (!more) {
             ticker_.cancel();
         }

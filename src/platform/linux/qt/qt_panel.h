@@ -5,6 +5,7 @@
 #include "platform/dispatch.h"
 #include "platform/linux/qt/opaque_screen.h"
 #include "platform/panel.h"
+#include "platform/panel_timeline.h"
 
 #include <QImage>
 #include <QRegion>
@@ -57,9 +58,9 @@ public:
     /// Grows with every orderFrontRegardless; orders panels of one level.
     std::uint64_t frontStamp() const { return frontStamp_; }
     /// The alpha drawn now (mid-animation values included).
-    double alpha() const;
+    double alpha() const { return timeline_.alpha(); }
     /// The scene drawn now, mid-animation shapes where they are.
-    Scene presentedScene() const;
+    Scene presentedScene() const { return timeline_.presentedScene(); }
     /// The window, created on first use; mapped while the panel is ordered in with a frame
     /// that has an area (and, without a compositor, something drawn).
     QWindow& window();
@@ -78,29 +79,21 @@ private:
     void prepare();
     void updateMapping();
     void startTicking();
-    bool animating() const;
+    bool animating() const { return timeline_.animating(); }
     QSize deviceSize() const;
 
     QtUi& ui_;
     Dispatch& dispatch_;
+    PanelTimeline timeline_;
     std::unique_ptr<PanelWindow> window_;
     Rect frame_;
     int level_ = 0;
-    double alphaFrom_ = 1;
-    double alphaTo_ = 1;
-    double alphaStart_ = 0;
-    double alphaDuration_ = 0;
-    std::vector<WorkItem> completions_;
     WorkItem ticker_;
     WorkItem preparing_;
     bool visible_ = false;
     bool ignoresMouseEvents_ = false;
     bool acceptsMouseMoved_ = false;
     std::uint64_t frontStamp_ = 0;
-    Scene scene_;
-    Scene sceneFrom_;
-    double sceneStart_ = 0;
-    double sceneDuration_ = 0;
     /// The presented scene as last drawn, in device pixels, and whether it is still current.
     QImage cache_;
     bool cacheValid_ = false;
