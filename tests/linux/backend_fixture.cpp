@@ -61,7 +61,8 @@ App BackendTest::app(const std::vector<std::string>& command) {
         a.window = windows.front();
         return true;
     });
-    EXPECT_TRUE(up) << command.front() << " did not map a window";
+    EXPECT_TRUE(up) << command.front() << " did not map a window ("
+                    << (a.process->running() ? "still running" : "exited") << ")";
     return a;
 }
 

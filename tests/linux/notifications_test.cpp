@@ -2,6 +2,8 @@
 #include "linux/backend_fixture.h"
 #include "platform/ax_names.h"
 
+#include <sstream>
+
 #include <unistd.h>
 
 namespace vesk::test {
@@ -24,6 +26,16 @@ public:
     }
     bool has(const Element& e, std::string_view name) const {
         return std::find(seen.begin(), seen.end(), Seen{e, std::string(name)}) != seen.end();
+    }
+    /// What was heard, in order, for failure messages.
+    std::string heard() const {
+        std::ostringstream out;
+        out << "heard:";
+        for (const Seen& s : seen) {
+            out << " " << s.name << "(pid " << s.element.pid << ", 0x" << std::hex << s.element.id
+                << std::dec << ")";
+        }
+        return out.str();
     }
     std::vector<Seen> seen;
 };
@@ -48,20 +60,26 @@ TEST_P(NotificationsTest, ObserversHearOfNewFocusedResizedAndDestroyedWindows) {
     EXPECT_EQ(observer->addNotification(first, ax::resized), ax::notificationAlreadyRegistered);
     EXPECT_EQ(observer->addNotification(application, "AXMoved"), ax::notificationUnsupported);
 
-    auto second = static_cast<std::uint32_t>(std::stoul(c.process->command("open"), nullptr, 16));
+    std::string opened = c.process->command("open");
+    ASSERT_FALSE(opened.empty()) << "the client opened no second window";
+    auto second = static_cast<std::uint32_t>(std::stoul(opened, nullptr, 16));
     Element secondElement = windowElement(pid, second);
-    EXPECT_TRUE(spinUntil([&] { return recorder.has(secondElement, ax::windowCreated); }));
+    EXPECT_TRUE(spinUntil([&] { return recorder.has(secondElement, ax::windowCreated); }))
+        << recorder.heard();
 
     ASSERT_EQ(ax.setAttribute(secondElement, ax::main, Value(true)), ax::success);
-    EXPECT_TRUE(spinUntil([&] { return recorder.has(secondElement, ax::focusedWindowChanged); }));
+    EXPECT_TRUE(spinUntil([&] { return recorder.has(secondElement, ax::focusedWindowChanged); }))
+        << recorder.heard() << "; active window 0x" << std::hex
+        << probe->activeWindow().value_or(0);
 
     // Another client resizes the window, as a user's drag would.
     ASSERT_TRUE(session->run({"xdotool", "windowsize", std::to_string(c.window), "420", "310"}));
-    EXPECT_TRUE(spinUntil([&] { return recorder.has(first, ax::resized); }));
+    EXPECT_TRUE(spinUntil([&] { return recorder.has(first, ax::resized); })) << recorder.heard();
 
     ASSERT_EQ(c.process->command("destroy"), "ok");
-    EXPECT_TRUE(spinUntil([&] { return recorder.has(first, ax::uiElementDestroyed); }));
-    EXPECT_FALSE(recorder.has(secondElement, ax::uiElementDestroyed));
+    EXPECT_TRUE(spinUntil([&] { return recorder.has(first, ax::uiElementDestroyed); }))
+        << recorder.heard();
+    EXPECT_FALSE(recorder.has(secondElement, ax::uiElementDestroyed)) << recorder.heard();
 }
 
 TEST_P(NotificationsTest, AMoveIsNoResizeAndADestroyedObserverHearsNothing) {

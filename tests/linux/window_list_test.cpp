@@ -33,8 +33,10 @@ std::ptrdiff_t indexOf(const Value& list, std::uint32_t window) {
 using WindowListTest = BackendTest;
 
 TEST_P(WindowListTest, ListsRealApplicationsFrontToBackWithOwnersAndOuterFrames) {
-    App xterm = app({"xterm", "-geometry", "80x24+40+60"});
+    // xclock takes no focus: started second, it would be in front only until fluxbox raises
+    // the focused xterm (a moment later). Started first, it stays behind the newer xterm.
     App xclock = app({"xclock", "-geometry", "200x200+700+100"});
+    App xterm = app({"xterm", "-geometry", "80x24+40+60"});
     ASSERT_NE(xterm.window, 0u);
     ASSERT_NE(xclock.window, 0u);
 
@@ -44,7 +46,10 @@ TEST_P(WindowListTest, ListsRealApplicationsFrontToBackWithOwnersAndOuterFrames)
     std::ptrdiff_t clock = indexOf(list, xclock.window);
     ASSERT_GE(term, 0);
     ASSERT_GE(clock, 0);
-    EXPECT_LT(clock, term) << "the newer window is in front";
+    EXPECT_LT(term, clock) << "the newer window is in front; the server stacks front to back: "
+                           << testing::PrintToString(
+                                  probe->frontToBack({xterm.window, xclock.window}))
+                           << " (xterm " << xterm.window << ", xclock " << xclock.window << ")";
 
     for (const App* a : {&xterm, &xclock}) {
         const Value& entry = *entryOf(list, a->window);
