@@ -29,16 +29,33 @@ LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::s
     , windowServices_(*desktop_)
     , workspace_(*desktop_)
     , screens_(*desktop_)
-    , pump_(desktop_->connection(), [this](const void* event) {
-        desktop_->tracker().handle(static_cast<const xcb_generic_event_t*>(event));
-    }) {
+    , pump_(desktop_->connection(), [this](const void* event) { handle(event); }) {
     restacked_ = desktop_->tracker().topLevelRestacked.connect(
         [this](xcb_window_t window) { ui_.windowRestacked(window); });
     // Events that arrived while the first inventory was taken are already in xcb's queue.
     pump_.drain();
 }
 
-LinuxPlatform::~LinuxPlatform() = default;
+LinuxPlatform::~LinuxPlatform() {
+    trackerRetry_.cancel();
+}
+
+void LinuxPlatform::handle(const void* event) {
+    desktop_->tracker().handle(static_cast<const xcb_generic_event_t*>(event));
+    retryTracker();
+}
+
+void LinuxPlatform::retryTracker() {
+    // The event that announced the change has been used up: without a retry, a client or an
+    // active-window change read while the server was too slow would never be reported.
+    if (!desktop_->tracker().retryOwed() || trackerRetry_.isPending()) {
+        return;
+    }
+    trackerRetry_ = dispatch_.after(trackerRetryDelay, [this] {
+        desktop_->tracker().retry();
+        retryTracker();
+    });
+}
 
 Platform LinuxPlatform::platform() {
     return Platform{accessibility_, windowServices_, workspace_, screens_, dispatch_,

@@ -14,6 +14,7 @@
 #include "platform/linux/x11_ui_desktop.h"
 #include "platform/platform.h"
 #include "platform/subscription.h"
+#include "platform/work_item.h"
 
 #include <memory>
 #include <string>
@@ -49,6 +50,8 @@ public:
 
 private:
     LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::string& defaultsPath);
+    void handle(const void* event);
+    void retryTracker();
 
     std::unique_ptr<x11::Desktop> desktop_;
     qt::QtDispatch dispatch_;
@@ -62,6 +65,9 @@ private:
     x11::X11Screens screens_;
     qt::EventPump pump_;
     Subscription restacked_;
+    /// A tracker read that timed out is repeated after this long, until it is answered.
+    static constexpr double trackerRetryDelay = 0.05;
+    WorkItem trackerRetry_;
 };
 
 } // namespace vesk

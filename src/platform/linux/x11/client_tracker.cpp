@@ -38,8 +38,10 @@ void ClientTracker::selectClientEvents(xcb_window_t window) {
 void ClientTracker::rescan(bool report) {
     RootFacts root = root_.read(rootClients);
     if (root.timedOut) {
+        rescanOwed_ = true;
         return;
     }
+    rescanOwed_ = false;
     managed_ = root.wm.has_value();
     std::vector<xcb_window_t> candidates;
     if (managed_) {
@@ -47,6 +49,7 @@ void ClientTracker::rescan(bool report) {
     } else {
         // Without a window manager every mapped, ordinary top-level window is a client.
         for (const WindowFacts& f : facts_.read(root.children, factAttributes)) {
+            rescanOwed_ = rescanOwed_ || f.timedOut;
             if (f.exists && f.viewable && !f.overrideRedirect && !f.inputOnly) {
                 candidates.push_back(f.id);
             }
@@ -76,9 +79,20 @@ void ClientTracker::rescan(bool report) {
         selectClientEvents(w);
     }
     for (const WindowFacts& f : facts_.read(added, factGeometry | factPid)) {
+        // A client the server did not describe in time stays untracked until the retry.
+        rescanOwed_ = rescanOwed_ || f.timedOut;
         if (f.exists) {
             track(f, report);
         }
+    }
+}
+
+void ClientTracker::retry() {
+    if (rescanOwed_) {
+        rescan(true);
+    }
+    if (activeOwed_) {
+        refreshActive(true);
     }
 }
 
@@ -126,12 +140,14 @@ void ClientTracker::refreshActive(bool report) {
     if (managed_) {
         RootFacts root = root_.read(rootActive);
         if (root.timedOut) {
+            activeOwed_ = true;
             return;
         }
         active = root.activeWindow;
     } else {
         active = focusedClient();
     }
+    activeOwed_ = false;
     if (active == active_) {
         return;
     }

@@ -29,6 +29,12 @@ public:
     /// Handles one event read from the connection.
     void handle(const xcb_generic_event_t* event);
 
+    /// True when a read for an event timed out (a loaded or grabbed server), so that a change
+    /// it announced is not yet known; the owner calls `retry()` a little later, since no
+    /// further event may come to repeat it.
+    bool retryOwed() const { return rescanOwed_ || activeOwed_; }
+    void retry();
+
     /// A client window came (a new entry of the client list, a top-level window mapped).
     Signal<xcb_window_t, ProcessId> windowAppeared;
     /// A client window went: destroyed (true), or withdrawn from the desktop (false).
@@ -77,6 +83,8 @@ private:
     RootReader& root_;
     FactsReader& facts_;
     bool managed_ = false;
+    bool rescanOwed_ = false;
+    bool activeOwed_ = false;
     std::map<xcb_window_t, Client> clients_;
     std::map<ProcessId, std::uint64_t> firstSeen_;
     std::uint64_t order_ = 0;
