@@ -72,6 +72,12 @@ public:
     /// called with true.
     virtual void enable(bool on) = 0;
     virtual bool isEnabled() const = 0;
+
+    /// The modifier bits a scroll gesture begins with; absent when modifier switching is off.
+    /// A platform that sees scroll events only where it asked for them (X11 takes the wheel
+    /// only while the modifier is held) follows it; one whose tap sees every event ignores it.
+    /// A new tap assumes fn.
+    virtual void setGestureModifier(std::optional<EventFlags> modifier) { (void)modifier; }
 };
 
 /// Creates event taps. Main thread.

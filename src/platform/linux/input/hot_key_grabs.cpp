@@ -26,7 +26,7 @@ std::vector<std::uint16_t> HotKeyGrabs::lockVariants() const {
     return variants;
 }
 
-bool HotKeyGrabs::grab(std::uint32_t id, std::uint32_t keyCode, std::uint32_t modifiers) {
+bool HotKeyGrabs::grab(std::uint64_t id, std::uint32_t keyCode, std::uint32_t modifiers) {
     ungrab(id);
     std::optional<Keysym> keysym = keysymForKeyCode(keyCode);
     if (!keysym) {
@@ -86,7 +86,7 @@ void HotKeyGrabs::release(const Registration& registration) {
     }
 }
 
-void HotKeyGrabs::ungrab(std::uint32_t id) {
+void HotKeyGrabs::ungrab(std::uint64_t id) {
     auto it = grabs_.find(id);
     if (it == grabs_.end()) {
         return;
@@ -111,7 +111,7 @@ void HotKeyGrabs::remap(const KeyboardMap& map) {
     connection_.flush();
 }
 
-std::optional<std::uint32_t> HotKeyGrabs::pressed(const xcb_key_press_event_t& event) const {
+std::optional<std::uint64_t> HotKeyGrabs::pressed(const xcb_key_press_event_t& event) const {
     auto ignored = static_cast<std::uint16_t>(mask::lock | map_.numLockMask());
     auto state = static_cast<std::uint16_t>(event.state & mask::all & ~ignored);
     for (const auto& [id, registration] : grabs_) {

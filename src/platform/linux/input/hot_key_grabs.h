@@ -26,17 +26,17 @@ public:
     /// the system stores, no key of the current layout types it, this program already holds
     /// the combination for another id, another client holds any variant of it (BadAccess), or
     /// the server does not answer. An id already registered is replaced.
-    bool grab(std::uint32_t id, std::uint32_t keyCode, std::uint32_t modifiers);
+    bool grab(std::uint64_t id, std::uint32_t keyCode, std::uint32_t modifiers);
     /// Lets go of id's grabs; nothing when it holds none.
-    void ungrab(std::uint32_t id);
-    bool holds(std::uint32_t id) const { return grabs_.count(id) != 0; }
+    void ungrab(std::uint64_t id);
+    bool holds(std::uint64_t id) const { return grabs_.count(id) != 0; }
 
     /// The keyboard mapping changed: every registration is grabbed again on the keycodes that
     /// type its key now. A combination another client took meanwhile stays without grabs.
     void remap(const KeyboardMap& map);
 
     /// The id whose combination a key press on the root is; absent for other presses.
-    std::optional<std::uint32_t> pressed(const xcb_key_press_event_t& event) const;
+    std::optional<std::uint64_t> pressed(const xcb_key_press_event_t& event) const;
 
 private:
     struct Registration {
@@ -53,7 +53,7 @@ private:
 
     Connection& connection_;
     KeyboardMap map_;
-    std::map<std::uint32_t, Registration> grabs_;
+    std::map<std::uint64_t, Registration> grabs_;
 };
 
 } // namespace vesk::x11

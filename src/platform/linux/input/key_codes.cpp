@@ -9,7 +9,7 @@ namespace vesk::x11 {
 namespace {
 
 struct Key {
-    std::uint32_t code;
+    KeyCode code;
     Keysym keysym;
 };
 
@@ -79,7 +79,7 @@ void appendUtf8(std::string& out, std::uint32_t c) {
 
 } // namespace
 
-std::optional<Keysym> keysymForKeyCode(std::uint32_t keyCode) {
+std::optional<Keysym> keysymForKeyCode(KeyCode keyCode) {
     for (const Key& key : keys) {
         if (key.code == keyCode) {
             return key.keysym;
@@ -88,7 +88,7 @@ std::optional<Keysym> keysymForKeyCode(std::uint32_t keyCode) {
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> keyCodeForKeysym(Keysym keysym) {
+std::optional<KeyCode> keyCodeForKeysym(Keysym keysym) {
     if (keysym >= 'A' && keysym <= 'Z') {
         keysym += 'a' - 'A';
     }
@@ -124,39 +124,39 @@ std::string charactersOfKeysym(Keysym keysym) {
     return out;
 }
 
-std::uint16_t maskOfHotKeyModifiers(std::uint32_t modifiers) {
+std::uint16_t maskOfHotKeyModifiers(HotKeyModifiers modifiers) {
     std::uint16_t m = 0;
-    if ((modifiers & hotKey::control) != 0) {
+    if ((modifiers & hotkeymod::control) != 0) {
         m |= mask::control;
     }
-    if ((modifiers & hotKey::option) != 0) {
+    if ((modifiers & hotkeymod::option) != 0) {
         m |= mask::mod1;
     }
-    if ((modifiers & hotKey::shift) != 0) {
+    if ((modifiers & hotkeymod::shift) != 0) {
         m |= mask::shift;
     }
-    if ((modifiers & hotKey::command) != 0) {
+    if ((modifiers & hotkeymod::command) != 0) {
         m |= mask::mod4;
     }
     return m;
 }
 
-std::uint64_t flagsOfMask(std::uint16_t state, SuperMeans super) {
-    std::uint64_t flags = 0;
+EventFlags flagsOfMask(std::uint16_t state, SuperMeans super) {
+    EventFlags flags = 0;
     if ((state & mask::shift) != 0) {
-        flags |= flag::shift;
+        flags |= eventflag::shift;
     }
     if ((state & mask::lock) != 0) {
-        flags |= flag::capsLock;
+        flags |= eventflag::capsLock;
     }
     if ((state & mask::control) != 0) {
-        flags |= flag::control;
+        flags |= eventflag::control;
     }
     if ((state & mask::mod1) != 0) {
-        flags |= flag::option;
+        flags |= eventflag::option;
     }
     if ((state & mask::mod4) != 0) {
-        flags |= super == SuperMeans::fn ? flag::fn : flag::fn | flag::command;
+        flags |= super == SuperMeans::fn ? eventflag::fn : eventflag::fn | eventflag::command;
     }
     return flags;
 }

@@ -2,6 +2,8 @@
 // modifiers, and their X11 counterparts (keysyms and modifier masks).
 #pragma once
 
+#include "platform/input_codes.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,10 +15,10 @@ using Keysym = std::uint32_t;
 
 /// The keysym a stored key code stands for (lower-case letters, unshifted US punctuation);
 /// absent for codes no key of this table has.
-std::optional<Keysym> keysymForKeyCode(std::uint32_t keyCode);
+std::optional<Keysym> keysymForKeyCode(KeyCode keyCode);
 /// The stored key code of a keysym; upper-case letters and shifted US punctuation give the code
 /// of their key. Absent for keysyms outside the table.
-std::optional<std::uint32_t> keyCodeForKeysym(Keysym keysym);
+std::optional<KeyCode> keyCodeForKeysym(Keysym keysym);
 
 /// The text a keysym types (UTF-8): Latin-1 keysyms and Unicode keysyms; empty for keys that
 /// type nothing (arrows, function keys, modifiers). Return, tab, escape and delete give their
@@ -34,27 +36,9 @@ inline constexpr std::uint16_t mod4 = 0x0040; // Super
 inline constexpr std::uint16_t all = 0x00ff;
 } // namespace mask
 
-/// Modifier bits of event flags, as the system reads them.
-namespace flag {
-inline constexpr std::uint64_t capsLock = 0x10000;
-inline constexpr std::uint64_t shift = 0x20000;
-inline constexpr std::uint64_t control = 0x40000;
-inline constexpr std::uint64_t option = 0x80000;
-inline constexpr std::uint64_t command = 0x100000;
-inline constexpr std::uint64_t fn = 0x800000;
-} // namespace flag
-
-/// Modifier bits of stored shortcuts (the hot-key encoding).
-namespace hotKey {
-inline constexpr std::uint32_t command = 0x100;
-inline constexpr std::uint32_t shift = 0x200;
-inline constexpr std::uint32_t option = 0x800;
-inline constexpr std::uint32_t control = 0x1000;
-} // namespace hotKey
-
 /// The core mask of stored shortcut modifiers: control → Control, option → Alt (Mod1), shift →
 /// Shift, command → Super (Mod4). Other bits are ignored.
-std::uint16_t maskOfHotKeyModifiers(std::uint32_t modifiers);
+std::uint16_t maskOfHotKeyModifiers(HotKeyModifiers modifiers);
 
 /// What the Super key means in a stream of events. X keyboards have no fn key, so Super plays
 /// both fn and command: the scroll tap and key events of the program's own windows carry both
@@ -64,6 +48,6 @@ enum class SuperMeans : std::uint8_t { fnAndCommand, fn };
 
 /// Event flags of a core state mask. Shift, Lock (caps lock), Control, Mod1 (option) and Mod4
 /// (Super, see SuperMeans) count; NumLock and the others do not.
-std::uint64_t flagsOfMask(std::uint16_t state, SuperMeans super);
+EventFlags flagsOfMask(std::uint16_t state, SuperMeans super);
 
 } // namespace vesk::x11

@@ -3,6 +3,7 @@
 
 #include "platform/linux/input/keyboard_map.h"
 #include "platform/linux/input/root_selection.h"
+#include "platform/event_monitors.h"
 
 #include <cstdint>
 #include <map>
@@ -10,20 +11,6 @@
 #include <string>
 
 namespace vesk::x11 {
-
-/// What a key event means to the system: a change of the held modifiers, or a key typed.
-struct KeyActivity {
-    enum class Kind : std::uint8_t { flagsChanged, keyDown };
-    Kind kind = Kind::flagsChanged;
-    /// The stored key code of a key down; unknownKeyCode for keys outside the table.
-    std::uint32_t keyCode = 0;
-    /// The modifier flags after the event (Super as fn, see SuperMeans::fn).
-    std::uint64_t flags = 0;
-    /// What the key types without modifiers (UTF-8).
-    std::string characters;
-
-    static constexpr std::uint32_t unknownKeyCode = 0xffff;
-};
 
 /// Raw key events are sent to the root whoever has the focus and whatever is grabbed, and they
 /// carry no modifier state: the monitor keeps the held modifier keys itself (by their keysyms:
@@ -41,15 +28,21 @@ public:
     bool listening() const { return listening_; }
 
     void remap(const KeyboardMap& map) { map_ = map; }
+    /// The modifier flags held now (Super as fn).
+    EventFlags currentFlags() const { return flags(); }
 
-    /// The meaning of a raw key event (an XInput generic event); absent for other events, for
-    /// key releases that change no modifier and for modifier events that change no flag.
-    std::optional<KeyActivity> handle(const xcb_generic_event_t* event);
+    /// The key code of keys outside the stored table.
+    static constexpr KeyCode unknownKeyCode = 0xffff;
+
+    /// The meaning of a raw key event (an XInput generic event): a key down, or a flags change
+    /// with the flags after it (Super as fn). Absent for other events, for key releases that
+    /// change no modifier and for modifier events that change no flag.
+    std::optional<MonitorEvent> handle(const xcb_generic_event_t* event);
 
 private:
     enum class Role : std::uint8_t { none, shift, control, option, super, capsLock };
     Role roleOf(std::uint8_t keycode) const;
-    std::uint64_t flags() const;
+    EventFlags flags() const;
 
     Connection& connection_;
     RootSelection& selection_;
@@ -59,5 +52,9 @@ private:
     /// Modifier keys held now, with the role they had when pressed.
     std::map<std::uint8_t, Role> held_;
 };
+
+/// The key down of keycode with flags: its stored key code and what it types without
+/// modifiers.
+MonitorEvent keyDownOf(const KeyboardMap& map, std::uint8_t keycode, EventFlags flags);
 
 } // namespace vesk::x11

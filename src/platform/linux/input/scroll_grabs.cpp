@@ -10,16 +10,16 @@ constexpr std::uint8_t wheelDown = 5;
 
 std::uint16_t maskOfFlags(std::uint64_t flags) {
     std::uint16_t m = 0;
-    if ((flags & (flag::fn | flag::command)) != 0) {
+    if ((flags & (eventflag::fn | eventflag::command)) != 0) {
         m |= mask::mod4;
     }
-    if ((flags & flag::control) != 0) {
+    if ((flags & eventflag::control) != 0) {
         m |= mask::control;
     }
-    if ((flags & flag::option) != 0) {
+    if ((flags & eventflag::option) != 0) {
         m |= mask::mod1;
     }
-    if ((flags & flag::shift) != 0) {
+    if ((flags & eventflag::shift) != 0) {
         m |= mask::shift;
     }
     return m;

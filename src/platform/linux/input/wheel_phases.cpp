@@ -11,7 +11,7 @@ WheelPhases::~WheelPhases() {
     ending_.cancel();
 }
 
-bool WheelPhases::click(int direction, std::uint64_t flags) {
+bool WheelPhases::click(int direction, EventFlags flags) {
     std::int64_t phase = ending_.isPending() ? changed : began;
     ending_.cancel();
     flags_ = flags;

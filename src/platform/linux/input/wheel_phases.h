@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/dispatch.h"
+#include "platform/input_codes.h"
 #include "platform/work_item.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
     static constexpr double idle = 0.25;
 
     /// One made-up scroll event: phase, distance in points (positive for wheel up) and flags.
-    using Deliver = std::function<bool(std::int64_t phase, double delta, std::uint64_t flags)>;
+    using Deliver = std::function<bool(std::int64_t phase, double delta, EventFlags flags)>;
 
     /// deliver gets every event and answers whether it passes (true) or is dropped; the
     /// answer of an end is ignored, there is nothing left to pass.
@@ -36,14 +37,14 @@ public:
     WheelPhases& operator=(const WheelPhases&) = delete;
 
     /// One click (+1 up, −1 down) with the flags held; returns deliver's answer.
-    bool click(int direction, std::uint64_t flags);
+    bool click(int direction, EventFlags flags);
     bool inGesture() const { return ending_.isPending(); }
 
 private:
     Dispatch& dispatch_;
     Deliver deliver_;
     WorkItem ending_;
-    std::uint64_t flags_ = 0;
+    EventFlags flags_ = 0;
 };
 
 } // namespace vesk::x11
