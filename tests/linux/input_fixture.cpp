@@ -8,7 +8,10 @@ namespace vesk::test {
 void InputTest::xdotool(const std::vector<std::string>& arguments) {
     std::vector<std::string> command{"xdotool"};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    ASSERT_TRUE(session->run(command)) << "xdotool " << arguments.front() << " failed";
+    // The backend's loop runs meanwhile: a grabbed wheel click freezes the pointer until the
+    // backend answers, and clicks that wait behind it would meet the keys of later commands.
+    Child& child = session->spawn(command);
+    ASSERT_TRUE(spinUntil([&] { return !child.running(); })) << "xdotool " << arguments.front();
 }
 
 void InputTest::xmodmap(const std::string& expression) {

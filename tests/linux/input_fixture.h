@@ -12,7 +12,7 @@ namespace vesk::test {
 
 class InputTest : public BackendTest {
 protected:
-    /// Runs xdotool with arguments on the session; fails the test when it fails.
+    /// Runs xdotool with arguments on the session to its end, the backend's loop running.
     void xdotool(const std::vector<std::string>& arguments);
     /// Runs xmodmap with one expression.
     void xmodmap(const std::string& expression);
