@@ -1,6 +1,8 @@
 // Hot keys on a real X server: root key grabs with every lock variant, refusals when another
 // client holds a combination, letting go, and a keyboard-mapping change.
+#include "input/hotkeys.h"
 #include "linux/input_fixture.h"
+#include "settings/card_command.h"
 
 #include <vector>
 
@@ -163,6 +165,62 @@ TEST_P(HotKeyTest, AKeyboardMappingChangeKeepsTheHotKeys) {
     xdotool({"key", "Num_Lock"});
     EXPECT_TRUE(fires("ctrl+alt+g", 1));
     EXPECT_TRUE(fires("ctrl+alt+Up", 4));
+}
+
+TEST_P(HotKeyTest, TheCommandsRunTheirActionsAndARefusedRebindingKeepsThePreviousOne) {
+    Hotkeys hotkeys(backend->input());
+    std::vector<std::string> ran;
+    for (CardCommand command : CardCommand::allCases()) {
+        std::string name(command.rawValue());
+        EXPECT_TRUE(hotkeys.bind(command.id(), command.defaultShortcut(),
+                                 [&ran, name] { ran.push_back(name); }))
+            << name;
+    }
+    auto runs = [&](const std::string& combination, const std::string& name) {
+        std::size_t before = ran.size();
+        xdotool({"key", combination});
+        return spinUntil([&] { return ran.size() > before && ran.back() == name; },
+                         std::chrono::seconds(3));
+    };
+    xdotool({"key", "Num_Lock"});
+    EXPECT_TRUE(runs("ctrl+alt+g", "merge"));
+    EXPECT_TRUE(runs("ctrl+alt+l", "layout"));
+    EXPECT_TRUE(runs("ctrl+alt+u", "split"));
+    EXPECT_TRUE(runs("ctrl+alt+Up", "up"));
+    EXPECT_TRUE(runs("ctrl+alt+Down", "down"));
+
+    // The user picks control+option+K for "up", which another client holds: the registration
+    // fails and the previous shortcut is bound again, as the owner does.
+    std::uint8_t k = keycodesOf('k').front();
+    ASSERT_TRUE(probeGrabsKey(k, control | mod1));
+    CardCommand up = *CardCommand::fromRawValue("up");
+    Shortcut previous = hotkeys.bindings.at(up.id()).shortcut;
+    auto action = hotkeys.bindings.at(up.id()).action;
+    EXPECT_FALSE(hotkeys.bind(up.id(), Shortcut{keycode::k, controlOption, "K"}, action));
+    EXPECT_TRUE(hotkeys.bind(up.id(), previous, action));
+    EXPECT_TRUE(runs("ctrl+alt+Up", "up"));
+
+    // Suspended while a shortcut is recorded, nothing fires; resumed, everything does.
+    hotkeys.suspend(true);
+    std::uint8_t g = keycodesOf('g').front();
+    EXPECT_TRUE(probeGrabsKey(g, control | mod1)) << "suspended hot keys hold no grab";
+    probeGrabsKey(g, control | mod1, false);
+    hotkeys.suspend(false);
+    EXPECT_TRUE(runs("ctrl+alt+g", "merge"));
+}
+
+TEST_P(HotKeyTest, ASuperShortcutRecordedInTheProgramIsACommandShortcut) {
+    // What the settings panel records from a key event of its own window: Super counts as
+    // command there, so the shortcut stores command and grabs Super.
+    std::uint8_t g = keycodesOf('g').front();
+    auto event = backend->x11Input().eventMonitors().localKey(g, x11::mask::mod4, true);
+    ASSERT_TRUE(event);
+    std::optional<Shortcut> recorded = Shortcut::fromEvent(*event);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->modifiers, hotkeymod::command);
+    EXPECT_EQ(recorded->label(), "\u2318G");
+    ASSERT_TRUE(add(recorded->keyCode, 1, recorded->modifiers));
+    EXPECT_TRUE(fires("super+g", 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HotKeyTest,

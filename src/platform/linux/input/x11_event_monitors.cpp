@@ -108,7 +108,8 @@ bool X11EventMonitors::wants(EventMask mask) const {
 }
 
 void X11EventMonitors::listen() {
-    keys_.listen(wants(keyEvents));
+    // Mouse presses carry the modifiers held too, which only the key monitor knows.
+    keys_.listen(!globals_.empty());
     bool buttons = wants(mouseEvents) && selection_.available();
     if (buttons != buttons_) {
         selection_.select({XCB_INPUT_RAW_BUTTON_PRESS}, buttons);
