@@ -1,5 +1,7 @@
 // The scroll tap on a real X server: the wheel is taken only while the gesture modifier is
 // held, with made-up phases, and the window under the pointer gets what the tap passes.
+#include "input/modifier_scroll.h"
+#include "input/three_finger_swipe.h"
 #include "linux/input_fixture.h"
 
 #include <vector>
@@ -146,6 +148,41 @@ TEST_P(ScrollTapTest, TheGrabsFollowTheGestureModifier) {
     wheel("alt", 4);
     EXPECT_TRUE(windowGetsPlainClick());
     EXPECT_EQ(window->presses(), (std::vector<int>{4, 5, 4, 4, 5, 5, 4, 5}));
+}
+
+TEST_P(ScrollTapTest, SuperWheelStepsTheModifierScroll) {
+    tap.reset(); // the modifier scroll makes its own
+    ModifierScroll scroll(backend->platform(), backend->input());
+    std::vector<std::string> calls;
+    scroll.onBegin = [&] { calls.push_back("begin"); };
+    scroll.onStep = [&](std::int64_t n) { calls.push_back("step " + std::to_string(n)); };
+    scroll.onEnd = [&] { calls.push_back("end"); };
+    ASSERT_TRUE(scroll.start());
+    // One click alone is one step; the other way round, the other sign.
+    wheel("super", 4);
+    ASSERT_TRUE(spinUntil([&] { return calls.size() == 3; })) << calls.size();
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "step 1", "end"}));
+    calls.clear();
+    wheel("super", 5, 2);
+    ASSERT_TRUE(spinUntil([&] { return !calls.empty() && calls.back() == "end"; }));
+    EXPECT_EQ(calls.front(), "begin");
+    EXPECT_EQ(calls[1], "step -1");
+    EXPECT_GE(calls.size(), 3u);
+    // The window under the pointer heard none of it, but a plain wheel.
+    calls.clear();
+    EXPECT_TRUE(windowGetsPlainClick());
+    EXPECT_EQ(window->presses(), (std::vector<int>{5}));
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_P(ScrollTapTest, WithoutGestureDevicesTheThreeFingerSwipeHasNothingToStart) {
+    // Xvfb's devices have no gesture class.
+    EXPECT_EQ(backend->input().multitouch.createDeviceList(), std::nullopt);
+    ThreeFingerSwipe swipe(backend->platform(), backend->input());
+    swipe.start();
+    EXPECT_FALSE(swipe.started());
+    EXPECT_FALSE(swipe.trackingFlag());
+    swipe.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ScrollTapTest,
