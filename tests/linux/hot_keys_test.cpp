@@ -37,9 +37,8 @@ protected:
     bool fires(const std::string& combination, std::uint32_t id) {
         std::size_t before = pressed.size();
         xdotool({"key", combination});
-        return spinUntil([&] {
-            return pressed.size() > before && pressed.back() == id;
-        }, std::chrono::seconds(3));
+        return spinUntil([&] { return pressed.size() > before && pressed.back() == id; },
+                         std::chrono::seconds(3));
     }
 
     /// Types a combination that must not fire, then a sentinel that must: anything the first
@@ -172,9 +171,9 @@ TEST_P(HotKeyTest, TheCommandsRunTheirActionsAndARefusedRebindingKeepsThePreviou
     std::vector<std::string> ran;
     for (CardCommand command : CardCommand::allCases()) {
         std::string name(command.rawValue());
-        EXPECT_TRUE(hotkeys.bind(command.id(), command.defaultShortcut(),
-                                 [&ran, name] { ran.push_back(name); }))
-            << name;
+        EXPECT_TRUE(hotkeys.bind(command.id(), command.defaultShortcut(), [&ran, name] {
+            ran.push_back(name);
+        })) << name;
     }
     auto runs = [&](const std::string& combination, const std::string& name) {
         std::size_t before = ran.size();

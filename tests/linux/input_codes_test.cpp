@@ -15,20 +15,46 @@ TEST(KeyCodes, StoredCodesAndKeysymsRoundTrip) {
         Keysym keysym;
     };
     const Case cases[] = {
-        {keycode::a, 'a'},         {keycode::g, 'g'},          {keycode::l, 'l'},
-        {keycode::u, 'u'},         {keycode::z, 'z'},          {keycode::digit0, '0'},
-        {keycode::digit5, '5'},    {keycode::digit9, '9'},     {keycode::minus, '-'},
-        {keycode::equal, '='},     {keycode::leftBracket, '['}, {keycode::rightBracket, ']'},
-        {keycode::backslash, '\\'}, {keycode::semicolon, ';'},  {keycode::quote, '\''},
-        {keycode::comma, ','},     {keycode::period, '.'},     {keycode::slash, '/'},
-        {keycode::grave, '`'},     {keycode::space, ' '},      {keycode::returnKey, 0xff0d},
-        {keycode::tab, 0xff09},    {keycode::escape, 0xff1b},  {keycode::deleteKey, 0xff08},
-        {keycode::forwardDelete, 0xffff}, {keycode::leftArrow, 0xff51},
-        {keycode::upArrow, 0xff52}, {keycode::rightArrow, 0xff53}, {keycode::downArrow, 0xff54},
-        {keycode::f1, 0xffbe},     {keycode::f2, 0xffbf},      {keycode::f3, 0xffc0},
-        {keycode::f4, 0xffc1},     {keycode::f5, 0xffc2},      {keycode::f10, 0xffc7},
-        {keycode::f12, 0xffc9},    {keycode::home, 0xff50},    {keycode::end, 0xff57},
-        {keycode::pageUp, 0xff55}, {keycode::pageDown, 0xff56},
+        {keycode::a, 'a'},
+        {keycode::g, 'g'},
+        {keycode::l, 'l'},
+        {keycode::u, 'u'},
+        {keycode::z, 'z'},
+        {keycode::digit0, '0'},
+        {keycode::digit5, '5'},
+        {keycode::digit9, '9'},
+        {keycode::minus, '-'},
+        {keycode::equal, '='},
+        {keycode::leftBracket, '['},
+        {keycode::rightBracket, ']'},
+        {keycode::backslash, '\\'},
+        {keycode::semicolon, ';'},
+        {keycode::quote, '\''},
+        {keycode::comma, ','},
+        {keycode::period, '.'},
+        {keycode::slash, '/'},
+        {keycode::grave, '`'},
+        {keycode::space, ' '},
+        {keycode::returnKey, 0xff0d},
+        {keycode::tab, 0xff09},
+        {keycode::escape, 0xff1b},
+        {keycode::deleteKey, 0xff08},
+        {keycode::forwardDelete, 0xffff},
+        {keycode::leftArrow, 0xff51},
+        {keycode::upArrow, 0xff52},
+        {keycode::rightArrow, 0xff53},
+        {keycode::downArrow, 0xff54},
+        {keycode::f1, 0xffbe},
+        {keycode::f2, 0xffbf},
+        {keycode::f3, 0xffc0},
+        {keycode::f4, 0xffc1},
+        {keycode::f5, 0xffc2},
+        {keycode::f10, 0xffc7},
+        {keycode::f12, 0xffc9},
+        {keycode::home, 0xff50},
+        {keycode::end, 0xff57},
+        {keycode::pageUp, 0xff55},
+        {keycode::pageDown, 0xff56},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(keysymForKeyCode(c.code), c.keysym) << "code " << c.code;
@@ -50,11 +76,11 @@ TEST(KeyCodes, ShiftedSymbolsAreTheirKeysAndOthersAreUnknown) {
 TEST(KeyCodes, CharactersOfKeysyms) {
     EXPECT_EQ(charactersOfKeysym('g'), "g");
     EXPECT_EQ(charactersOfKeysym('/'), "/");
-    EXPECT_EQ(charactersOfKeysym(0xe9), "\xc3\xa9");             // é, Latin-1
-    EXPECT_EQ(charactersOfKeysym(0x010020ac), "\xe2\x82\xac");   // €, a Unicode keysym
+    EXPECT_EQ(charactersOfKeysym(0xe9), "\xc3\xa9");           // é, Latin-1
+    EXPECT_EQ(charactersOfKeysym(0x010020ac), "\xe2\x82\xac"); // €, a Unicode keysym
     EXPECT_EQ(charactersOfKeysym(0xff0d), "\r");
     EXPECT_EQ(charactersOfKeysym(0xff1b), "\x1b");
-    EXPECT_EQ(charactersOfKeysym(0xff52), "");                   // Up types nothing
+    EXPECT_EQ(charactersOfKeysym(0xff52), ""); // Up types nothing
     EXPECT_EQ(charactersOfKeysym(0xffeb), "");
 }
 
@@ -93,12 +119,12 @@ TEST(KeyCodes, CoreStatesBecomeEventFlags) {
 // A small keyboard: keycodes 10…15, two keysyms each; NumLock on Mod2, Super on Mod4.
 KeyboardMap smallKeyboard(std::uint8_t numLockModifierRow) {
     std::vector<Keysym> keysyms = {
-        'g',    'G',    // 10
-        0xff7f, 0,      // 11 Num_Lock
-        0xffeb, 0,      // 12 Super_L
-        'G',    0,      // 13 a lone upper-case G
-        '1',    '!',    // 14
-        0,      'g',    // 15 g only when shifted
+        'g',    'G', // 10
+        0xff7f, 0,   // 11 Num_Lock
+        0xffeb, 0,   // 12 Super_L
+        'G',    0,   // 13 a lone upper-case G
+        '1',    '!', // 14
+        0,      'g', // 15 g only when shifted
     };
     std::vector<std::uint8_t> modifiers(8 * 2, 0);
     modifiers[numLockModifierRow * 2] = 11;

@@ -35,10 +35,9 @@ std::uint16_t InputTest::numLockMask() {
 
 bool InputTest::probeGrabsKey(std::uint8_t keycode, std::uint16_t modifiers, bool grab) {
     xcb_connection_t* c = probe->raw();
-    xcb_void_cookie_t cookie =
-        grab ? xcb_grab_key_checked(c, 0, probe->root(), modifiers, keycode, XCB_GRAB_MODE_ASYNC,
-                                    XCB_GRAB_MODE_ASYNC)
-             : xcb_ungrab_key_checked(c, keycode, probe->root(), modifiers);
+    xcb_void_cookie_t cookie = grab ? xcb_grab_key_checked(c, 0, probe->root(), modifiers, keycode,
+                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+                                    : xcb_ungrab_key_checked(c, keycode, probe->root(), modifiers);
     xcb_generic_error_t* error = xcb_request_check(c, cookie);
     std::free(error);
     return error == nullptr;

@@ -22,8 +22,8 @@ MonitorEvent keyDown(KeyCode code, EventFlags flags, std::optional<std::string> 
 std::string describe(const std::vector<MonitorEvent>& events) {
     std::string out;
     for (const MonitorEvent& e : events) {
-        out += "{" + std::to_string(static_cast<int>(e.type)) + " key " + std::to_string(e.keyCode) +
-               " flags " + std::to_string(e.modifierFlags) + " '" +
+        out += "{" + std::to_string(static_cast<int>(e.type)) + " key " +
+               std::to_string(e.keyCode) + " flags " + std::to_string(e.modifierFlags) + " '" +
                e.charactersIgnoringModifiers.value_or("-") + "'} ";
     }
     return out;
@@ -55,7 +55,7 @@ TEST_P(KeyMonitorTest, RawKeysBecomeFlagChangesAndKeyDowns) {
     const EventFlags ctrl = eventflag::control;
     const EventFlags caps = eventflag::capsLock;
     const std::vector<MonitorEvent> expected{
-        flagsChanged(fn),                                   // Super alone is fn, not command
+        flagsChanged(fn), // Super alone is fn, not command
         flagsChanged(fn | ctrl),
         keyDown(keycode::g, fn | ctrl, "g"),
         flagsChanged(ctrl),
@@ -84,7 +84,8 @@ TEST_P(KeyMonitorTest, MonitorsHearOnlyTheirTypesAndStopWithTheirSubscription) {
     xdotool({"key", "ctrl+a"});
     ASSERT_TRUE(heardCount(2));
     ASSERT_TRUE(spinUntil([&] { return keys.size() == 1; }));
-    EXPECT_EQ(heard, (std::vector<MonitorEvent>{flagsChanged(eventflag::control), flagsChanged(0)}));
+    EXPECT_EQ(heard,
+              (std::vector<MonitorEvent>{flagsChanged(eventflag::control), flagsChanged(0)}));
     EXPECT_EQ(keys.front(), keyDown(keycode::a, eventflag::control, "a"));
     keyDowns.cancel();
     xdotool({"key", "shift+b"});

@@ -47,15 +47,14 @@ protected:
 TEST_P(MultitouchTest, ThreeFingerSwipesOfAStartedDeviceBecomeFramesOnTheFrameThread) {
     Multitouch& touch = backend->input().multitouch;
     const TouchDevice device{12};
-    touch.registerContactFrameCallback(
-        device, [this](std::int32_t id, const TouchContact* touches, std::int32_t count, double,
-                       std::int32_t) {
-            std::lock_guard lock(mutex);
-            received.push_back(Frame{id,
-                                     touches ? std::vector<TouchContact>(touches, touches + count)
-                                             : std::vector<TouchContact>{},
-                                     touches == nullptr, std::this_thread::get_id()});
-        });
+    touch.registerContactFrameCallback(device, [this](std::int32_t id, const TouchContact* touches,
+                                                      std::int32_t count, double, std::int32_t) {
+        std::lock_guard lock(mutex);
+        received.push_back(Frame{id,
+                                 touches ? std::vector<TouchContact>(touches, touches + count)
+                                         : std::vector<TouchContact>{},
+                                 touches == nullptr, std::this_thread::get_id()});
+    });
     // Not started: nothing.
     EXPECT_FALSE(feed(swipe(XCB_INPUT_GESTURE_SWIPE_BEGIN, 3, 0, 12)));
     touch.start(device, 0);

@@ -1,9 +1,9 @@
 // KeyMonitor: every key press and modifier change of the session, from XInput 2 raw events.
 #pragma once
 
+#include "platform/event_monitors.h"
 #include "platform/linux/input/keyboard_map.h"
 #include "platform/linux/input/root_selection.h"
-#include "platform/event_monitors.h"
 
 #include <cstdint>
 #include <map>

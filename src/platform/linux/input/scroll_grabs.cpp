@@ -73,8 +73,8 @@ void ScrollGrabs::grabAll() {
             // A combination another client grabbed stays theirs (BadAccess is ignored).
             cookies.push_back(xcb_grab_button_checked(
                 connection_.raw(), 0, connection_.root(),
-                XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
-                XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, button, m));
+                XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE, XCB_GRAB_MODE_SYNC,
+                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, button, m));
         }
     }
     for (xcb_void_cookie_t cookie : cookies) {
@@ -107,8 +107,8 @@ std::optional<ScrollGrabs::Press> ScrollGrabs::pressOf(const xcb_generic_event_t
 }
 
 void ScrollGrabs::answer(const Press& press, bool pass) {
-    xcb_allow_events(connection_.raw(),
-                     pass ? XCB_ALLOW_REPLAY_POINTER : XCB_ALLOW_ASYNC_POINTER, press.time);
+    xcb_allow_events(connection_.raw(), pass ? XCB_ALLOW_REPLAY_POINTER : XCB_ALLOW_ASYNC_POINTER,
+                     press.time);
     connection_.flush();
 }
 

@@ -195,8 +195,8 @@ bool X11EventMonitors::handle(const xcb_generic_event_t* event) {
     if (!seen && buttons_ && (event->response_type & 0x7f) == XCB_GE_GENERIC) {
         const auto* raw = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
         if (raw->extension == connection_.xinputOpcode() &&
-            raw->event_type == XCB_INPUT_RAW_BUTTON_PRESS && (raw->detail == 1 || raw->detail == 3) &&
-            !(ownsPointer_ && ownsPointer_())) {
+            raw->event_type == XCB_INPUT_RAW_BUTTON_PRESS &&
+            (raw->detail == 1 || raw->detail == 3) && !(ownsPointer_ && ownsPointer_())) {
             MonitorEvent down;
             down.type = raw->detail == 1 ? MonitorEventType::leftMouseDown
                                          : MonitorEventType::rightMouseDown;

@@ -30,9 +30,8 @@ public:
 
     Subscription addGlobalMonitor(EventMask mask,
                                   std::function<void(const MonitorEvent&)> handler) override;
-    Subscription
-    addLocalMonitor(EventMask mask,
-                    std::function<EventVerdict(const MonitorEvent&)> handler) override;
+    Subscription addLocalMonitor(EventMask mask,
+                                 std::function<EventVerdict(const MonitorEvent&)> handler) override;
 
     /// Backend side: an X event (true when a global monitor took it), a new keyboard mapping.
     bool handle(const xcb_generic_event_t* event);

@@ -5,18 +5,21 @@
 
 namespace vesk::x11 {
 
-X11Multitouch::X11Multitouch(Connection& connection, RootSelection& selection,
-                             Dispatch& dispatch)
+X11Multitouch::X11Multitouch(Connection& connection, RootSelection& selection, Dispatch& dispatch)
     : connection_(connection)
     , selection_(selection)
     , dispatch_(dispatch)
     , frames_(dispatch.serialQueue("com.halvorin.vesk.touch")) {}
 
+void X11Multitouch::selectSwipes(bool on) {
+    selection_.select({XCB_INPUT_GESTURE_SWIPE_BEGIN, XCB_INPUT_GESTURE_SWIPE_UPDATE,
+                       XCB_INPUT_GESTURE_SWIPE_END},
+                      on);
+}
+
 X11Multitouch::~X11Multitouch() {
     if (!started_.empty()) {
-        selection_.select({XCB_INPUT_GESTURE_SWIPE_BEGIN, XCB_INPUT_GESTURE_SWIPE_UPDATE,
-                           XCB_INPUT_GESTURE_SWIPE_END},
-                          false);
+        selectSwipes(false);
     }
     // Frames still queued finish before the queue (and the callbacks they use) goes.
     frames_.reset();
@@ -68,9 +71,7 @@ void X11Multitouch::start(TouchDevice device, std::int32_t /*mode*/) {
     bool first = started_.empty();
     started_.insert(static_cast<std::uint16_t>(device.ref));
     if (first) {
-        selection_.select({XCB_INPUT_GESTURE_SWIPE_BEGIN, XCB_INPUT_GESTURE_SWIPE_UPDATE,
-                           XCB_INPUT_GESTURE_SWIPE_END},
-                          true);
+        selectSwipes(true);
     }
 }
 
@@ -81,9 +82,7 @@ void X11Multitouch::stop(TouchDevice device) {
     }
     swipes_.erase(id);
     if (started_.empty()) {
-        selection_.select({XCB_INPUT_GESTURE_SWIPE_BEGIN, XCB_INPUT_GESTURE_SWIPE_UPDATE,
-                           XCB_INPUT_GESTURE_SWIPE_END},
-                          false);
+        selectSwipes(false);
     }
 }
 

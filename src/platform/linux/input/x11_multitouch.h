@@ -31,6 +31,7 @@ public:
     bool handle(const xcb_generic_event_t* event);
 
 private:
+    void selectSwipes(bool on);
     void deliver(std::uint16_t device, const std::vector<TouchContact>& contacts);
 
     Connection& connection_;

@@ -6,9 +6,9 @@
 
 #include <poll.h>
 #include <xcb/randr.h>
-#include <xcb/xinput.h>
 #include <xcb/res.h>
 #include <xcb/xcbext.h>
+#include <xcb/xinput.h>
 
 namespace vesk::x11 {
 
