@@ -17,7 +17,17 @@ bool ModifierScroll::start() {
         return true;
     }
     tap_ = taps_.createScrollTap([this](const ScrollEvent& event) { return handle(event); });
+    if (tap_) {
+        tap_->setGestureModifier(modifier_);
+    }
     return tap_ != nullptr;
+}
+
+void ModifierScroll::setModifier(std::optional<EventFlags> modifier) {
+    modifier_ = modifier;
+    if (tap_) {
+        tap_->setGestureModifier(modifier_);
+    }
 }
 
 EventVerdict ModifierScroll::handle(const ScrollEvent& event) {
@@ -39,7 +49,7 @@ EventVerdict ModifierScroll::handle(const ScrollEvent& event) {
         // The cancelled item stays in the field; only its pending state matters.
         ending_.cancel();
         swallowingThreeFingers_ = false;
-        const bool held = modifier && (event.flags & *modifier) == *modifier;
+        const bool held = modifier_ && (event.flags & *modifier_) == *modifier_;
         active_ = held;
         if (!held) {
             begun_ = false;

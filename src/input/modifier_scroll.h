@@ -35,10 +35,14 @@ public:
     ModifierScroll& operator=(const ModifierScroll&) = delete;
     ~ModifierScroll() override;
 
-    /// Modifier bits that must all be held when a scroll begins; empty: no gesture ever begins.
-    std::optional<EventFlags> modifier = eventflag::fn;
     /// Whether the three-finger swipe is tracking right now.
     std::function<bool()> isThreeFingerSwipe;
+
+    /// Modifier bits that must all be held when a scroll begins; empty: no gesture ever begins.
+    std::optional<EventFlags> modifier() const { return modifier_; }
+    /// Changes the modifier and tells the tap, for platforms that take the wheel only while it
+    /// is held.
+    void setModifier(std::optional<EventFlags> modifier);
 
     /// Creates the tap unless it exists; false when the platform refuses it (nothing is kept, a
     /// later call tries again). There is no stop: the tap lives as long as this object.
@@ -70,6 +74,7 @@ private:
     Dispatch& dispatch_;
     EventTaps& taps_;
     std::unique_ptr<ScrollTap> tap_;
+    std::optional<EventFlags> modifier_ = eventflag::fn;
     WorkItem ending_;
     bool active_ = false;
     bool inverted_ = true;

@@ -173,6 +173,17 @@ TEST_P(ScrollTapTest, SuperWheelStepsTheModifierScroll) {
     EXPECT_TRUE(windowGetsPlainClick());
     EXPECT_EQ(window->presses(), (std::vector<int>{5}));
     EXPECT_TRUE(calls.empty());
+
+    // Choosing option moves the grab: Alt+wheel steps, Super+wheel scrolls the window again.
+    scroll.setModifier(eventflag::option);
+    wheel("alt", 4);
+    ASSERT_TRUE(spinUntil([&] { return calls.size() == 3; })) << calls.size();
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "step 1", "end"}));
+    calls.clear();
+    wheel("super", 4);
+    ASSERT_TRUE(spinUntil([&] { return window->presses().size() == 2; }));
+    EXPECT_EQ(window->presses(), (std::vector<int>{5, 4}));
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_P(ScrollTapTest, WithoutGestureDevicesTheThreeFingerSwipeHasNothingToStart) {

@@ -21,6 +21,9 @@ public:
         pad_.enableCalls_.push_back(on);
     }
     bool isEnabled() const override { return enabled_; }
+    void setGestureModifier(std::optional<EventFlags> modifier) override {
+        pad_.gestureModifier_ = modifier;
+    }
 
     // The system turns the tap off without the handler asking.
     void disableBySystem() { enabled_ = false; }

@@ -114,6 +114,8 @@ public:
     std::vector<ScrollEvent> received() const;
     bool hasTap() const;
     bool tapEnabled() const;
+    /// The gesture modifier the tap was last told (a new tap assumes fn).
+    std::optional<EventFlags> tapGestureModifier() const { return gestureModifier_; }
     /// Every enable(true/false) the tap was asked for, in order.
     const std::vector<bool>& tapEnableCalls() const { return enableCalls_; }
     struct TouchCall {
@@ -137,6 +139,7 @@ private:
     Tap* tap_ = nullptr;
     std::vector<SimScroll> scrolls_;
     std::vector<bool> enableCalls_;
+    std::optional<EventFlags> gestureModifier_ = eventflag::fn;
 
     mutable std::mutex touchMutex_;
     std::optional<std::vector<TouchDevice>> devices_;

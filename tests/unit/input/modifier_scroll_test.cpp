@@ -15,6 +15,8 @@ namespace vesk {
 namespace {
 
 constexpr EventFlags fn = eventflag::fn;
+constexpr EventFlags option = eventflag::option;
+constexpr EventFlags control = eventflag::control;
 
 // One scroll event of a script: at ms after the start, with its phases, finger movement
 // (positive: fingers up) and held flags. 16 points every 10 ms is fast enough for the full gain
@@ -97,7 +99,7 @@ class ModifierScrollCases : public testing::TestWithParam<ScrollCase> {};
 TEST_P(ModifierScrollCases, Script) {
     const ScrollCase& c = GetParam();
     ScrollFixture f;
-    f.gesture.modifier = c.modifier;
+    f.gesture.setModifier(c.modifier);
     f.gesture.isThreeFingerSwipe = [&] { return c.threeFingerTracking; };
     ASSERT_TRUE(f.gesture.start());
     EXPECT_EQ(f.play(c.script), c.verdicts);
@@ -291,6 +293,19 @@ TEST(ModifierScroll, StartCreatesOneTapAndARefusalKeepsNothing) {
     EXPECT_TRUE(f.gesture.start());
     EXPECT_TRUE(f.sim.trackpad().hasTap());
     EXPECT_EQ(f.play({began(1100), changed(1110)}), "DD");
+}
+
+// A tap that takes the wheel only while the modifier is held (X11) must hear every change.
+TEST(ModifierScroll, TheTapFollowsTheChosenModifier) {
+    ScrollFixture f;
+    f.gesture.setModifier(option);
+    ASSERT_TRUE(f.gesture.start());
+    EXPECT_EQ(f.sim.trackpad().tapGestureModifier(), std::optional<EventFlags>(option));
+    f.gesture.setModifier(std::nullopt);
+    EXPECT_EQ(f.sim.trackpad().tapGestureModifier(), std::nullopt);
+    f.gesture.setModifier(control);
+    EXPECT_EQ(f.sim.trackpad().tapGestureModifier(), std::optional<EventFlags>(control));
+    EXPECT_EQ(f.play({began(0, control), changed(10)}), "DD");
 }
 
 TEST(ModifierScroll, DestroyedWhileEndingRunsNothing) {
