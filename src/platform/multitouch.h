@@ -32,7 +32,8 @@ struct TouchDevice {
 
 /// One contact frame: the device number, the contacts (null for a frame without a contact
 /// array), their count, the frame's time in seconds on the `Dispatch` clock and its number.
-/// Called on the framework's thread, never on the main thread, one frame after another.
+/// Called on the framework's own thread, one frame after another; a receiver must not assume
+/// any particular thread (the simulated desktop may deliver on the main queue).
 using ContactFrameCallback =
     std::function<void(std::int32_t device, const TouchContact* touches, std::int32_t count,
                        double timestamp, std::int32_t frame)>;

@@ -210,7 +210,11 @@ bool SimTrackpad::deliverFrame(TouchDevice device, const SimTouchFrame& frame,
         number = ++frameNumbers_[device.ref];
         ++framesDelivered_;
     }
-    const TouchContact* touches = frame.nullTouches ? nullptr : frame.contacts.data();
+    // A frame of no contacts still has its (empty) array; only nullTouches gives none.
+    const TouchContact none;
+    const TouchContact* touches = frame.nullTouches        ? nullptr
+                                  : frame.contacts.empty() ? &none
+                                                           : frame.contacts.data();
     (*callback)(static_cast<std::int32_t>(device.ref), touches,
                 static_cast<std::int32_t>(frame.contacts.size()), time ? *time : dispatch_.now(),
                 number);
