@@ -3,8 +3,19 @@
 
 namespace vesk::sim {
 
-SimApplication::SimApplication(SimDispatch& dispatch)
-    : dispatch_(dispatch) {}
+SimApplication::SimApplication(SimDispatch& dispatch, SimJournal& journal)
+    : dispatch_(dispatch)
+    , journal_(journal) {}
+
+void SimApplication::setDelegate(ApplicationDelegate* delegate) {
+    journal_.add(delegate != nullptr ? "delegate" : "no delegate");
+    delegate_ = delegate;
+}
+
+void SimApplication::setActivationPolicy(ActivationPolicy policy) {
+    journal_.add("policy " + std::to_string(static_cast<int>(policy)));
+    policy_ = policy;
+}
 
 void SimApplication::runLoopFor(double seconds) {
     waits_.push_back(seconds);
@@ -12,6 +23,7 @@ void SimApplication::runLoopFor(double seconds) {
 }
 
 void SimApplication::run() {
+    journal_.add("run");
     ran_ = true;
     if (delegate_ != nullptr) {
         delegate_->applicationDidFinishLaunching();
@@ -22,6 +34,7 @@ void SimApplication::run() {
 }
 
 void SimApplication::terminate() {
+    journal_.add("terminate");
     ++terminations_;
     if (delegate_ != nullptr) {
         delegate_->applicationWillTerminate();
@@ -30,6 +43,7 @@ void SimApplication::terminate() {
 }
 
 void SimApplication::exit(int status) {
+    journal_.add("exit " + std::to_string(status));
     if (exitStatus_) {
         return;
     }
@@ -40,11 +54,18 @@ void SimApplication::exit(int status) {
     exitTime_ = dispatch_.mainTime();
 }
 
-SimSignals::SimSignals(SimDispatch& dispatch)
+SimSignals::SimSignals(SimDispatch& dispatch, SimJournal& journal)
     : dispatch_(dispatch)
+    , journal_(journal)
     , registry_(std::make_shared<Registry>()) {}
 
+void SimSignals::ignore(int signal) {
+    journal_.add("ignore " + std::to_string(signal));
+    ignored_.insert(signal);
+}
+
 Subscription SimSignals::source(int signal, std::function<void()> handler) {
+    journal_.add("source " + std::to_string(signal));
     const std::uint64_t id = registry_->nextId++;
     registry_->sources[id] = {signal, std::move(handler)};
     return Subscription([weak = std::weak_ptr<Registry>(registry_), id] {
@@ -86,11 +107,13 @@ std::size_t SimSignals::sourceCount(int signal) const {
     return count;
 }
 
-SimUrlEvents::SimUrlEvents(SimDispatch& dispatch)
+SimUrlEvents::SimUrlEvents(SimDispatch& dispatch, SimJournal& journal)
     : dispatch_(dispatch)
+    , journal_(journal)
     , registry_(std::make_shared<Registry>()) {}
 
 Subscription SimUrlEvents::onGetURL(std::function<void(std::optional<std::string> url)> handler) {
+    journal_.add("url handler");
     const std::uint64_t id = registry_->nextId++;
     registry_->handlers[id] = std::move(handler);
     return Subscription([weak = std::weak_ptr<Registry>(registry_), id] {

@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/signals.h"
 #include "platform/sim/sim_dispatch.h"
+#include "platform/sim/sim_journal.h"
 #include "platform/url_events.h"
 
 #include <functional>
@@ -22,12 +23,12 @@ namespace vesk::sim {
 /// ending the test's process.
 class SimApplication : public Application {
 public:
-    explicit SimApplication(SimDispatch& dispatch);
+    SimApplication(SimDispatch& dispatch, SimJournal& journal);
 
     /// Moves the virtual clock on by seconds (the main run loop turns meanwhile).
     void runLoopFor(double seconds) override;
-    void setDelegate(ApplicationDelegate* delegate) override { delegate_ = delegate; }
-    void setActivationPolicy(ActivationPolicy policy) override { policy_ = policy; }
+    void setDelegate(ApplicationDelegate* delegate) override;
+    void setActivationPolicy(ActivationPolicy policy) override;
     void run() override;
     /// The delegate's termination callback, then an exit with status 0.
     void terminate() override;
@@ -53,6 +54,7 @@ public:
 
 private:
     SimDispatch& dispatch_;
+    SimJournal& journal_;
     ApplicationDelegate* delegate_ = nullptr;
     std::optional<ActivationPolicy> policy_;
     std::function<void()> script_;
@@ -67,9 +69,9 @@ private:
 /// Signals raised by the test reach their sources on the main queue.
 class SimSignals : public Signals {
 public:
-    explicit SimSignals(SimDispatch& dispatch);
+    SimSignals(SimDispatch& dispatch, SimJournal& journal);
 
-    void ignore(int signal) override { ignored_.insert(signal); }
+    void ignore(int signal) override;
     Subscription source(int signal, std::function<void()> handler) override;
 
     // Test side.
@@ -89,6 +91,7 @@ private:
         std::uint64_t nextId = 1;
     };
     SimDispatch& dispatch_;
+    SimJournal& journal_;
     std::set<int> ignored_;
     std::shared_ptr<Registry> registry_;
     std::vector<int> killed_;
@@ -97,7 +100,7 @@ private:
 /// URL events sent by the test reach the handlers on the main queue.
 class SimUrlEvents : public UrlEvents {
 public:
-    explicit SimUrlEvents(SimDispatch& dispatch);
+    SimUrlEvents(SimDispatch& dispatch, SimJournal& journal);
 
     Subscription onGetURL(std::function<void(std::optional<std::string> url)> handler) override;
 
@@ -113,6 +116,7 @@ private:
         std::uint64_t nextId = 1;
     };
     SimDispatch& dispatch_;
+    SimJournal& journal_;
     std::shared_ptr<Registry> registry_;
 };
 

@@ -5,11 +5,12 @@ namespace vesk::sim {
 
 SimShell::SimShell(SimPlatform& sim)
     : sim_(sim)
-    , application_(sim.dispatch())
-    , urlEvents_(sim.dispatch())
-    , urlLoader_(sim.dispatch())
+    , application_(sim.dispatch(), journal_)
+    , statusBar_(journal_)
+    , urlEvents_(sim.dispatch(), journal_)
+    , urlLoader_(sim.dispatch(), &journal_)
     , instances_(sim.desktop())
-    , signals_(sim.dispatch()) {}
+    , signals_(sim.dispatch(), journal_) {}
 
 ShellPlatform SimShell::platform() {
     return {sim_.platform(), application_,    statusBar_,   settingsWindow_, urlEvents_, urlLoader_,

@@ -3,6 +3,7 @@
 
 #include "platform/shell_platform.h"
 #include "platform/sim/sim_application.h"
+#include "platform/sim/sim_journal.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_process.h"
 #include "platform/sim/sim_settings_window.h"
@@ -31,9 +32,12 @@ public:
     SimProcessInfo& processInfo() { return processInfo_; }
     SimInstances& instances() { return instances_; }
     SimSignals& signals() { return signals_; }
+    /// What the application, status bar, URL events and loader and signals were asked, in order.
+    SimJournal& journal() { return journal_; }
 
 private:
     SimPlatform& sim_;
+    SimJournal journal_;
     SimApplication application_;
     SimStatusBar statusBar_;
     SimSettingsWindow settingsWindow_;

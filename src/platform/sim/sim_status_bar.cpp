@@ -40,6 +40,7 @@ void SimStatusItem::place(std::optional<Rect> buttonFrame, std::optional<Rect> s
 }
 
 std::unique_ptr<StatusItem> SimStatusBar::squareItem() {
+    journal_.add("status item");
     auto item = std::make_unique<SimStatusItem>(*this, givesButtons_);
     items_.push_back(item.get());
     ++made_;

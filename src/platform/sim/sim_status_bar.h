@@ -1,6 +1,7 @@
 // SimStatusBar, SimStatusItem: the status bar of the simulated desktop and its items.
 #pragma once
 
+#include "platform/sim/sim_journal.h"
 #include "platform/status_bar.h"
 
 #include <memory>
@@ -51,6 +52,9 @@ public:
     static constexpr Rect defaultButtonFrame{1000, 878, 24, 22};
     static constexpr Rect defaultVisibleFrame{0, 0, 1440, 875};
 
+    explicit SimStatusBar(SimJournal& journal)
+        : journal_(journal) {}
+
     std::unique_ptr<StatusItem> squareItem() override;
 
     // Test side.
@@ -65,6 +69,7 @@ public:
 
 private:
     friend class SimStatusItem;
+    SimJournal& journal_;
     bool givesButtons_ = true;
     std::vector<SimStatusItem*> items_;
     std::size_t made_ = 0;

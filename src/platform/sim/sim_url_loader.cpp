@@ -3,12 +3,16 @@
 
 namespace vesk::sim {
 
-SimUrlLoader::SimUrlLoader(SimDispatch& dispatch)
+SimUrlLoader::SimUrlLoader(SimDispatch& dispatch, SimJournal* journal)
     : dispatch_(dispatch)
+    , journal_(journal)
     , queue_(dispatch.serialQueue(queueLabel)) {}
 
 void SimUrlLoader::load(const UrlRequest& request,
                         std::function<void(std::optional<std::string> data)> completion) {
+    if (journal_ != nullptr) {
+        journal_->add("load " + request.url);
+    }
     requests_.push_back(request);
     pending_.push_back(std::move(completion));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/sim/sim_dispatch.h"
+#include "platform/sim/sim_journal.h"
 #include "platform/url_loader.h"
 
 #include <deque>
@@ -17,7 +18,8 @@ namespace vesk::sim {
 /// serial queue ("com.halvorin.vesk.loader"), which `SimDispatch::drainQueues` runs.
 class SimUrlLoader : public UrlLoader {
 public:
-    explicit SimUrlLoader(SimDispatch& dispatch);
+    /// Records each request in the journal when one is given.
+    explicit SimUrlLoader(SimDispatch& dispatch, SimJournal* journal = nullptr);
 
     void load(const UrlRequest& request,
               std::function<void(std::optional<std::string> data)> completion) override;
@@ -38,6 +40,7 @@ public:
 
 private:
     SimDispatch& dispatch_;
+    SimJournal* journal_;
     std::unique_ptr<SerialQueue> queue_;
     std::vector<UrlRequest> requests_;
     std::deque<std::function<void(std::optional<std::string>)>> pending_;

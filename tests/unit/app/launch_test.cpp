@@ -99,10 +99,35 @@ TEST_F(LaunchTest, LaunchInstallsEverythingAndStartsTheEngineWhenTrusted) {
     EXPECT_EQ(frameOf(notes), fullFrame);
 }
 
+TEST_F(LaunchTest, TheLaunchRunsInItsOrder) {
+    open(editor, "Notes");
+    make();
+    // At each call the shell's services receive, what else has been set up by then.
+    std::vector<std::string> seen;
+    shell.journal().setObserver([this, &seen](const std::string& entry) {
+        seen.push_back(entry + (delegate->gesture.onBegin ? " wired" : "") + " hotkeys " +
+                       std::to_string(sim.keyboard().registrations().size()) +
+                       (sim.trackpad().hasTap() ? " tap" : ""));
+    });
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "status item hotkeys 0",
+                        "load " + Updater::feed() + " hotkeys 0",
+                        "url handler hotkeys 0",
+                        "ignore 15 wired hotkeys 5",
+                        "source 15 wired hotkeys 5",
+                        "ignore 2 wired hotkeys 5",
+                        "source 2 wired hotkeys 5",
+                    }));
+    // The permission check comes last: the tap exists only now.
+    EXPECT_TRUE(sim.trackpad().hasTap());
+}
+
 TEST_F(LaunchTest, AnInstanceThatHandsOverStopsItsLaunchThere) {
     shell.processInfo().setEnvironment({});
     launch();
     EXPECT_EQ(shell.application().exitStatus(), 0);
+    EXPECT_EQ(shell.journal().entries(), std::vector<std::string>{"exit 0"});
     EXPECT_EQ(shell.statusBar().madeCount(), 0u);
     EXPECT_TRUE(shell.urlLoader().requests().empty());
     EXPECT_EQ(shell.signals().sourceCount(SIGTERM), 0u);
@@ -173,6 +198,10 @@ protected:
 
 TEST_F(EntryTest, WithoutAnEarlierInstanceTheApplicationRunsAsAnAccessory) {
     EXPECT_EQ(runEntry(), 0);
+    const std::vector<std::string>& calls = shell.journal().entries();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+              (std::vector<std::string>{"delegate", "policy 1", "run"}));
     EXPECT_TRUE(launched);
     EXPECT_TRUE(shell.application().runLoopWaits().empty());
     EXPECT_EQ(shell.application().activationPolicy(), ActivationPolicy::accessory);

@@ -30,7 +30,8 @@ protected:
     }
 
     sim::SimPlatform sim;
-    sim::SimStatusBar bar;
+    sim::SimJournal journal;
+    sim::SimStatusBar bar{journal};
     std::unique_ptr<StatusItem> item;
     sim::SimSettingsWindow window;
     SettingsPanel panel{window, sim.keyboard()};
