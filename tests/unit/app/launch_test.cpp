@@ -172,6 +172,44 @@ TEST_F(LaunchTest, WithoutThePermissionItPollsEveryTwoSecondsUntilGranted) {
     EXPECT_LE(sim.dispatch().pendingCount(), pending);
 }
 
+TEST_F(LaunchTest, WakingRestartsTheThreeFingerReaderOnlyWhenItIsOn) {
+    using Kind = sim::SimTrackpad::TouchCall::Kind;
+    sim.trackpad().setDevices(std::vector<TouchDevice>{TouchDevice{7}});
+    launch();
+    const auto kinds = [this] {
+        std::vector<Kind> seen;
+        for (const auto& call : sim.trackpad().touchCalls()) {
+            seen.push_back(call.kind);
+        }
+        return seen;
+    };
+    sim.desktop().wake();
+    settle();
+    EXPECT_TRUE(kinds().empty()) << "three fingers are off";
+
+    delegate->settings.model.setThreeFingers(true);
+    const std::size_t before = kinds().size();
+    sim.desktop().wake();
+    settle();
+    const std::vector<Kind> all = kinds();
+    ASSERT_GE(all.size(), before + 2);
+    EXPECT_EQ(all[before], Kind::stopped);
+    EXPECT_EQ(all.back(), Kind::started);
+    EXPECT_TRUE(delegate->threeFingers.started());
+}
+
+TEST_F(LaunchTest, TheScrollAsksAboutThreeFingersOnlyWhenTheyAreOn) {
+    launch();
+    ASSERT_TRUE(delegate->gesture.isThreeFingerSwipe);
+    EXPECT_FALSE(delegate->gesture.isThreeFingerSwipe());
+    delegate->threeFingersOn = true;
+    EXPECT_EQ(delegate->gesture.isThreeFingerSwipe(), delegate->threeFingers.trackingFlag());
+    // Gone with the delegate: false.
+    const auto ask = delegate->gesture.isThreeFingerSwipe;
+    delegate.reset();
+    EXPECT_FALSE(ask());
+}
+
 // ---- The process entry ----
 
 class EntryTest : public AppTest {
