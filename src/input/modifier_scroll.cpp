@@ -103,8 +103,7 @@ void ModifierScroll::delta(const ScrollEvent& event) {
         ending_.cancel();
     }
     if (phase == scrollphase::ended || phase == scrollphase::cancelled) {
-        // A second lift replaces the pending end rather than adding one.
-        ending_.cancel();
+        // An earlier pending end, if any, still runs; finish() then cancels this one.
         ending_ = dispatch_.after(endDelay, [this] { finish(); });
     }
     if (momentum == momentumphase::end) {

@@ -151,6 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {began(0), changed(10), wheel(20), changed(30)},
                    "DDPP",
                    Calls{"begin@0", "step+1@10", "end@20"}},
+        ScrollCase{"SecondLiftGivesOneEnd",
+                   {began(0), changed(10), ended(20), ended(30)},
+                   "DDDD",
+                   Calls{"begin@0", "step+1@10", "end@140"}},
         ScrollCase{"WheelOutsideAGesturePasses", {wheel(0), wheel(10, -16)}, "PP", Calls{}},
         ScrollCase{"ChangedWithoutAGesturePasses", {changed(0), changed(10)}, "PP", Calls{}},
         // Within the idle a began event carries on: no new begin, the tracker keeps its travel.

@@ -124,6 +124,22 @@ TEST_F(ThreeFingerTest, SwipeUpStepsForwardAndLiftingEndsIt) {
                                                "three-finger began"}));
 }
 
+// Worked through by hand: smoothing 0.35, 1200 units a pad, the warm-up cap, the velocity and a
+// fling of 0.15 s at 0.4 weight. Frames 10 ms apart, the fingers jumping from 0.5 to 0.6:
+//   frame 2: y 0.535, d 42, travel 21 (first sample, gain 0.5), velocity 1680
+//   frame 3: y 0.55775, d 27.3, gain 1 (capped), travel 48.3 -> step 1, velocity 2100
+//   frame 4: y 0.5725, d 17.7, gain 1.13 (warm-up ramp), travel 68.4, velocity 1970
+//   lift: fling of 118.2 units at gain 2.5, travel 363.9 -> step 9
+TEST_F(ThreeFingerTest, ShortFlickStepsExactly) {
+    frame(three(0.5f));
+    frame(three(0.6f));
+    frame(three(0.6f));
+    frame(three(0.6f));
+    EXPECT_EQ(delivered(), (std::vector<std::string>{"begin", "step+1"}));
+    frame({});
+    EXPECT_EQ(delivered(), (std::vector<std::string>{"begin", "step+1", "step+8", "end"}));
+}
+
 TEST_F(ThreeFingerTest, SwipeDownStepsBackward) {
     move(0.8f, 0.5f, -0.01f);
     frame({});
