@@ -75,6 +75,7 @@ TEST(PropertyTest, TheClassIsTheSecondString) {
     EXPECT_EQ(wmClassName(text(std::string("xterm\0XTerm", 11))), "XTerm");
     EXPECT_EQ(wmClassName(text("xterm")), std::nullopt);
     EXPECT_EQ(wmClassName(text(std::string("\0\0", 2))), std::nullopt);
+    EXPECT_EQ(wmClassName(text("")), std::nullopt); // zero bytes: any client can set it
     EXPECT_EQ(wmClassName(cardinals({1})), std::nullopt);
     EXPECT_EQ(wmClassName(std::nullopt), std::nullopt);
 }
