@@ -6,8 +6,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <fuzzer/FuzzedDataProvider.h>
 #include <limits>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
 

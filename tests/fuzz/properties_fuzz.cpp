@@ -51,8 +51,8 @@ void checkExtents(const Property& p) {
     for (std::uint32_t side : {extents->left, extents->right, extents->top, extents->bottom}) {
         require(side <= maxFrameExtent, "frame extents are sane");
     }
-    const auto again = frameExtentsFrom(
-        cardinals({extents->left, extents->right, extents->top, extents->bottom}));
+    const auto again =
+        frameExtentsFrom(cardinals({extents->left, extents->right, extents->top, extents->bottom}));
     require(again == extents, "frame extents written back read the same");
 }
 
@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     const auto p = vesk::fuzz::consumeProperty(in, size);
     if (!p) {
-        require(!titleFrom(p, p, vesk::fuzz::utf8Atom) && !wmClassName(p) &&
-                    !frameExtentsFrom(p) && !iconFrom(p) && !iconHintsFrom(p),
+        require(!titleFrom(p, p, vesk::fuzz::utf8Atom) && !wmClassName(p) && !frameExtentsFrom(p) &&
+                    !iconFrom(p) && !iconHintsFrom(p),
                 "a missing property yields nothing");
         return 0;
     }

@@ -32,8 +32,8 @@ Atoms fuzzAtoms() {
 bool sameFacts(const WindowFacts& x, const WindowFacts& y) {
     return x.type == y.type && x.transientFor == y.transientFor && x.state == y.state &&
            x.desktop == y.desktop && x.extents == y.extents && x.opacity == y.opacity &&
-           x.pid == y.pid && x.className == y.className && x.title == y.title &&
-           x.icon == y.icon && x.iconHints == y.iconHints;
+           x.pid == y.pid && x.className == y.className && x.title == y.title && x.icon == y.icon &&
+           x.iconHints == y.iconHints;
 }
 
 } // namespace

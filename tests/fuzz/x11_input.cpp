@@ -9,9 +9,9 @@ std::optional<x11::Property> consumeProperty(FuzzedDataProvider& in, std::size_t
     if (in.ConsumeIntegralInRange<int>(0, 15) == 0) {
         return std::nullopt;
     }
-    const xcb_atom_t types[] = {XCB_ATOM_STRING, utf8Atom,         XCB_ATOM_CARDINAL,
-                                XCB_ATOM_WINDOW, XCB_ATOM_ATOM,    XCB_ATOM_WM_HINTS,
-                                XCB_ATOM_INTEGER, 301};
+    const xcb_atom_t types[] = {
+        XCB_ATOM_STRING, utf8Atom,          XCB_ATOM_CARDINAL, XCB_ATOM_WINDOW,
+        XCB_ATOM_ATOM,   XCB_ATOM_WM_HINTS, XCB_ATOM_INTEGER,  301};
     const std::uint8_t formats[] = {8, 32, 32, 16, 0, 7};
     x11::Property p;
     p.type = in.PickValueInArray(types);

@@ -5,9 +5,10 @@
 #include "platform/linux/x11/property.h"
 
 #include <cstdint>
-#include <fuzzer/FuzzedDataProvider.h>
 #include <optional>
 #include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 namespace vesk::fuzz {
 

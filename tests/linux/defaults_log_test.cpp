@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -154,8 +154,8 @@ TEST_F(DefaultsTest, StoredValuesReadBackAsTheyWereKept) {
 TEST_F(DefaultsTest, ALoneTopLevelDataOrDictMemberIsAnOrdinaryKey) {
     const Value data(Value::Data{1, 2, 3});
     const Value inner(Value::Dictionary{{"x", Value(1)}});
-    for (const auto& [key, value] : {std::pair{"$data", Value("AQID")}, std::pair{"$dict", inner},
-                                     std::pair{"$data", data}}) {
+    for (const auto& [key, value] :
+         {std::pair{"$data", Value("AQID")}, std::pair{"$dict", inner}, std::pair{"$data", data}}) {
         ::unlink(path.c_str());
         JsonDefaults(path).set(key, value);
         JsonDefaults again(path);

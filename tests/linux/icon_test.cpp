@@ -110,8 +110,8 @@ TEST(PixmapIconTest, PixmapsAndMasksBecomeArgbIcons) {
 
 TEST(ThemeIconTest, TheDesktopEntryOfTheClassNamesTheIconElseAGenericSymbol) {
     ensureApplication();
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("vesk-theme-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vesk-theme-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "applications");
     const auto iconPath = dir / "tool.png";
     QImage red(20, 20, QImage::Format_ARGB32);
@@ -160,7 +160,8 @@ TEST_P(IconSessionTest, ManyIconChangesKeepMemoryFlat) {
     std::vector<std::size_t> bytes;
     std::optional<Image> last = workspace.application(pid)->icon;
     // Changes are heard once the tracker follows the window.
-    ASSERT_TRUE(spinUntil([&] { return backend->desktop().tracker().pidOf(window.window).has_value(); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return backend->desktop().tracker().pidOf(window.window).has_value(); }));
     for (std::uint32_t change = 1; change <= 120; ++change) {
         std::vector<std::uint32_t> items{side, side};
         items.resize(2 + std::size_t{side} * side, 0xFF000000u | change);
@@ -173,7 +174,8 @@ TEST_P(IconSessionTest, ManyIconChangesKeepMemoryFlat) {
             auto application = workspace.application(pid);
             now = application ? application->icon : std::nullopt;
             return now && now != last;
-        })) << "change " << change << " was not seen";
+        })) << "change "
+            << change << " was not seen";
         last = now;
         ASSERT_EQ(store.image(*now)->pixels.front(), 0xFF000000u | change);
         bytes.push_back(store.imageBytes());

@@ -46,9 +46,9 @@ DesktopFacts desktopsFrom(const std::optional<Property>& current,
             at = 0;
         }
         if (items.size() >= at + 4) {
-            d.workarea = Rect(static_cast<std::int32_t>(items[at]),
-                              static_cast<std::int32_t>(items[at + 1]), items[at + 2],
-                              items[at + 3]);
+            d.workarea =
+                Rect(static_cast<std::int32_t>(items[at]), static_cast<std::int32_t>(items[at + 1]),
+                     items[at + 2], items[at + 3]);
         }
     }
     return d;
@@ -97,7 +97,8 @@ std::optional<std::vector<Monitor>> monitorsFrom(const std::uint8_t* reply, std:
 
 std::vector<Monitor> usableMonitors(std::vector<Monitor> monitors, std::uint16_t screenWidth,
                                     std::uint16_t screenHeight) {
-    std::erase_if(monitors, [](const Monitor& m) { return m.rect.width <= 0 || m.rect.height <= 0; });
+    std::erase_if(monitors,
+                  [](const Monitor& m) { return m.rect.width <= 0 || m.rect.height <= 0; });
     std::stable_partition(monitors.begin(), monitors.end(),
                           [](const Monitor& m) { return m.primary; });
     if (monitors.empty()) {
