@@ -65,6 +65,9 @@ Value build(FuzzedDataProvider& in, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using vesk::fuzz::require;
     FuzzedDataProvider in(data, size);
+    // The file's own members may bear the wrapper names too.
+    const char* keys[] = {"key", "$data", "$dict"};
+    const std::string key = in.PickValueInArray(keys);
     const Value value = build(in, 0);
     const auto stored = vesk::storedPreference(value);
     if (!stored) {
@@ -72,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(!stored->isAbsent(), "a stored preference is a value");
     require(vesk::storedPreference(*stored) == stored, "storing a stored value changes nothing");
-    const Value::Dictionary preferences{{"key", *stored}};
+    const Value::Dictionary preferences{{key, *stored}};
     const auto again = vesk::decodePreferences(vesk::encodePreferences(preferences));
     require(again == preferences, "a stored value reads back from the file the same");
     return 0;
