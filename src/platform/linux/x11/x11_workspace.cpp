@@ -135,14 +135,14 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
             }
             std::string_view subrole = subroleOf(*f);
             regular |= subrole == ax::standardWindow || subrole == ax::dialog;
-            if (auto it = iconByWindow.find(w); it != iconByWindow.end() && !hinted) {
-                hinted = it->second->iconHints;
-            }
-            if (auto it = iconByWindow.find(w); it != iconByWindow.end() && it->second->icon) {
-                const IconImage& icon = *it->second->icon;
-                if (!best || std::size_t{icon.width} * icon.height >
-                                 std::size_t{best->width} * best->height) {
-                    best = icon;
+            if (auto it = iconByWindow.find(w); it != iconByWindow.end()) {
+                const WindowFacts& shown = *it->second;
+                if (!hinted) {
+                    hinted = shown.iconHints;
+                }
+                if (shown.icon && (!best || std::size_t{shown.icon->width} * shown.icon->height >
+                                                std::size_t{best->width} * best->height)) {
+                    best = shown.icon;
                 }
             }
         }
