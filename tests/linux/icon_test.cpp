@@ -6,6 +6,7 @@
 #include "platform/linux/qt/theme_icon.h"
 #include "platform/linux/x11/icon_pixmap.h"
 #include "platform/linux/x11/icon_store.h"
+#include "platform/linux/x11_ui_desktop.h"
 
 #include <QImage>
 #include <algorithm>
@@ -148,6 +149,18 @@ TEST_P(IconSessionTest, XtermsHintedPixmapIsItsIcon) {
                                       [](std::uint32_t p) { return (p >> 24) == 0xFF; });
     EXPECT_GT(opaque, 0);
     EXPECT_LT(opaque, static_cast<long>(image->pixels.size())) << "the mask cuts nothing";
+    EXPECT_EQ(X11UiDesktop(backend->desktop()).icon(*application->icon).width(),
+              static_cast<int>(image->width))
+        << "drawn as read";
+}
+
+TEST_P(IconSessionTest, AClientWithoutIconsIsDrawnWithTheThemedOrGenericIcon) {
+    XSession::Client window = client({"--class", "vesk-plain,VeskPlain"});
+    auto application = backend->platform().workspace.application(window.process->pid());
+    ASSERT_TRUE(application && application->icon);
+    EXPECT_EQ(backend->desktop().icons().themeClass(*application->icon), "VeskPlain");
+    QImage drawn = X11UiDesktop(backend->desktop()).icon(*application->icon);
+    EXPECT_FALSE(drawn.isNull()) << "a generic application symbol at least";
 }
 
 TEST_P(IconSessionTest, ManyIconChangesKeepMemoryFlat) {
