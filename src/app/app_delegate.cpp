@@ -144,7 +144,7 @@ void AppDelegate::gestureStep(std::int64_t n) {
 }
 
 void AppDelegate::applyGesture() {
-    gesture.modifier = choice.modifier();
+    gesture.setModifier(choice.modifier());
     if (threeFingersOn) {
         threeFingers.start();
     } else {

@@ -69,12 +69,15 @@ TEST_P(HostileClientTest, IconsThatClaimMoreThanTheyHoldAreRefused) {
         XSession::Client window = client({"--icon", c.icon});
         auto application = backend->platform().workspace.application(window.process->pid());
         ASSERT_TRUE(application.has_value());
-        ASSERT_EQ(application->icon.has_value(), c.kept);
+        ASSERT_TRUE(application->icon.has_value());
+        auto image = backend->desktop().icons().image(*application->icon);
+        ASSERT_EQ(image.has_value(), c.kept);
         if (c.kept) {
-            auto image = backend->desktop().icons().image(*application->icon);
-            ASSERT_TRUE(image.has_value());
             EXPECT_EQ(image->width, 16u);
             EXPECT_EQ(image->pixels.size(), 256u);
+        } else {
+            // A refused icon leaves the class's themed icon.
+            EXPECT_TRUE(backend->desktop().icons().themeClass(*application->icon));
         }
         window.process->stop();
     }

@@ -34,10 +34,11 @@ TEST_F(SettingsActionsTest, EachActionStoresItsPreferenceWithItsType) {
     sim.trackpad().setDevices(std::vector<TouchDevice>{TouchDevice{7}});
     model().choose(GestureChoice::option);
     EXPECT_EQ(sim.defaults().value("gesture"), Value("option"));
-    EXPECT_EQ(delegate->gesture.modifier, eventflag::option);
+    EXPECT_EQ(delegate->gesture.modifier(), eventflag::option);
     model().choose(GestureChoice::off);
     EXPECT_EQ(sim.defaults().value("gesture"), Value("off"));
-    EXPECT_EQ(delegate->gesture.modifier, std::nullopt);
+    EXPECT_EQ(delegate->gesture.modifier(), std::nullopt);
+    EXPECT_EQ(sim.trackpad().tapGestureModifier(), std::nullopt);
 
     model().setThreeFingers(true);
     EXPECT_EQ(sim.defaults().value("threeFingers"), Value(true));

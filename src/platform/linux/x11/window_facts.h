@@ -50,7 +50,7 @@ enum Fact : std::uint32_t {
     factPid = 1u << 7,
     factClass = 1u << 8,
     factTitle = 1u << 9,
-    factIcon = 1u << 10,
+    factIcon = 1u << 10, ///< _NET_WM_ICON and the WM_HINTS icon pixmap
 };
 
 /// Facts of one window. `exists` is false when the window vanished (a reply said it is not a
@@ -77,6 +77,7 @@ struct WindowFacts {
     std::optional<std::string> className;
     std::optional<std::string> title;
     std::optional<IconImage> icon;
+    std::optional<IconHints> iconHints;
 };
 
 struct FactCookies;

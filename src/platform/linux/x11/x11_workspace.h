@@ -10,7 +10,8 @@ namespace vesk::x11 {
 
 /// An application is a process with at least one client window, read afresh on every call;
 /// it terminates (for this program) when the tracker sees its last client window go. Its bundle
-/// identifier is the class part of WM_CLASS, its icon the largest _NET_WM_ICON of its windows. It
+/// identifier is the class part of WM_CLASS, its icon the largest _NET_WM_ICON of its windows,
+/// else a window's WM_HINTS icon pixmap, else the icon theme's icon for its class. It
 /// is regular when one of its windows is a normal or dialog window, an accessory otherwise (docks,
 /// panels) and always for this program itself. The frontmost application owns the active window.
 /// Active-space changes are changes of the current EWMH desktop; X has no wake notice, so "did
@@ -36,6 +37,8 @@ private:
     /// none.
     std::vector<RunningApplication> describe(const std::vector<ProcessId>& pids);
     std::map<ProcessId, std::vector<xcb_window_t>> clientsByProcess();
+    /// Drops the icon kept for pid, releasing its image.
+    void forgetIcon(ProcessId pid);
 
     Desktop& desktop_;
     ProcessId self_;
