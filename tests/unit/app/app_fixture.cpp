@@ -21,12 +21,7 @@ AppTest::~AppTest() {
 }
 
 ProcessId AppTest::launchApp(const std::string& bundle, ProcessId pid) {
-    sim::SimApp app;
-    app.pid = pid;
-    app.bundleIdentifier = bundle;
-    app.icon = Image{static_cast<std::uint64_t>(pid)};
-    app.name = bundle;
-    return sim.desktop().addApp(app);
+    return sim.desktop().addApp(sim::SimApp::ordinary(bundle, pid));
 }
 
 WindowNumber AppTest::open(ProcessId app, const std::string& title) {
@@ -43,6 +38,22 @@ AppDelegate& AppTest::make() {
     delegate =
         std::make_unique<AppDelegate>(shell.platform(), sim.input(), GroupStore(groupsFile()));
     return *delegate;
+}
+
+void AppTest::launchWithThreeCards(int current) {
+    a = open(editor, "A");
+    b = open(browser, "B");
+    c = open(terminal, "C");
+    launch();
+    pastQuiet();
+    makeCurrent(current);
+}
+
+void AppTest::makeCurrent(int index) {
+    controller().decks[space()].current = index;
+    controller().present(space());
+    settle();
+    pastQuiet();
 }
 
 AppDelegate& AppTest::launch() {

@@ -33,6 +33,10 @@ protected:
     AppDelegate& make();
     /// Makes the delegate, runs its launch and settles.
     AppDelegate& launch();
+    /// Opens A (editor), B (browser) and C (terminal), launches, and shows the card at current.
+    void launchWithThreeCards(int current);
+    /// Shows the card at index (its window focused), as a card switch does.
+    void makeCurrent(int index);
     void settle() { sim.settle(); }
     void wait(double seconds) {
         sim.advance(seconds);
@@ -66,6 +70,8 @@ protected:
     ProcessId editor = 0;
     ProcessId browser = 0;
     ProcessId terminal = 0;
+    /// The windows of launchWithThreeCards.
+    WindowNumber a = 0, b = 0, c = 0;
 };
 
 } // namespace vesk

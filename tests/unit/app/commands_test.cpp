@@ -50,22 +50,11 @@ TEST(UrlCommandTable, EveryWordAndNothingElse) {
 
 class CommandsTest : public AppTest {
 protected:
-    void SetUp() override {
-        a = open(editor, "A");
-        b = open(browser, "B");
-        c = open(terminal, "C");
-        launch();
-        pastQuiet();
-        controller().decks[space()].current = 0;
-        controller().present(space());
-        settle();
-        pastQuiet();
-    }
+    void SetUp() override { launchWithThreeCards(0); }
     void url(std::optional<std::string> text) {
         shell.urlEvents().send(std::move(text));
         settle();
     }
-    WindowNumber a = 0, b = 0, c = 0;
 };
 
 TEST_F(CommandsTest, NextAndPrevSwitchCardsWithoutTicks) {

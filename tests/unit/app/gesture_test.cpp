@@ -9,22 +9,7 @@ namespace {
 
 class GestureTest : public AppTest {
 protected:
-    void SetUp() override {
-        a = open(editor, "A");
-        b = open(browser, "B");
-        c = open(terminal, "C");
-        launch();
-        pastQuiet();
-        makeCurrent(0);
-    }
-
-    /// Shows the card at index (its window focused), as a card switch does.
-    void makeCurrent(int index) {
-        controller().decks[space()].current = index;
-        controller().present(space());
-        settle();
-        pastQuiet();
-    }
+    void SetUp() override { launchWithThreeCards(0); }
 
     /// One gesture: begin, the steps, end.
     void gestureOf(const std::vector<std::int64_t>& steps) {
@@ -38,8 +23,6 @@ protected:
     }
 
     void removeGroupsFile() { std::filesystem::remove(groupsFile()); }
-
-    WindowNumber a = 0, b = 0, c = 0;
 };
 
 TEST_F(GestureTest, EachStepTicksAndTheDecksEndGivesOneDoubleTickPerGesture) {

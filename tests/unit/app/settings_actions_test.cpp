@@ -27,7 +27,6 @@ protected:
     std::string iconDescription() {
         return std::get<TemplateImage>(*item().image()).accessibilityDescription;
     }
-    WindowNumber a = 0, b = 0;
 };
 
 TEST_F(SettingsActionsTest, EachActionStoresItsPreferenceWithItsType) {

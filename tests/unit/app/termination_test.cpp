@@ -10,16 +10,8 @@ namespace {
 class TerminationTest : public AppTest {
 protected:
     void SetUp() override {
-        a = open(editor, "A");
-        b = open(browser, "B");
-        c = open(terminal, "C");
-        launch();
-        pastQuiet();
         // The middle card on screen; the other two parked.
-        controller().decks[space()].current = 1;
-        controller().present(space());
-        settle();
-        pastQuiet();
+        launchWithThreeCards(1);
         ASSERT_EQ(static_cast<int>(isParked(a)) + static_cast<int>(isParked(b)) +
                       static_cast<int>(isParked(c)),
                   2);
@@ -46,7 +38,6 @@ protected:
         });
     }
 
-    WindowNumber a = 0, b = 0, c = 0;
     AtExit atExit;
 };
 
