@@ -308,9 +308,10 @@ TEST_P(EngineProcess, QuittingRightAfterTheLastFlushLeavesNoWindowParked) {
         Child& child = engine();
         ASSERT_EQ(child.command("pick " + std::to_string(1 + quit % 2)), "ok");
         ASSERT_EQ(child.command("quit"), "bye");
+        // The last flush returned once the server (and the window manager) had every write:
+        // the windows are back now, not later.
         for (std::uint32_t w : windows) {
-            // A write that never reached the server never arrives: waiting for it fails.
-            EXPECT_TRUE(waitUntil([&] { return insideRoot(*probe, w) && !marked(*probe, w); }, 3s))
+            EXPECT_TRUE(insideRoot(*probe, w) && !marked(*probe, w))
                 << "quit " << quit << ": window " << std::hex << w << " left parked";
         }
         child.stop();
