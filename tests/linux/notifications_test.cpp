@@ -164,9 +164,7 @@ TEST_P(NotificationsTest, WorkspaceReportsActivationAndTermination) {
     EXPECT_FALSE(workspace.application(gone).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, NotificationsTest,
-                         ::testing::Values(XSession::WindowManager::fluxbox,
-                                           XSession::WindowManager::none),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, NotificationsTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 
 } // namespace

@@ -195,13 +195,6 @@ protected:
     std::unique_ptr<Controller> controller;
 };
 
-/// Window managers that keep part of every window on screen, however it is moved: the window
-/// is kept out of sight by stacking it below the card on screen.
-bool clamps(XSession::WindowManager wm) {
-    return wm == XSession::WindowManager::openbox || wm == XSession::WindowManager::icewm ||
-           wm == XSession::WindowManager::xfwm4;
-}
-
 TEST_P(ParkingOnX11, SwitchingHidesTheOldCardAndShowsTheNewOneAtItsFrames) {
     std::vector<std::uint32_t> windows = xterms(3);
     startEngine();
@@ -238,7 +231,7 @@ TEST_P(ParkingOnX11, SwitchingHidesTheOldCardAndShowsTheNewOneAtItsFrames) {
                 EXPECT_EQ(probe->frontToBack({w, shown.front()}),
                           (std::vector<std::uint32_t>{shown.front(), w}))
                     << "a parked window stays below the card on screen";
-                if (!clamps(GetParam())) {
+                if (!keepsWindowsOnScreen(GetParam())) {
                     EXPECT_LE(e.onRoot, 1) << "off screen but for a point";
                 }
             }

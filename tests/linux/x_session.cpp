@@ -3,6 +3,7 @@
 
 #include "linux/x_probe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -181,17 +182,42 @@ XSession::XSession(WindowManager wm)
         manager_ = std::make_unique<Child>(manager, -1, -1);
         display_.clear();
         XProbe probe(display);
-        if (!waitUntil(
-                [&] {
-                    return probe.windowManagerRuns() &&
-                           probe.cardinal(probe.root(), "_NET_NUMBER_OF_DESKTOPS") == 4u;
-                },
-                std::chrono::seconds(20))) {
+        // icewm's task bar comes up after the window manager: the work area (and with it
+        // the screen's visible frame) changes then, so tests start once it is there.
+        auto up = [&] {
+            if (!probe.windowManagerRuns() ||
+                probe.cardinal(probe.root(), "_NET_NUMBER_OF_DESKTOPS") != 4u) {
+                return false;
+            }
+            auto area = probe.cardinals(probe.root(), "_NET_WORKAREA");
+            return wm != WindowManager::icewm || (area.size() >= 4 && area[3] < 900);
+        };
+        if (!waitUntil(up, std::chrono::seconds(20)) || !takesWindowsOn(probe)) {
             fail(std::string(nameOf(wm)) + " did not start");
             return;
         }
     }
     display_ = display;
+}
+
+bool XSession::takesWindowsOn(XProbe& probe) {
+    // openbox proves itself before it listens: a window mapped in between is never managed.
+    // A window that is taken on shows that it listens; it is gone again before any test.
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+        xcb_window_t w = probe.createWindow(Rect(0, 0, 10, 10), "ready");
+        bool managed =
+            waitUntil([&] { return probe.isManagedAndMapped(w); }, std::chrono::milliseconds(500));
+        xcb_destroy_window(probe.raw(), w);
+        auto listed = [&] {
+            auto clients = probe.cardinals(probe.root(), "_NET_CLIENT_LIST");
+            return std::find(clients.begin(), clients.end(), w) != clients.end();
+        };
+        if (managed) {
+            return waitUntil([&] { return !listed(); });
+        }
+    }
+    return false;
 }
 
 const char* nameOf(XSession::WindowManager wm) {

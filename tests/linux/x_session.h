@@ -14,6 +14,8 @@
 
 namespace vesk::test {
 
+class XProbe;
+
 /// A child process in its own process group, with a pipe to its standard input and one from
 /// its standard output.
 class Child {
@@ -80,6 +82,8 @@ public:
     Client client(const std::vector<std::string>& arguments);
 
 private:
+    /// Waits until the window manager takes on a window mapped now.
+    static bool takesWindowsOn(XProbe& probe);
     /// The command that runs the window manager, with its configuration written to home.
     std::vector<std::string> windowManagerCommand(const std::string& home);
     void fail(const std::string& message);
@@ -107,6 +111,14 @@ inline constexpr XSession::WindowManager allWindowManagers[] = {
     XSession::WindowManager::none, XSession::WindowManager::fluxbox,
     XSession::WindowManager::openbox, XSession::WindowManager::icewm,
     XSession::WindowManager::xfwm4};
+
+/// Window managers that keep part of every window on screen however a client asks to move it
+/// (openbox a tenth of it, icewm all of it, xfwm4 its title bar): parked windows stay out of
+/// sight below the windows on screen instead.
+inline bool keepsWindowsOnScreen(XSession::WindowManager wm) {
+    return wm == XSession::WindowManager::openbox || wm == XSession::WindowManager::icewm ||
+           wm == XSession::WindowManager::xfwm4;
+}
 
 /// Names the window manager in test listings instead of a byte dump.
 inline void PrintTo(XSession::WindowManager wm, std::ostream* out) {
