@@ -313,21 +313,58 @@ TEST_P(EngineProcess, QuittingRightAfterTheLastFlushLeavesNoWindowParked) {
 
 TEST_P(EngineProcess, UnparkBringsBackWhatAKilledEngineLeftParked) {
     std::vector<std::uint32_t> windows = xterms(3);
-    Child& child = engine();
-    ASSERT_EQ(child.command("pick 1"), "ok");
-    std::map<std::uint32_t, Rect> before;
-    int parked = 0;
+    auto markOf = [&](std::uint32_t w) -> std::optional<Rect> {
+        auto v = probe->cardinals(w, "_VESK_PARKED_FRAME");
+        if (v.size() != 4) {
+            return std::nullopt;
+        }
+        auto i = [](std::uint32_t u) { return static_cast<double>(static_cast<std::int32_t>(u)); };
+        return Rect(i(v[0]), i(v[1]), i(v[2]), i(v[3]));
+    };
+    Child& first = engine();
+    ASSERT_EQ(first.command("pick 1"), "ok");
+    std::map<std::uint32_t, Rect> marks;
     for (std::uint32_t w : windows) {
-        parked += marked(*probe, w) ? 1 : 0;
-        before[w] = probe->frame(w).value_or(Rect());
+        if (auto mark = markOf(w)) {
+            marks[w] = *mark;
+        }
     }
-    ASSERT_EQ(parked, 2);
-    ::kill(child.pid(), SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return !child.running(); }));
+    ASSERT_EQ(marks.size(), 2u);
+    ::kill(first.pid(), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !first.running(); }));
+
+    // An engine started again parks the same windows again: each keeps the frame it had
+    // before the first park, not the parked one.
+    Child& second = engine();
+    ASSERT_EQ(second.command("pick 1"), "ok");
+    int parkedTwice = 0;
+    std::map<std::uint32_t, Rect> left;
+    for (std::uint32_t w : windows) {
+        auto mark = markOf(w);
+        if (!mark) {
+            continue; // placed by the second engine, which removes the mark
+        }
+        left[w] = *mark;
+        if (marks.count(w) != 0) {
+            ++parkedTwice;
+            EXPECT_EQ(*mark, marks[w]) << std::hex << w;
+        }
+    }
+    EXPECT_GE(parkedTwice, 1) << "two of three windows parked by each engine";
+    ::kill(second.pid(), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !second.running(); }));
+
     ASSERT_TRUE(x11::unpark(session->display()));
     for (std::uint32_t w : windows) {
-        EXPECT_TRUE(waitUntil([&] { return insideRoot(*probe, w); }, 3s)) << std::hex << w;
+        EXPECT_TRUE(insideRoot(*probe, w)) << std::hex << w;
         EXPECT_FALSE(marked(*probe, w)) << std::hex << w;
+        if (left.count(w) != 0) {
+            // Back at its frame (these all lie on the screen, so nothing is clamped).
+            auto frame = probe->frame(w);
+            ASSERT_TRUE(frame);
+            EXPECT_NEAR(frame->x, left[w].x, 1) << std::hex << w;
+            EXPECT_NEAR(frame->y, left[w].y, 1) << std::hex << w;
+        }
     }
     EXPECT_FALSE(x11::unpark(":")) << "no such display";
 }
