@@ -245,6 +245,42 @@ TEST_P(ParkingOnX11, SwitchingHidesTheOldCardAndShowsTheNewOneAtItsFrames) {
     RecordProperty("showing", static_cast<int>(worstShowing));
 }
 
+TEST_P(ParkingOnX11, AParkedWindowNeverCoversTheWindowsOfTheCardOnScreen) {
+    // Only one window of a card is focused (and raised); a window parked where the window
+    // manager keeps it on screen must still go below the others.
+    std::vector<std::uint32_t> windows = xterms(3);
+    startEngine();
+    deck().cards = {Card({windows[0], windows[1]}), Card({windows[2]})};
+    deck().current = 0;
+    controller->show(controller->windows.activeSpace());
+    controller->windows.flush();
+    long worstShowing = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (int index : {1, 0}) {
+            show(index);
+            std::vector<std::uint32_t> shown = currentWindows();
+            for (std::uint32_t w : windows) {
+                if (std::find(shown.begin(), shown.end(), w) != shown.end()) {
+                    Exposure e = exposureOf(*probe, w);
+                    EXPECT_EQ(e.showing, e.onRoot) << "nothing covers " << std::hex << w;
+                    continue;
+                }
+                Exposure e = exposureOf(*probe, w);
+                worstShowing = std::max(worstShowing, e.showing);
+                if (e.onRoot <= 1) {
+                    continue; // out of sight wherever it stands (fluxbox leaves it in place)
+                }
+                for (std::uint32_t on : shown) {
+                    EXPECT_EQ(probe->frontToBack({w, on}), (std::vector<std::uint32_t>{on, w}))
+                        << std::hex << w << " parked above " << on;
+                }
+            }
+        }
+    }
+    std::printf("parking under %s beside a card of two: %ld px showing\n", nameOf(GetParam()),
+                worstShowing);
+}
+
 TEST_P(ParkingOnX11, MaximizedWindowsArePlacedAndParkedLikeAnyOther) {
     if (!managed()) {
         GTEST_SKIP() << "maximizing is the window manager's";
