@@ -1,0 +1,160 @@
+// vesk: the program's entry on Linux. Commands and the URL hand-off are settled before any
+// toolkit starts, so that `vesk vesk://next` costs little more than a process start.
+#include "platform/linux/command_line.h"
+#include "platform/linux/instance/display_key.h"
+#include "platform/linux/instance/hand_off.h"
+#include "platform/linux/instance/runtime_directory.h"
+#include "platform/linux/instance/url_socket.h"
+#include "platform/linux/linux_platform.h"
+#include "platform/linux/qt/signal_pipe.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QTimer>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace vesk {
+namespace {
+
+/// An earlier instance gets this many steps of this length to quit (or, for a URL, to start
+/// listening) before this process gives up.
+constexpr int waitSteps = 15;
+constexpr auto waitStep = std::chrono::milliseconds(200);
+
+void pause() {
+    std::this_thread::sleep_for(waitStep);
+}
+
+/// The lock and socket of this user's instance on DISPLAY; none (after saying why on standard
+/// error) when there is no display or no safe runtime directory.
+std::optional<instance::InstancePaths> instanceFiles() {
+    const char* display = std::getenv("DISPLAY");
+    const std::string key = instance::displayKey(display != nullptr ? display : "");
+    if (key.empty()) {
+        std::cerr << "vesk: DISPLAY names no X display\n";
+        return std::nullopt;
+    }
+    const auto directory = instance::runtimeDirectory(std::getenv("XDG_RUNTIME_DIR"), ::getuid());
+    if (!directory.usable()) {
+        std::cerr << "vesk: no safe runtime directory: " << directory.problem << "\n";
+        return std::nullopt;
+    }
+    if (directory.fallback) {
+        // The toolkit then uses the same private directory instead of warning that none is set.
+        ::setenv("XDG_RUNTIME_DIR", directory.base.c_str(), 1);
+    }
+    return instance::instancePaths(directory.path, key);
+}
+
+bool displayAnswers() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+/// Runs the instance: holds the lock for the process's life, takes URL commands from the
+/// socket and ends in order on SIGTERM and SIGINT.
+int runInstance(int argc, char** argv, const instance::InstancePaths& files,
+                std::optional<instance::InstanceLock> lock, std::optional<std::string> url) {
+    for (int step = 0; !lock; ++step) {
+        lock = instance::InstanceLock::tryAcquire(files.lock);
+        if (lock) {
+            break;
+        }
+        if (step == waitSteps) {
+            return 0; // another instance runs for this user and display
+        }
+        pause();
+    }
+
+    // Without a server the toolkit would abort; say so instead.
+    if (!displayAnswers()) {
+        std::cerr << "vesk: cannot connect to the X display " << std::getenv("DISPLAY") << "\n";
+        return 1;
+    }
+    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+    // The platform's points are X pixels.
+    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vesk"));
+    QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto backend = LinuxPlatform::open({});
+    if (!backend) {
+        std::cerr << "vesk: the X display does not answer\n";
+        return 1;
+    }
+    auto handleUrl = [](const std::string&) {
+        // The application delegate's URL handler joins here.
+    };
+    auto listener = instance::UrlListener::listen(
+        files.socket, ::getuid(), [&application, handleUrl](std::string line) {
+            QMetaObject::invokeMethod(
+                &application, [handleUrl, line = std::move(line)] { handleUrl(line); },
+                Qt::QueuedConnection);
+        });
+    if (!listener) {
+        std::cerr << "vesk: cannot listen at " << files.socket << "\n";
+    }
+    auto signals = qt::SignalPipe::install({SIGTERM, SIGINT}, [](int) { QApplication::quit(); });
+    if (url) {
+        QTimer::singleShot(0, &application, [handleUrl, url] { handleUrl(*url); });
+    }
+    QApplication::exec();
+    return 0;
+}
+
+} // namespace
+} // namespace vesk
+
+int main(int argc, char** argv) {
+    using vesk::CommandLine;
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const CommandLine command = vesk::parseCommandLine(arguments);
+    switch (command.kind) {
+    case CommandLine::Kind::help:
+        std::cout << vesk::usageText();
+        return 0;
+    case CommandLine::Kind::version:
+        std::cout << "vesk " << VESK_VERSION << "\n";
+        return 0;
+    case CommandLine::Kind::usageError:
+        std::cerr << "vesk: " << command.error << "\n" << vesk::usageText();
+        return 2;
+    case CommandLine::Kind::unpark:
+        std::cerr << "vesk: --unpark is not available in this build\n";
+        return 1;
+    case CommandLine::Kind::url:
+    case CommandLine::Kind::run:
+        break;
+    }
+    const auto files = vesk::instanceFiles();
+    if (!files) {
+        return 1;
+    }
+    if (command.kind == CommandLine::Kind::run) {
+        return vesk::runInstance(argc, argv, *files, std::nullopt, std::nullopt);
+    }
+    auto handOff = vesk::instance::handOff(*files, command.url, vesk::waitSteps + 1, vesk::pause);
+    if (handOff.handedOver) {
+        return 0;
+    }
+    if (!handOff.lock) {
+        std::cerr << "vesk: the running instance does not take commands\n";
+        return 1;
+    }
+    // No instance runs: this process becomes it and runs the command once launched.
+    return vesk::runInstance(argc, argv, *files, std::move(handOff.lock), command.url);
+}
