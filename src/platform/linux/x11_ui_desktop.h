@@ -17,10 +17,16 @@ public:
     Rect primaryMonitor() override;
     bool composited() override;
     QImage icon(Image image) override;
+    /// Read with GetImage from the root window; null unless the root's visual is 24-bit
+    /// true colour in 32-bit pixels with the usual masks (then the bytes are RGB32's).
+    QImage snapshot(const QRect& root) override;
 
 private:
+    bool trueColourIn32Bits(x11::Connection& c);
+
     x11::Desktop& desktop_;
     std::optional<xcb_atom_t> compositorSelection_;
+    std::optional<bool> rgb32Root_;
 };
 
 } // namespace vesk

@@ -5,6 +5,7 @@
 #include "platform/image.h"
 
 #include <QImage>
+#include <QRect>
 
 namespace vesk::qt {
 
@@ -21,6 +22,10 @@ public:
     /// The pixels of an application icon handle given out by the workspace; null for any
     /// other handle.
     virtual QImage icon(Image image) = 0;
+    /// The screen's pixels in a rectangle of root pixels (opaque RGB32), as the server shows
+    /// them now, with whatever windows cover it; parts off the root are the colour of none.
+    /// Null when they cannot be read.
+    virtual QImage snapshot(const QRect& root) = 0;
 };
 
 } // namespace vesk::qt
