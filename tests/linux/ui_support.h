@@ -22,7 +22,7 @@ public:
     bool composited() override { return compositing; }
     QImage icon(Image image) override;
     /// A screen that cannot be read.
-    QImage snapshot(const QRect&) override { return {}; }
+    QImage snapshot(const QRect&, std::uint32_t) override { return {}; }
 
     Rect primary{0, 0, 1440, 900};
     bool compositing = false;

@@ -1,8 +1,9 @@
 // Monitor, compositor and icon facts for the Qt UI.
 #include "platform/linux/x11_ui_desktop.h"
 
-#include <QPainter>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace vesk {
 
@@ -55,10 +56,26 @@ QImage X11UiDesktop::icon(Image image) {
     return result;
 }
 
-QImage X11UiDesktop::snapshot(const QRect& root) {
+void X11UiDesktop::awaitUnmapped(x11::Connection& c, xcb_window_t window) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    for (;;) {
+        auto reply = c.wait<xcb_get_window_attributes_reply_t>(
+            xcb_get_window_attributes(c.raw(), window), c.deadline());
+        if (!reply.ok() || reply->map_state != XCB_MAP_STATE_VIEWABLE ||
+            std::chrono::steady_clock::now() >= deadline) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+QImage X11UiDesktop::snapshot(const QRect& root, std::uint32_t hidden) {
     x11::Connection& c = desktop_.connection();
     if (c.isBroken() || root.isEmpty()) {
         return {};
+    }
+    if (hidden != 0) {
+        awaitUnmapped(c, hidden);
     }
     const xcb_screen_t& screen = c.screen();
     if (screen.root_depth != 24 || !trueColourIn32Bits(c)) {

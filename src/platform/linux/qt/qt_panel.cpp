@@ -212,7 +212,9 @@ QRect QtPanel::rootRect() const {
 
 void QtPanel::takeBackdrop() {
     const QRect rect = rootRect();
-    const QImage fresh = ui_.snapshot(rect);
+    // Hidden just now, the window may still be on the server's screen.
+    const auto hidden = mapped() ? 0u : static_cast<std::uint32_t>(window_->winId());
+    const QImage fresh = ui_.snapshot(rect, hidden);
     // Shown already: where the panel covers the new place, the screen holds the panel itself.
     backdrop_ = mapped() && !backdropRect_.isEmpty()
                     ? movedBackdrop(fresh, backdrop_, backdropRect_.topLeft() - rect.topLeft())

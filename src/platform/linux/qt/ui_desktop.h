@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <cstdint>
 
 namespace vesk::qt {
 
@@ -24,8 +25,10 @@ public:
     virtual QImage icon(Image image) = 0;
     /// The screen's pixels in a rectangle of root pixels (opaque RGB32), as the server shows
     /// them now, with whatever windows cover it; parts off the root are the colour of none.
-    /// Null when they cannot be read.
-    virtual QImage snapshot(const QRect& root) = 0;
+    /// Read once the server has carried out the unmapping of `hidden` (a window of the
+    /// caller's that was just hidden, 0 for none), so that it is not among them. Null when they
+    /// cannot be read.
+    virtual QImage snapshot(const QRect& root, std::uint32_t hidden) = 0;
 };
 
 } // namespace vesk::qt
