@@ -1,7 +1,7 @@
 // ImageTable: what the backend's Image handles stand for when drawn: icon pixels or symbols.
 #pragma once
 
-#include "platform/image.h"
+#include "scene/image.h"
 
 #include <QImage>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // IconStore: the backend's images behind the seam's opaque Image handles.
 #pragma once
 
-#include "platform/image.h"
 #include "platform/linux/x11/property.h"
+#include "scene/image.h"
 
 #include <cstdint>
 #include <map>

@@ -1,5 +1,5 @@
 // Gap, corner and margin zones computed from a card's slot frames.
-#include "overlays/spacing_zone.h"
+#include "model/spacing_zone.h"
 
 #include <algorithm>
 #include <ostream>
@@ -32,11 +32,31 @@ Rect boundingBox(std::span<const Rect> slots) {
     return spanning(left, top, right, bottom);
 }
 
+// Along one axis: an extent of positive length must overlap the span; a collapsed one (a column
+// or row of zero width) must lie inside it, or on it when the span has no length either.
+bool within(double min, double max, double spanMin, double spanMax) {
+    if (max > min) {
+        return min < spanMax && spanMin < max;
+    }
+    return spanMax > spanMin ? spanMin < min && min < spanMax : min == spanMin;
+}
+
+// Whether a slot occupies part of the space between two others. Slots of positive size must
+// share an area with it, so slots that merely touch it stay outside; an empty slot shares no
+// area with anything yet still stands between its neighbours.
+bool standsIn(const Rect& slot, const Rect& between) {
+    if (!slot.isEmpty()) {
+        return slot.intersects(between);
+    }
+    return within(slot.minX(), slot.maxX(), between.minX(), between.maxX()) &&
+           within(slot.minY(), slot.maxY(), between.minY(), between.maxY());
+}
+
 // A third slot inside the space between a and b means they are not neighbours. Touching edges
 // and zero-width gaps share no area (Rect::intersects), so slots that touch stay neighbours.
 bool blocked(std::span<const Rect> slots, const Rect& a, const Rect& b, const Rect& between) {
     return std::any_of(slots.begin(), slots.end(), [&](const Rect& other) {
-        return other != a && other != b && other.intersects(between);
+        return other != a && other != b && standsIn(other, between);
     });
 }
 

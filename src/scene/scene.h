@@ -1,7 +1,7 @@
 // Scene: what one overlay panel shows, as an ordered list of plain shapes.
 #pragma once
 
-#include "overlays/scene/shapes.h"
+#include "scene/shapes.h"
 
 #include <cstddef>
 #include <iosfwd>

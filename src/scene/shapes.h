@@ -5,8 +5,8 @@
 #pragma once
 
 #include "model/geometry.h"
-#include "overlays/scene/color.h"
-#include "platform/image.h"
+#include "scene/color.h"
+#include "scene/image.h"
 
 #include <cstdint>
 #include <iosfwd>

@@ -1,5 +1,5 @@
 // Printing of the scene shapes, one compact line each, so a failing comparison reads as a diff.
-#include "overlays/scene/shapes.h"
+#include "scene/shapes.h"
 
 #include <ostream>
 

@@ -1,5 +1,5 @@
 // Printing of colours.
-#include "overlays/scene/color.h"
+#include "scene/color.h"
 
 #include <ostream>
 

@@ -1,7 +1,7 @@
 // Interpolation between two scenes, for the animated scene changes of a panel.
 #pragma once
 
-#include "overlays/scene/scene.h"
+#include "scene/scene.h"
 
 namespace vesk {
 

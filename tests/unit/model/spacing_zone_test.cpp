@@ -1,5 +1,5 @@
 // Spacing zones: gap zones between facing slots, corners and margins around the slots' union.
-#include "overlays/spacing_zone.h"
+#include "model/spacing_zone.h"
 
 #include <ostream>
 #include <variant>
@@ -139,6 +139,19 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"ThreeInARow",
                 {{0, 0, 100, 100}, {108, 0, 100, 100}, {216, 0, 100, 100}},
                 {{{84, 0, 40, 100}, columns}, {{192, 0, 40, 100}, columns}}},
+        // A columns card whose middle column collapsed to zero width (split (1, 0), gap 8):
+        // the empty middle slot still stands between the outer two, which get no zone.
+        GapCase{"CollapsedMiddleColumn",
+                {{0, 0, 100, 100}, {108, 0, 0, 100}, {116, 0, 100, 100}},
+                {{{84, 0, 40, 100}, columns}, {{92, 0, 40, 100}, columns}}},
+        GapCase{"CollapsedMiddleRow",
+                {{0, 0, 100, 100}, {0, 108, 100, 0}, {0, 116, 100, 100}},
+                {{{0, 84, 100, 40}, rows}, {{0, 92, 100, 40}, rows}}},
+        // An empty slot that only touches the space between two slots from outside leaves
+        // their zone alone.
+        GapCase{"EmptySlotBesideTheGap",
+                {{0, 0, 100, 100}, {108, 0, 100, 100}, {100, 100, 8, 0}},
+                {{{84, 0, 40, 100}, columns}}},
         // A tall slot beside two stacked ones faces each of them.
         GapCase{"OneAndTwo",
                 {{0, 0, 100, 208}, {108, 0, 100, 100}, {108, 108, 100, 100}},

@@ -1,5 +1,5 @@
 // Linear interpolation of matching scenes.
-#include "overlays/scene/interpolate.h"
+#include "scene/interpolate.h"
 
 #include <algorithm>
 #include <cmath>

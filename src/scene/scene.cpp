@@ -1,5 +1,5 @@
 // Printing of scenes.
-#include "overlays/scene/scene.h"
+#include "scene/scene.h"
 
 #include <ostream>
 
