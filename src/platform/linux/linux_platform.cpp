@@ -30,6 +30,9 @@ LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::s
     , workspace_(*desktop_)
     , screens_(*desktop_)
     , pump_(desktop_->connection(), [this](const void* event) { handle(event); }) {
+    // Flushing the writer means the server has processed its writes: quitting right after it
+    // must not lose the moves that bring parked windows back.
+    dispatch_.setQueueBarrier([this] { desktop_->flushWrites(); });
     restacked_ = desktop_->tracker().topLevelRestacked.connect(
         [this](xcb_window_t window) { ui_.windowRestacked(window); });
     // Events that arrived while the first inventory was taken are already in xcb's queue.

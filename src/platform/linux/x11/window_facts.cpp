@@ -293,6 +293,9 @@ WindowState windowStateFrom(const std::vector<std::uint32_t>& atoms, const Atoms
         state.fullscreen |= atom == n.netWmStateFullscreen;
         state.hidden |= atom == n.netWmStateHidden;
         state.sticky |= atom == n.netWmStateSticky;
+        state.maximizedVert |= atom == n.netWmStateMaximizedVert;
+        state.maximizedHorz |= atom == n.netWmStateMaximizedHorz;
+        state.shaded |= atom == n.netWmStateShaded;
     }
     return state;
 }

@@ -35,6 +35,12 @@ struct WindowState {
     bool fullscreen = false;
     bool hidden = false;
     bool sticky = false;
+    bool maximizedVert = false;
+    bool maximizedHorz = false;
+    bool shaded = false;
+    /// States in which the window manager keeps the window where it is: moves and resizes
+    /// are ignored until they are cleared.
+    bool pinsGeometry() const { return fullscreen || maximizedVert || maximizedHorz || shaded; }
     friend bool operator==(const WindowState&, const WindowState&) = default;
 };
 
