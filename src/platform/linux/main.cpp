@@ -6,11 +6,12 @@
 #include "platform/linux/instance/runtime_directory.h"
 #include "platform/linux/instance/url_socket.h"
 #include "platform/linux/linux_platform.h"
-#include "platform/linux/qt/signal_pipe.h"
+#include "platform/linux/shell/lock_instances.h"
+#include "platform/linux/shell/qt_signals.h"
+#include "platform/linux/shell/socket_url_events.h"
+#include "platform/linux/x11/unpark.h"
 
 #include <QApplication>
-#include <QMetaObject>
-#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -96,21 +97,23 @@ int runInstance(int argc, char** argv, const instance::InstancePaths& files,
         std::cerr << "vesk: the X display does not answer\n";
         return 1;
     }
-    auto handleUrl = [](const std::string&) {
-        // The application delegate's URL handler joins here.
-    };
-    auto listener = instance::UrlListener::listen(
-        files.socket, ::getuid(), [&application, handleUrl](std::string line) {
-            QMetaObject::invokeMethod(
-                &application, [handleUrl, line = std::move(line)] { handleUrl(line); },
-                Qt::QueuedConnection);
-        });
-    if (!listener) {
+    // The shell's services on this desktop. The application delegate, which owns and wires
+    // the components, is not part of this program yet: until it is, the instance holds its
+    // place (lock, socket, display) and ends in order on SIGTERM and SIGINT, and the URL
+    // commands it takes wait for the delegate's handler.
+    LockInstances instances(files.lock, std::move(lock));
+    SocketUrlEvents urlEvents(backend->dispatch(), files.socket, ::getuid());
+    if (!urlEvents.listening()) {
         std::cerr << "vesk: cannot listen at " << files.socket << "\n";
     }
-    auto signals = qt::SignalPipe::install({SIGTERM, SIGINT}, [](int) { QApplication::quit(); });
     if (url) {
-        QTimer::singleShot(0, &application, [handleUrl, url] { handleUrl(*url); });
+        urlEvents.post(*url);
+    }
+    QtSignals signals;
+    std::vector<Subscription> stops;
+    for (int number : {SIGTERM, SIGINT}) {
+        signals.ignore(number);
+        stops.push_back(signals.source(number, [] { QApplication::quit(); }));
     }
     QApplication::exec();
     return 0;
@@ -134,8 +137,8 @@ int main(int argc, char** argv) {
         std::cerr << "vesk: " << command.error << "\n" << vesk::usageText();
         return 2;
     case CommandLine::Kind::unpark:
-        std::cerr << "vesk: --unpark is not available in this build\n";
-        return 1;
+        // Run after the instance has ended (the unit's ExecStopPost): no lock, no toolkit.
+        return vesk::x11::unpark("") ? 0 : 1;
     case CommandLine::Kind::url:
     case CommandLine::Kind::run:
         break;

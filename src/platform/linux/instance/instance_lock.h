@@ -11,8 +11,12 @@ namespace vesk::instance {
 /// closed on exec: a child the instance starts must not keep the lock alive.
 class InstanceLock {
 public:
-    /// The lock, or none when another process holds it or the file cannot be opened.
+    /// The lock, or none when another process holds it or the file cannot be opened. The file
+    /// then holds this process's pid.
     static std::optional<InstanceLock> tryAcquire(const std::string& path);
+    /// The pid the lock file names: the holder's while the lock is held, the last holder's
+    /// after; none when the file names none.
+    static std::optional<int> holder(const std::string& path);
 
     InstanceLock(InstanceLock&& other) noexcept;
     InstanceLock& operator=(InstanceLock&& other) noexcept;
