@@ -6,9 +6,14 @@
 #include "platform/linux/instance/runtime_directory.h"
 #include "platform/linux/instance/url_socket.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/shell/linux_process_info.h"
 #include "platform/linux/shell/lock_instances.h"
+#include "platform/linux/shell/posix_child_processes.h"
+#include "platform/linux/shell/qt_application.h"
 #include "platform/linux/shell/qt_signals.h"
+#include "platform/linux/shell/qt_url_loader.h"
 #include "platform/linux/shell/socket_url_events.h"
+#include "platform/linux/shell/systemd_service_manager.h"
 #include "platform/linux/x11/unpark.h"
 
 #include <QApplication>
@@ -98,9 +103,10 @@ int runInstance(int argc, char** argv, const instance::InstancePaths& files,
         return 1;
     }
     // The shell's services on this desktop. The application delegate, which owns and wires
-    // the components, is not part of this program yet: until it is, the instance holds its
-    // place (lock, socket, display) and ends in order on SIGTERM and SIGINT, and the URL
-    // commands it takes wait for the delegate's handler.
+    // the components (and needs the status bar and settings window, not built yet), is not
+    // part of this program yet: until it is, the instance holds its place (lock, socket,
+    // display) and ends in order on SIGTERM and SIGINT, and the URL commands it takes wait for
+    // the delegate's handler.
     LockInstances instances(files.lock, std::move(lock));
     SocketUrlEvents urlEvents(backend->dispatch(), files.socket, ::getuid());
     if (!urlEvents.listening()) {
@@ -109,14 +115,20 @@ int runInstance(int argc, char** argv, const instance::InstancePaths& files,
     if (url) {
         urlEvents.post(*url);
     }
+    QtUrlLoader urlLoader;
+    PosixChildProcesses childProcesses;
+    LinuxProcessInfo processInfo(VESK_VERSION);
+    SystemdServiceManager serviceManager({"/usr/bin/systemctl", std::getenv("DISPLAY"),
+                                          SystemdServiceManager::standardEnvironmentFile()});
+    QtApplication app;
     QtSignals signals;
     std::vector<Subscription> stops;
     for (int number : {SIGTERM, SIGINT}) {
         signals.ignore(number);
-        stops.push_back(signals.source(number, [] { QApplication::quit(); }));
+        stops.push_back(signals.source(number, [&app] { app.exit(0); }));
     }
-    QApplication::exec();
-    return 0;
+    app.run();
+    return app.exitStatus();
 }
 
 } // namespace
