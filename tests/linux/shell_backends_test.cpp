@@ -214,9 +214,11 @@ TEST(SocketUrlEvents, LinesAndThePostedUrlReachTheSubscriberOnTheMainQueueInOrde
     const std::string socket = (directory.path() / "display-3.socket").string();
     SocketUrlEvents events(dispatch, socket, ::getuid());
     ASSERT_TRUE(events.listening());
+    // One event has reached the main queue before anyone subscribed, another is still on
+    // its way: they arrive in the order they were sent.
     events.post("vesk://settings");
-    ASSERT_TRUE(instance::sendUrl(socket, "vesk://next"));
     test::spinPending();
+    events.post("vesk://layout");
 
     std::vector<std::optional<std::string>> got;
     const auto main = std::this_thread::get_id();
@@ -227,15 +229,17 @@ TEST(SocketUrlEvents, LinesAndThePostedUrlReachTheSubscriberOnTheMainQueueInOrde
     });
     EXPECT_TRUE(got.empty()) << "on a later turn of the loop";
     ASSERT_TRUE(test::spinUntil([&] { return got.size() == 2; }));
-    ASSERT_TRUE(instance::sendUrl(socket, "vesk://prev"));
-    ASSERT_TRUE(test::spinUntil([&] { return got.size() == 3; }));
-    EXPECT_EQ(got, (std::vector<std::optional<std::string>>{"vesk://settings", "vesk://next",
-                                                            "vesk://prev"}));
+    for (const char* url : {"vesk://next", "vesk://prev"}) {
+        ASSERT_TRUE(instance::sendUrl(socket, url));
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return got.size() == 4; }));
+    EXPECT_EQ(got, (std::vector<std::optional<std::string>>{"vesk://settings", "vesk://layout",
+                                                            "vesk://next", "vesk://prev"}));
     EXPECT_TRUE(onMain);
     subscription.cancel();
     ASSERT_TRUE(instance::sendUrl(socket, "vesk://up"));
     test::spinUntil([] { return false; }, std::chrono::milliseconds(50));
-    EXPECT_EQ(got.size(), 3u);
+    EXPECT_EQ(got.size(), 4u);
 }
 
 TEST(ProcessInfo, TheProgramKnowsItsIdentityVersionEnvironmentAndUser) {

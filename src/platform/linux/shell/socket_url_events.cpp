@@ -23,16 +23,13 @@ SocketUrlEvents::~SocketUrlEvents() {
 Subscription SocketUrlEvents::onGetURL(std::function<void(std::optional<std::string>)> handler) {
     handler_ = std::move(handler);
     const std::uint64_t id = ++handlerId_;
-    // What came before the subscriber, on later turns of the loop like any other event.
+    // What came before the subscriber goes out on a later turn of the loop, like any event.
     std::weak_ptr<bool> alive = alive_;
-    while (!waiting_.empty()) {
-        dispatch_.async([this, alive, url = std::move(waiting_.front())]() mutable {
-            if (!alive.expired()) {
-                deliver(std::move(url));
-            }
-        });
-        waiting_.pop_front();
-    }
+    dispatch_.async([this, alive] {
+        if (!alive.expired()) {
+            flush();
+        }
+    });
     return Subscription([this, alive, id] {
         if (!alive.expired() && handlerId_ == id) {
             handler_ = nullptr;
@@ -50,12 +47,22 @@ void SocketUrlEvents::post(std::string url) {
 }
 
 void SocketUrlEvents::deliver(std::string url) {
-    if (!handler_) {
-        waiting_.push_back(std::move(url));
-        return;
+    // One queue for every event: those that waited for the subscriber stay ahead of later ones.
+    waiting_.push_back(std::move(url));
+    flush();
+}
+
+void SocketUrlEvents::flush() {
+    const std::weak_ptr<bool> alive = alive_;
+    while (handler_ && !waiting_.empty()) {
+        std::string url = std::move(waiting_.front());
+        waiting_.pop_front();
+        auto handler = handler_;
+        handler(std::move(url));
+        if (alive.expired()) {
+            return;
+        }
     }
-    auto handler = handler_;
-    handler(std::move(url));
 }
 
 } // namespace vesk

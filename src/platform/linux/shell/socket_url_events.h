@@ -30,6 +30,8 @@ public:
 
 private:
     void deliver(std::string url);
+    /// Hands the waiting events to the subscriber, oldest first.
+    void flush();
 
     Dispatch& dispatch_;
     std::function<void(std::optional<std::string>)> handler_;
