@@ -172,6 +172,17 @@ TEST_F(VeskInstance, WithoutAnXDisplayTheInstanceSaysSoAndFails) {
     const auto result = vesk({}, ":96", 20s);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("cannot connect"), std::string::npos) << result.err;
+    EXPECT_EQ(vesk({"--unpark"}, ":96").status, 1) << "no server to put windows back on";
+}
+
+TEST_F(VeskInstance, UnparkRunsBesideARunningInstanceAndTakesNoLock) {
+    auto first = start({}, session.display());
+    ASSERT_TRUE(test::waitUntil([&] { return listening(key()); }, 20s)) << first->err();
+    const auto unpark = vesk({"--unpark"}, session.display());
+    EXPECT_EQ(unpark.status, 0) << unpark.err;
+    EXPECT_TRUE(first->running());
+    first->signal(SIGTERM);
+    EXPECT_EQ(first->wait(10s), 0);
 }
 
 } // namespace

@@ -48,11 +48,13 @@ std::string displayKey(std::string_view display) {
     if (host == "unix") {
         host = {};
     }
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about `"-" + string`.
     std::string key = "display";
     if (!host.empty()) {
-        key += "-" + safe(host);
+        key.append("-").append(safe(host));
     }
-    return key + "-" + std::string(number);
+    key.append("-").append(number);
+    return key;
 }
 
 } // namespace vesk::instance
