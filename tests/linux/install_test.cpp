@@ -73,6 +73,18 @@ TEST(Install, PutsTheProgramItsDesktopEntryUserUnitAndIconUnderThePrefix) {
              "EnvironmentFile=%E/vesk/agent.env"}) {
         EXPECT_TRUE(hasLine(service, line)) << line << "\n" << service;
     }
+    // systemd's own check of the unit, where systemd is installed.
+    if (std::filesystem::exists("/usr/bin/systemd-analyze")) {
+        TempDirectory runtime;
+        ::chmod(runtime.path().c_str(), 0700);
+        std::string said;
+        EXPECT_EQ(test::runToEnd({"/usr/bin/systemd-analyze", "verify", "--user", unit.string()},
+                                 {{"XDG_RUNTIME_DIR", runtime.path().string()}},
+                                 std::chrono::seconds(30), &said, &said),
+                  0)
+            << said;
+        EXPECT_EQ(said, "");
+    }
     EXPECT_NE(contents(icon).find("<svg"), std::string::npos);
 }
 
