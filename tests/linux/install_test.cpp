@@ -41,17 +41,25 @@ TEST(Install, PutsTheProgramItsDesktopEntryUserUnitAndIconUnderThePrefix) {
         << out << err;
     const auto root = prefix.path();
     const auto binary = root / "bin" / "vesk";
+    const auto program = root / "libexec" / "vesk" / "vesk-program";
     const auto desktop = root / "share" / "applications" / "com.halvorin.vesk.desktop";
     const auto unit = root / "share" / "systemd" / "user" / "com.halvorin.vesk.service";
     const auto icon =
         root / "share" / "icons" / "hicolor" / "scalable" / "apps" / "com.halvorin.vesk.svg";
-    for (const auto& file : {binary, desktop, unit, icon}) {
+    for (const auto& file : {binary, program, desktop, unit, icon}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
     }
     struct stat facts {};
     ASSERT_EQ(::stat(binary.c_str(), &facts), 0);
     EXPECT_TRUE(facts.st_mode & S_IXUSR);
     EXPECT_EQ(test::runToEnd({binary.string(), "--version"}), 0);
+    // The installed command finds the installed program: without a display it is the program
+    // that says there is none.
+    std::string said;
+    EXPECT_EQ(test::runToEnd({binary.string(), "--unpark"}, {{"DISPLAY", ":96"}},
+                             std::chrono::seconds(30), nullptr, &said),
+              1);
+    EXPECT_EQ(said.find("cannot run"), std::string::npos) << said;
 
     const std::string entry = contents(desktop);
     for (const std::string& line : std::vector<std::string>{

@@ -1,5 +1,6 @@
-// vesk: the program's entry on Linux. Commands and the URL hand-off are settled before any
-// toolkit starts, so that `vesk vesk://next` costs little more than a process start.
+// vesk-program: the program's entry on Linux, which the vesk command becomes by exec for
+// everything but --help, --version, usage errors and URLs a running instance takes. The
+// instance and the URL hand-off are settled before any toolkit starts.
 #include "platform/linux/command_line.h"
 #include "platform/linux/instance/display_key.h"
 #include "platform/linux/instance/hand_off.h"
