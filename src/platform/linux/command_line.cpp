@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iostream>
 
 namespace vesk {
 
@@ -71,6 +72,22 @@ std::string usageText() {
            "  --unpark        brings back every window a stopped Vesk left parked\n"
            "  --help          shows this text\n"
            "  --version       shows the version\n";
+}
+
+std::optional<int> answerDirectly(const CommandLine& command, std::string_view version) {
+    switch (command.kind) {
+    case CommandLine::Kind::help:
+        std::cout << usageText();
+        return 0;
+    case CommandLine::Kind::version:
+        std::cout << "vesk " << version << "\n";
+        return 0;
+    case CommandLine::Kind::usageError:
+        std::cerr << "vesk: " << command.error << "\n" << usageText();
+        return 2;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace vesk

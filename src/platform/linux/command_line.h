@@ -1,6 +1,7 @@
 // CommandLine: what the arguments of `vesk` ask for.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +27,9 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
 /// The text of --help, ending with a line break.
 std::string usageText();
+
+/// Answers --help and --version on standard output and a usage error on standard error;
+/// the exit status then (0, 0, 2), none for the commands that run something.
+std::optional<int> answerDirectly(const CommandLine& command, std::string_view version);
 
 } // namespace vesk

@@ -51,24 +51,12 @@ int main(int argc, char** argv) {
     using vesk::CommandLine;
     const CommandLine command =
         vesk::parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
-    switch (command.kind) {
-    case CommandLine::Kind::help:
-        std::cout << vesk::usageText();
+    if (const auto status = vesk::answerDirectly(command, VESK_VERSION)) {
+        return *status;
+    }
+    // Where no instance listens, the program becomes it (or waits for one starting).
+    if (command.kind == CommandLine::Kind::url && handedOver(command.url)) {
         return 0;
-    case CommandLine::Kind::version:
-        std::cout << "vesk " << VESK_VERSION << "\n";
-        return 0;
-    case CommandLine::Kind::usageError:
-        std::cerr << "vesk: " << command.error << "\n" << vesk::usageText();
-        return 2;
-    case CommandLine::Kind::url:
-        if (handedOver(command.url)) {
-            return 0;
-        }
-        break; // no instance listens: the program becomes it, or waits for one starting
-    case CommandLine::Kind::run:
-    case CommandLine::Kind::unpark:
-        break;
     }
     const auto path = program();
     ::execv(path.c_str(), argv);

@@ -139,22 +139,12 @@ int main(int argc, char** argv) {
     using vesk::CommandLine;
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const CommandLine command = vesk::parseCommandLine(arguments);
-    switch (command.kind) {
-    case CommandLine::Kind::help:
-        std::cout << vesk::usageText();
-        return 0;
-    case CommandLine::Kind::version:
-        std::cout << "vesk " << VESK_VERSION << "\n";
-        return 0;
-    case CommandLine::Kind::usageError:
-        std::cerr << "vesk: " << command.error << "\n" << vesk::usageText();
-        return 2;
-    case CommandLine::Kind::unpark:
+    if (const auto status = vesk::answerDirectly(command, VESK_VERSION)) {
+        return *status;
+    }
+    if (command.kind == CommandLine::Kind::unpark) {
         // Run after the instance has ended (the unit's ExecStopPost): no lock, no toolkit.
         return vesk::x11::unpark("") ? 0 : 1;
-    case CommandLine::Kind::url:
-    case CommandLine::Kind::run:
-        break;
     }
     const auto files = vesk::instanceFiles();
     if (!files) {
