@@ -1,5 +1,5 @@
 // What a full-screen overlay costs per frame: painting the grab layer and the drop grid over a
-// 1440 × 875 area, and cutting the opaque view for a screen without a compositor.
+// 1440 × 875 area, and blending it over its backdrop for a screen without a compositor.
 #include "linux/qt_loop.h"
 #include "linux/ui_support.h"
 #include "overlays/drop_grid.h"
@@ -61,9 +61,11 @@ void BM_OpaqueViewOfTheGrabLayer(benchmark::State& state) {
     Overlays o;
     GrabLayer grab(o.ui, o.screens);
     grab.show(halves, area);
-    QImage image = test::render(o.scene(grab.panel()), 1440, 875, o.ui.images(), false);
+    QImage image = test::render(o.scene(grab.panel()), 1440, 875, o.ui.images(), true);
+    QImage backdrop(1440, 875, QImage::Format_RGB32);
+    backdrop.fill(QColor(90, 120, 160));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(qt::opaqueView(image, 1));
+        benchmark::DoNotOptimize(qt::opaqueView(image, 0.8, backdrop, QColor(240, 240, 240)));
     }
 }
 BENCHMARK(BM_OpaqueViewOfTheGrabLayer)->Unit(benchmark::kMillisecond);

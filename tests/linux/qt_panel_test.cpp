@@ -6,7 +6,10 @@
 #include "linux/x_probe.h"
 #include "platform/linux/linux_platform.h"
 
+#include <QDir>
+#include <QImage>
 #include <QWindow>
+#include <cstring>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -210,6 +213,82 @@ TEST_F(PanelOnX, TurnsTranslucentWhenACompositorRuns) {
     probe->claimCompositor(false);
     panel.orderFrontRegardless();
     EXPECT_TRUE(test::spinUntil([&] { return probe->pixel(350, 275) == white; }));
+}
+
+/// The strip's kind of panel: a fill of black at a tenth over all of it, and an opaque red
+/// square in its top-left corner.
+Scene faintFill(const Rect& root) {
+    Scene scene;
+    scene.add(RoundedRect{{0, 0, root.width, root.height}, 0, {}, Color{0, 0, 0, 0.1}, {}, {}});
+    scene.add(RoundedRect{{0, 0, 20, 20}, 0, {}, Color{1, 0, 0, 1}, {}, {}});
+    return scene;
+}
+
+/// A root rectangle of the screen as a PNG in the tests' output folder, to look at.
+void screenshot(test::XProbe& probe, const std::string& name) {
+    const int width = 600;
+    const int height = 300;
+    const auto pixels = probe.pixels(0, 150, width, height);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width * height));
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(image.scanLine(y), pixels.data() + static_cast<std::size_t>(y * width),
+                    std::size_t{4} * width);
+    }
+    QDir().mkpath(VESK_TEST_OUTPUT_DIR);
+    const std::string wm = VESK_PANEL_WM_FLUXBOX ? "fluxbox" : "no-wm";
+    EXPECT_TRUE(image.save(QString::fromStdString(std::string(VESK_TEST_OUTPUT_DIR) + "/panel-" +
+                                                  wm + "-" + name + ".png")));
+}
+
+/// The fill's pixel over the white client: a tenth darker, never a dark block.
+bool faintOverWhite(std::optional<std::uint32_t> pixel) {
+    if (!pixel) {
+        return false;
+    }
+    for (int shift : {0, 8, 16}) {
+        const int channel = static_cast<int>((*pixel >> shift) & 0xFF);
+        if (std::abs(channel - 230) > 3) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(PanelOnX, AFaintFillIsBlendedOverTheScreenWithOrWithoutACompositor) {
+    const Rect root{100, 200, 300, 150};
+    for (bool compositor : {false, true}) {
+        SCOPED_TRACE(compositor ? "xcompmgr" : "no compositor");
+        test::Child* xcompmgr = nullptr;
+        if (compositor) {
+            xcompmgr = &session->spawn({"xcompmgr"});
+            ASSERT_TRUE(test::waitUntil([&] { return probe->compositorRuns(); }));
+        }
+        panels.push_back(backend->ui().makePanel());
+        Panel& panel = *panels.back();
+        panel.setFrame({root.x, screenHeight - root.maxY(), root.width, root.height});
+        panel.setScene(faintFill(root));
+        panel.orderFrontRegardless();
+        EXPECT_TRUE(test::spinUntil([&] { return probe->pixel(105, 205) == red; }));
+        EXPECT_TRUE(test::spinUntil([&] { return faintOverWhite(probe->pixel(250, 275)); }))
+            << std::hex << probe->pixel(250, 275).value_or(0);
+        screenshot(*probe, compositor ? "xcompmgr" : "no-compositor");
+
+        // Moved while shown: where it covered itself it still shows what was below, once.
+        panel.setFrame({root.x + 40, screenHeight - root.maxY(), root.width, root.height});
+        EXPECT_TRUE(test::spinUntil([&] { return probe->pixel(145, 205) == red; }));
+        EXPECT_TRUE(test::spinUntil([&] { return faintOverWhite(probe->pixel(250, 275)); }))
+            << std::hex << probe->pixel(250, 275).value_or(0);
+        EXPECT_EQ(probe->pixel(120, 275), white) << "the place it left shows the client again";
+        screenshot(*probe, compositor ? "xcompmgr-moved" : "no-compositor-moved");
+
+        panels.pop_back();
+        EXPECT_TRUE(test::spinUntil([&] { return probe->pixel(250, 275) == white; }));
+        if (xcompmgr != nullptr) {
+            xcompmgr->stop();
+            ASSERT_TRUE(test::waitUntil([&] { return !probe->compositorRuns(); }));
+        }
+    }
 }
 
 TEST_F(PanelOnX, StaysOnScreenAcrossDesktops) {

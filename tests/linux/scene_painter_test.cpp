@@ -199,20 +199,71 @@ TEST_F(ScenePainterTest, ShapesWithoutFiniteNumbersAreSkipped) {
     EXPECT_TRUE(test::near(at(image, 65, 65), Qt::blue)) << "the rest is drawn";
 }
 
-TEST(OpaqueScreen, KeepsWhatIsCoveredEnoughInItsOwnColourAndCutsTheRest) {
+TEST(OpaqueScreen, BlendsThePanelAtItsAlphaOverTheBackdropOrTheBackground) {
     test::ensureApplication();
-    QImage image(4, 1, QImage::Format_ARGB32_Premultiplied);
-    image.setPixelColor(0, 0, QColor(255, 255, 255, 115)); // white at 0.45
-    image.setPixelColor(1, 0, QColor(255, 255, 255, 10));  // white at 0.04
-    image.setPixelColor(2, 0, QColor(31, 59, 122, 255));   // the accent
-    image.setPixelColor(3, 0, QColor(0, 0, 0, 0));
-    qt::OpaqueView view = qt::opaqueView(image, 1);
-    EXPECT_TRUE(test::near(view.image.pixelColor(0, 0), Qt::white, 3)) << "made opaque";
-    EXPECT_EQ(view.image.pixelColor(1, 0).alpha(), 0);
-    EXPECT_TRUE(test::near(view.image.pixelColor(2, 0), QColor(31, 59, 122), 2));
-    EXPECT_EQ(view.region, QRegion(0, 0, 1, 1).united(QRegion(2, 0, 1, 1)));
-    EXPECT_EQ(qt::opaqueView(image, 0.2).region, QRegion(2, 0, 1, 1)) << "the panel's alpha counts";
-    EXPECT_TRUE(qt::opaqueView(image, 0).region.isEmpty());
+    QImage panel(4, 1, QImage::Format_ARGB32_Premultiplied);
+    panel.setPixelColor(0, 0, QColor(0, 0, 0, 26));       // the strip's fill: black at 0.1
+    panel.setPixelColor(1, 0, QColor(255, 255, 255, 26)); // white at 0.1
+    panel.setPixelColor(2, 0, QColor(31, 59, 122, 255));  // the accent
+    panel.setPixelColor(3, 0, QColor(0, 0, 0, 0));
+    QImage backdrop(4, 1, QImage::Format_RGB32);
+    backdrop.fill(QColor(200, 100, 50));
+    const struct {
+        const char* name;
+        double alpha;
+        QImage backdrop;
+        QColor expected[4];
+    } cases[] = {
+        {"over the backdrop",
+         1,
+         backdrop,
+         {QColor(180, 90, 45), QColor(206, 116, 71), QColor(31, 59, 122), QColor(200, 100, 50)}},
+        {"at the panel's alpha",
+         0.5,
+         backdrop,
+         {QColor(190, 95, 48), QColor(203, 108, 61), QColor(116, 80, 86), QColor(200, 100, 50)}},
+        {"over the background without a backdrop",
+         1,
+         QImage(),
+         {QColor(216, 216, 216), QColor(242, 242, 242), QColor(31, 59, 122),
+          QColor(240, 240, 240)}},
+    };
+    for (const auto& c : cases) {
+        const QImage view = qt::opaqueView(panel, c.alpha, c.backdrop, QColor(240, 240, 240));
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(view.pixelColor(x, 0).alpha(), 255) << c.name << " " << x;
+            EXPECT_TRUE(test::near(view.pixelColor(x, 0), c.expected[x], 2))
+                << c.name << " " << x << ": " << qPrintable(view.pixelColor(x, 0).name());
+        }
+    }
+    // A faint fill never turns into a dark block.
+    EXPECT_GT(qt::opaqueView(panel, 1, {}, QColor(240, 240, 240)).pixelColor(0, 0).lightness(),
+              200);
+}
+
+TEST(OpaqueScreen, APanelShowsSomethingUnlessEveryPixelIsClearAtItsAlpha) {
+    test::ensureApplication();
+    QImage panel(2, 1, QImage::Format_ARGB32_Premultiplied);
+    panel.fill(Qt::transparent);
+    EXPECT_FALSE(qt::showsAnything(panel, 1));
+    panel.setPixelColor(1, 0, QColor(0, 0, 0, 26));
+    EXPECT_TRUE(qt::showsAnything(panel, 1));
+    EXPECT_TRUE(qt::showsAnything(panel, 0.05));
+    EXPECT_FALSE(qt::showsAnything(panel, 0.01)) << "changes no pixel";
+    EXPECT_FALSE(qt::showsAnything(panel, 0));
+}
+
+TEST(OpaqueScreen, AMovedPanelKeepsWhatItCoveredAndReadsTheRestAfresh) {
+    test::ensureApplication();
+    QImage fresh(4, 1, QImage::Format_RGB32);
+    fresh.fill(Qt::red); // the screen at the new place, the panel itself among it
+    QImage old(4, 1, QImage::Format_RGB32);
+    old.fill(Qt::blue); // what was under the panel
+    const QImage moved = qt::movedBackdrop(fresh, old, QPoint(-2, 0));
+    EXPECT_EQ(moved.pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(moved.pixelColor(1, 0), QColor(Qt::blue));
+    EXPECT_EQ(moved.pixelColor(2, 0), QColor(Qt::red));
+    EXPECT_TRUE(qt::movedBackdrop({}, old, {}).isNull());
 }
 
 } // namespace

@@ -21,6 +21,8 @@ public:
     Rect primaryMonitor() override { return primary; }
     bool composited() override { return compositing; }
     QImage icon(Image image) override;
+    /// A screen that cannot be read.
+    QImage snapshot(const QRect&, std::uint32_t) override { return {}; }
 
     Rect primary{0, 0, 1440, 900};
     bool compositing = false;

@@ -239,6 +239,31 @@ std::optional<std::uint32_t> XProbe::pixel(int x, int y) {
     return value & 0xFFFFFF;
 }
 
+std::vector<std::uint32_t> XProbe::pixels(int x, int y, int width, int height) {
+    auto image = own(xcb_get_image_reply(
+        c_,
+        xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), ~0u),
+        nullptr));
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (!image || static_cast<std::size_t>(xcb_get_image_data_length(image.get())) < count * 4) {
+        return {};
+    }
+    std::vector<std::uint32_t> result(count);
+    std::memcpy(result.data(), xcb_get_image_data(image.get()), count * 4);
+    for (auto& value : result) {
+        value &= 0xFFFFFF;
+    }
+    return result;
+}
+
+bool XProbe::compositorRuns() {
+    auto owner = own(xcb_get_selection_owner_reply(
+        c_, xcb_get_selection_owner(c_, atom("_NET_WM_CM_S0")), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
 void XProbe::claimCompositor(bool claim) {
     if (selectionOwner_ == 0) {
         selectionOwner_ = xcb_generate_id(c_);

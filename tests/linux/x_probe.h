@@ -51,6 +51,10 @@ public:
     void setInputFocus(xcb_window_t window);
     /// The colour on screen at a root point, 0xRRGGBB.
     std::optional<std::uint32_t> pixel(int x, int y);
+    /// The colours on screen in a root rectangle, row by row, 0xRRGGBB; empty when unreadable.
+    std::vector<std::uint32_t> pixels(int x, int y, int width, int height);
+    /// Whether a compositing manager holds its selection (_NET_WM_CM_S0).
+    bool compositorRuns();
     /// Takes the compositing manager's selection (_NET_WM_CM_S0) with a window of its own, or
     /// lets go of it: clients then believe that a compositor runs.
     void claimCompositor(bool claim);

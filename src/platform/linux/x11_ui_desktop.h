@@ -18,10 +18,19 @@ public:
     Rect primaryMonitor() override;
     bool composited() override;
     QImage icon(Image image) override;
+    /// Read with GetImage from the root window; null unless the root's visual is 24-bit
+    /// true colour in 32-bit pixels with the usual masks (then the bytes are RGB32's).
+    QImage snapshot(const QRect& root, std::uint32_t hidden) override;
 
 private:
+    bool trueColourIn32Bits(x11::Connection& c);
+    /// Waits (bounded) until window is no longer viewable: the toolkit's unmap goes over
+    /// another connection, so the server may not have seen it yet.
+    void awaitUnmapped(x11::Connection& c, xcb_window_t window);
+
     x11::Desktop& desktop_;
     std::optional<xcb_atom_t> compositorSelection_;
+    std::optional<bool> rgb32Root_;
 };
 
 } // namespace vesk

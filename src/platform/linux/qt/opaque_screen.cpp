@@ -1,50 +1,60 @@
-// Thresholding a premultiplied image into opaque pixels and the region they cover.
+// Blending a panel over its backdrop for a screen without a compositor.
 #include "platform/linux/qt/opaque_screen.h"
 
-#include <QRect>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace vesk::qt {
 
-OpaqueView opaqueView(const QImage& premultiplied, double alpha, int threshold) {
+QImage opaqueView(const QImage& premultiplied, double alpha, const QImage& backdrop,
+                  const QColor& background) {
+    if (premultiplied.isNull()) {
+        return {};
+    }
+    QImage view(premultiplied.size(), QImage::Format_RGB32);
+    QColor solid = background;
+    solid.setAlpha(255);
+    view.fill(solid);
+    QPainter painter(&view);
+    if (!backdrop.isNull()) {
+        painter.drawImage(0, 0, backdrop);
+    }
+    painter.setOpacity(std::clamp(alpha, 0.0, 1.0));
+    painter.drawImage(0, 0, premultiplied);
+    return view;
+}
+
+bool showsAnything(const QImage& premultiplied, double alpha) {
+    // Below half a level of 255 the blend cannot change a pixel.
+    const int factor = static_cast<int>(std::lround(std::clamp(alpha, 0.0, 1.0) * 510));
+    if (factor == 0 || premultiplied.isNull()) {
+        return false;
+    }
     const QImage source = premultiplied.format() == QImage::Format_ARGB32_Premultiplied
                               ? premultiplied
                               : premultiplied.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int factor = static_cast<int>(std::lround(std::clamp(alpha, 0.0, 1.0) * 256));
-    OpaqueView view;
-    view.image = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
-    view.image.fill(Qt::transparent);
-    std::vector<QRect> runs;
     for (int y = 0; y < source.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(view.image.scanLine(y));
-        int start = -1;
-        for (int x = 0; x <= source.width(); ++x) {
-            bool shown = false;
-            if (x < source.width()) {
-                const int a = qAlpha(in[x]);
-                shown = a > 0 && (a * factor) / 256 >= threshold;
-                if (shown) {
-                    // Undo the premultiplication: the colour itself, at full strength.
-                    out[x] = qRgba(std::min(255, qRed(in[x]) * 255 / a),
-                                   std::min(255, qGreen(in[x]) * 255 / a),
-                                   std::min(255, qBlue(in[x]) * 255 / a), 255);
-                }
-            }
-            if (shown && start < 0) {
-                start = x;
-            } else if (!shown && start >= 0) {
-                runs.emplace_back(start, y, x - start, 1);
-                start = -1;
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            if (qAlpha(line[x]) * factor >= 255) {
+                return true;
             }
         }
     }
-    if (!runs.empty()) {
-        view.region.setRects(runs.data(), static_cast<int>(runs.size()));
+    return false;
+}
+
+QImage movedBackdrop(const QImage& fresh, const QImage& old, QPoint offset) {
+    if (fresh.isNull()) {
+        return {};
     }
-    return view;
+    QImage result = fresh.convertToFormat(QImage::Format_RGB32);
+    if (!old.isNull()) {
+        QPainter painter(&result);
+        painter.drawImage(offset, old);
+    }
+    return result;
 }
 
 } // namespace vesk::qt

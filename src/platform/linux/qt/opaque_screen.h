@@ -1,24 +1,28 @@
 // Opaque screens: how a translucent panel is shown where no compositor blends windows.
 #pragma once
 
+#include <QColor>
 #include <QImage>
-#include <QRegion>
+#include <QPoint>
 
 namespace vesk::qt {
 
-/// What a panel shows without a compositing manager, where the server copies a window's pixels
-/// to the screen as they are and translucent pixels would come out dark: the pixels whose
-/// coverage (times the panel's alpha) reaches `threshold` of 255, in their own colour made
-/// opaque, and the region they cover (the window's shape). Everything else is cut away, so the
-/// windows below show through there.
-struct OpaqueView {
-    QImage image;
-    QRegion region;
-};
+/// Without a compositing manager the server copies a window's pixels to the screen as they
+/// are, so a translucent pixel would come out as its premultiplied colour: a 10 % white fill
+/// becomes a dark grey block. The panel is therefore blended here, at its alpha, over what lay
+/// under it when it was shown (`backdrop`, screen pixels of the panel's size; where it has
+/// none, `background`, the appearance's window colour), giving an opaque image that looks as a
+/// compositor would have shown it then.
+QImage opaqueView(const QImage& premultiplied, double alpha, const QImage& backdrop,
+                  const QColor& background);
 
-/// Cover below about a tenth counts as clear: faint fills vanish, borders and icons stay.
-inline constexpr int opaqueThreshold = 26;
+/// Whether anything of the image shows at the panel's alpha: without a compositor a panel that
+/// shows nothing is unmapped, so that the live windows below are seen and clicked.
+bool showsAnything(const QImage& premultiplied, double alpha);
 
-OpaqueView opaqueView(const QImage& premultiplied, double alpha, int threshold = opaqueThreshold);
+/// The backdrop of a panel that moves or changes size while shown: the screen's pixels at the
+/// new place (`fresh`), except where the panel itself covered them, which the old backdrop
+/// (at `offset` from the new place's corner) still remembers.
+QImage movedBackdrop(const QImage& fresh, const QImage& old, QPoint offset);
 
 } // namespace vesk::qt

@@ -75,6 +75,9 @@ bool QtPanel::mapped() const {
 
 void QtPanel::setFrame(const Rect& frame) {
     frame_ = frame;
+    if (mapped() && !ui_.composited() && !frame_.isEmpty()) {
+        takeBackdrop(); // before the window covers its new place
+    }
     if (!frame_.isEmpty()) {
         window_->setGeometry(ui_.nativeRect(frame_, window_->devicePixelRatio()));
     }
@@ -148,6 +151,13 @@ void QtPanel::startTicking() {
 }
 
 void QtPanel::invalidate() {
+    if (mapped() && !ui_.composited()) {
+        // The compositor went away: the screen under the window shows the window itself now,
+        // so the backdrop is read again once the window is off it.
+        window_->hide();
+        backdrop_ = {};
+        backdropRect_ = {};
+    }
     changed(true);
 }
 
@@ -177,35 +187,60 @@ void QtPanel::prepare() {
         cache_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
         cache_.fill(Qt::transparent);
         QPainter painter(&cache_);
-        paintScene(painter, presentedScene(), ui_.images(), PaintOptions{ui_.composited()});
+        paintScene(painter, presentedScene(), ui_.images());
         cacheValid_ = true;
     }
     if (ui_.composited()) {
         opaque_ = {};
-        opaqueEmpty_ = false;
-        window_->setMask(QRegion());
+        backdrop_ = {};
+        backdropRect_ = {};
+        nothingShown_ = false;
     } else {
-        opaque_ = opaqueView(cache_, alpha());
-        opaqueEmpty_ = opaque_.region.isEmpty();
-        if (!opaqueEmpty_) {
-            const double ratio = window_->devicePixelRatio();
-            window_->setMask(ratio == 1
-                                 ? opaque_.region
-                                 : QTransform::fromScale(1 / ratio, 1 / ratio).map(opaque_.region));
+        nothingShown_ = !showsAnything(cache_, alpha());
+        if (mapped() && rootRect() != backdropRect_) {
+            takeBackdrop();
         }
+        opaque_ = opaqueView(cache_, alpha(), backdrop_, QtUi::background());
     }
     updateMapping();
     window_->update();
 }
 
+QRect QtPanel::rootRect() const {
+    return ui_.nativeRect(frame_, 1);
+}
+
+void QtPanel::takeBackdrop() {
+    const QRect rect = rootRect();
+    // Hidden just now, the window may still be on the server's screen.
+    const auto hidden = mapped() ? 0u : static_cast<std::uint32_t>(window_->winId());
+    const QImage fresh = ui_.snapshot(rect, hidden);
+    // Shown already: where the panel covers the new place, the screen holds the panel itself.
+    backdrop_ = mapped() && !backdropRect_.isEmpty()
+                    ? movedBackdrop(fresh, backdrop_, backdropRect_.topLeft() - rect.topLeft())
+                    : fresh;
+    backdropRect_ = rect;
+    if (!backdrop_.isNull() && backdrop_.size() != deviceSize()) {
+        backdrop_ = backdrop_.scaled(deviceSize());
+    }
+}
+
 void QtPanel::updateMapping() {
-    const bool show = visible_ && !frame_.isEmpty() && (ui_.composited() || !opaqueEmpty_);
+    const bool show = visible_ && !frame_.isEmpty() && (ui_.composited() || !nothingShown_);
     if (show && !mapped()) {
         window_->setGeometry(ui_.nativeRect(frame_, window_->devicePixelRatio()));
+        if (!ui_.composited()) {
+            // What lies under the panel now, read before the window covers it.
+            backdropRect_ = {};
+            takeBackdrop();
+            opaque_ = opaqueView(cache_, alpha(), backdrop_, QtUi::background());
+        }
         window_->show();
         ui_.restack();
     } else if (!show && mapped()) {
         window_->hide();
+        backdrop_ = {};
+        backdropRect_ = {};
     }
 }
 
@@ -219,8 +254,8 @@ void QtPanel::paint(QPainter& painter) {
             painter.setOpacity(std::clamp(alpha(), 0.0, 1.0));
             painter.drawImage(target, cache_);
         }
-    } else if (!opaque_.image.isNull()) {
-        painter.drawImage(target, opaque_.image);
+    } else if (!opaque_.isNull()) {
+        painter.drawImage(target, opaque_);
     }
 }
 

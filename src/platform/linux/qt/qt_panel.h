@@ -75,8 +75,14 @@ private:
     void mouse(const QMouseEvent& event, bool press, bool release);
     /// Something to draw changed: draws once at the next turn of the loop.
     void changed(bool sceneChanged);
-    /// Draws the presented scene into the cache and, without a compositor, cuts the shape.
+    /// Draws the presented scene into the cache and, without a compositor, blends it over the
+    /// backdrop.
     void prepare();
+    /// Without a compositor: the backdrop for the frame, read before the window maps (or
+    /// moves) there so that it never reads the panel itself.
+    void takeBackdrop();
+    /// The frame in root pixels.
+    QRect rootRect() const;
     void updateMapping();
     void startTicking();
     bool animating() const { return timeline_.animating(); }
@@ -97,10 +103,13 @@ private:
     /// The presented scene as last drawn, in device pixels, and whether it is still current.
     QImage cache_;
     bool cacheValid_ = false;
-    /// Without a compositor: what is shown, and whether anything is (an empty shape cannot be
-    /// set, so the window is unmapped instead).
-    OpaqueView opaque_;
-    bool opaqueEmpty_ = false;
+    /// Without a compositor: what lay under the frame (`backdropRect_`, root pixels) when the
+    /// panel was shown, the opaque image drawn, and whether the panel shows anything at all
+    /// (when not, the window is unmapped so the live windows below are seen and clicked).
+    QImage backdrop_;
+    QRect backdropRect_;
+    QImage opaque_;
+    bool nothingShown_ = false;
 };
 
 } // namespace vesk::qt

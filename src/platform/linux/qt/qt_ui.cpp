@@ -38,6 +38,10 @@ Appearance QtUi::appearanceOf(const QPalette& palette) {
     return window < text ? Appearance::dark : Appearance::light;
 }
 
+QColor QtUi::background() {
+    return QGuiApplication::palette().color(QPalette::Window);
+}
+
 std::optional<Image> QtUi::symbol(std::string_view name,
                                   std::string_view accessibilityDescription) {
     if (!symbolPath(name, FontWeight::regular)) {

@@ -48,6 +48,14 @@ public:
     /// A panel frame (screen points, bottom-left origin) as Qt's window geometry: X root
     /// coordinates around the primary monitor, divided by the window's device pixel ratio.
     QRect nativeRect(const Rect& frame, double devicePixelRatio);
+    /// The screen's pixels in root pixels, as shown now without the window `hidden`; null
+    /// when they cannot be read.
+    QImage snapshot(const QRect& root, std::uint32_t hidden) {
+        return desktop_.snapshot(root, hidden);
+    }
+    /// What a translucent panel is blended over without a compositor when nothing of the
+    /// screen can be read: the appearance's window colour.
+    static QColor background();
     /// Raises the mapped panels in level order, the last ordered front last within a level.
     void restack();
     /// Another top-level window was mapped or restacked, perhaps over the panels: they are

@@ -5,6 +5,8 @@
 #include "scene/image.h"
 
 #include <QImage>
+#include <QRect>
+#include <cstdint>
 
 namespace vesk::qt {
 
@@ -21,6 +23,12 @@ public:
     /// The pixels of an application icon handle given out by the workspace; null for any
     /// other handle.
     virtual QImage icon(Image image) = 0;
+    /// The screen's pixels in a rectangle of root pixels (opaque RGB32), as the server shows
+    /// them now, with whatever windows cover it; parts off the root are the colour of none.
+    /// Read once the server has carried out the unmapping of `hidden` (a window of the
+    /// caller's that was just hidden, 0 for none), so that it is not among them. Null when they
+    /// cannot be read.
+    virtual QImage snapshot(const QRect& root, std::uint32_t hidden) = 0;
 };
 
 } // namespace vesk::qt
