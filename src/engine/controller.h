@@ -95,8 +95,9 @@ public:
     // ---- Refresh and presentation ----
 
     /// Folds the active space's window list into its deck (restoring the saved grouping the
-    /// first time the space is seen). Absent while paused or on a space that is not an
-    /// ordinary desktop. Never moves a window.
+    /// first time the space is seen). Absent while paused, on a space that is not an ordinary
+    /// desktop, or when the window list cannot be read (the deck is then left as it was).
+    /// Never moves a window.
     std::optional<SpaceId> refresh(std::optional<ProcessId> activated = std::nullopt);
 
     /// Queues one `show` for the next turn of the main loop; further requests before it runs

@@ -47,11 +47,14 @@ bool Controller::windowListChanged() {
     if (!isDesktop(space)) {
         return false;
     }
-    const std::vector<WindowNumber> listed = windows.list();
+    const std::optional<std::vector<WindowNumber>> listed = windows.list();
+    if (!listed) {
+        return false;
+    }
     auto deck = decks.find(space);
     const std::vector<WindowNumber> known =
         deck == decks.end() ? std::vector<WindowNumber>{} : deck->second.allWindows();
-    return std::set<WindowNumber>(listed.begin(), listed.end()) !=
+    return std::set<WindowNumber>(listed->begin(), listed->end()) !=
            std::set<WindowNumber>(known.begin(), known.end());
 }
 

@@ -46,7 +46,7 @@ TEST_P(WindowServerOnX11, ListsRealApplicationsFrontToBackAndNothingElse) {
 
     // Front to back as the server stacks them (fluxbox keeps xclock, which takes no focus,
     // under the focused xterm).
-    EXPECT_EQ(server->list(), driver->probe().frontToBack({xterm.number, xclock.number}));
+    EXPECT_EQ(server->list().value(), driver->probe().frontToBack({xterm.number, xclock.number}));
     EXPECT_TRUE(server->rejected().contains(dialog.number)) << "the dialog is stamped";
     EXPECT_EQ(server->owners().at(xterm.number), xterm.pid);
     EXPECT_EQ(server->owners().at(xclock.number), xclock.pid);
@@ -55,7 +55,7 @@ TEST_P(WindowServerOnX11, ListsRealApplicationsFrontToBackAndNothingElse) {
 TEST_P(WindowServerOnX11, KeysGiveTheClassAndTheTitle) {
     DriverWindow xterm = driver->openProgram({"xterm", "-T", "notes", "-geometry", "80x24+0+0"});
     DriverWindow xclock = driver->openProgram({"xclock", "-geometry", "200x200+700+100"});
-    server->list();
+    server->list().value();
     auto keys = server->keys({xterm.number, xclock.number});
     EXPECT_EQ(keys.at(xterm.number), (WindowKey{"XTerm", "notes"}));
     EXPECT_EQ(keys.at(xclock.number), (WindowKey{"XClock", "xclock"}));
@@ -66,7 +66,7 @@ TEST_P(WindowServerOnX11, KeysGiveTheClassAndTheTitle) {
 
 TEST_P(WindowServerOnX11, PlacePutsXtermAtItsFrameOrCentresIt) {
     DriverWindow xterm = driver->openProgram({"xterm", "-geometry", "80x24+40+60"});
-    server->list();
+    server->list().value();
     for (const Rect& frame : {Rect(100, 100, 700, 500), Rect(333, 222, 517, 391)}) {
         server->place(xterm.number, frame, std::nullopt, true, false);
         server->flush();
@@ -84,7 +84,7 @@ TEST_P(WindowServerOnX11, PlacePutsXtermAtItsFrameOrCentresIt) {
 TEST_P(WindowServerOnX11, ParkLeavesOnePointOnTheBottomRightCornerAndReadsItBack) {
     DriverWindow xclock = driver->openProgram({"xclock", "-geometry", "200x200+700+100"});
     DriverWindow client = driver->openClient({}, {100, 100, 600, 400});
-    server->list();
+    server->list().value();
     server->park(xclock.number);
     server->park(client.number);
     server->flush();
@@ -102,14 +102,14 @@ TEST_P(WindowServerOnX11, ParkLeavesOnePointOnTheBottomRightCornerAndReadsItBack
 TEST_P(WindowServerOnX11, FocusMakesTheWindowActive) {
     DriverWindow first = driver->openClient({}, {100, 100, 400, 300});
     DriverWindow second = driver->openClient({}, {300, 200, 400, 300});
-    server->list();
+    server->list().value();
     server->focus(first.number);
     server->flush();
     EXPECT_TRUE(
         driver->settleUntil([&] { return driver->probe().activeWindow() == first.number; }));
     EXPECT_EQ(server->focusedWindow(), first.number);
     EXPECT_EQ(server->focusedWindow(second.pid), second.number);
-    EXPECT_EQ(server->list().front(), first.number);
+    EXPECT_EQ(server->list().value().front(), first.number);
 }
 
 TEST_P(WindowServerOnX11, TheWatcherReportsNewClosedAndResizedWindows) {
@@ -117,7 +117,7 @@ TEST_P(WindowServerOnX11, TheWatcherReportsNewClosedAndResizedWindows) {
     DriverWindow xterm = driver->openProgram({"xterm", "-geometry", "80x24+40+60"});
     DriverWindow client = driver->openClient({}, {600, 100, 400, 300});
     recorder.watcher.start();
-    server->list();
+    server->list().value();
     EXPECT_TRUE(recorder.watcher.isWatching(xterm.pid));
     EXPECT_TRUE(recorder.watcher.isWatching(client.pid));
 
@@ -165,9 +165,9 @@ TEST_P(WindowServerOnX11, TwoMonitorsGiveTwoScreensAndTheScreenOfEachWindow) {
     EXPECT_EQ(server->managed(screens[1]), screens[1]);
 
     server->display = server->managed(screens[0]);
-    EXPECT_THAT(server->list(), ::testing::ElementsAre(left.number));
+    EXPECT_THAT(server->list().value(), ::testing::ElementsAre(left.number));
     server->display = server->managed(screens[1]);
-    EXPECT_THAT(server->list(), ::testing::ElementsAre(right.number));
+    EXPECT_THAT(server->list().value(), ::testing::ElementsAre(right.number));
     EXPECT_EQ(server->screen(left.number), screens[0]);
     EXPECT_EQ(server->screen(right.number), screens[1]);
     auto key = server->activeSpaceKey();

@@ -29,7 +29,12 @@ LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::s
     , windowServices_(*desktop_)
     , workspace_(*desktop_)
     , screens_(*desktop_)
-    , pump_(desktop_->connection(), [this](const void* event) { handle(event); }) {
+    , pump_(
+          desktop_->connection(), [this](const void* event) { handle(event); },
+          [this] {
+              desktop_->tracker().drained();
+              retryTracker();
+          }) {
     restacked_ = desktop_->tracker().topLevelRestacked.connect(
         [this](xcb_window_t window) { ui_.windowRestacked(window); });
     // Events that arrived while the first inventory was taken are already in xcb's queue.
@@ -42,7 +47,6 @@ LinuxPlatform::~LinuxPlatform() {
 
 void LinuxPlatform::handle(const void* event) {
     desktop_->tracker().handle(static_cast<const xcb_generic_event_t*>(event));
-    retryTracker();
 }
 
 void LinuxPlatform::retryTracker() {

@@ -22,7 +22,7 @@ protected:
     WindowNumber known(const std::function<void(sim::SimWindow&)>& tweak = {}) {
         pid = launch("com.example.editor");
         const WindowNumber w = open(pid, start, tweak);
-        server().list();
+        server().list().value();
         forgetCalls();
         return w;
     }
@@ -202,7 +202,7 @@ TEST_F(Placement, LiveFramesCoalesceIntoOneDrainWritingTheNewest) {
 TEST_F(Placement, LiveFramesOfDifferentWindowsAreKeptApart) {
     const WindowNumber a = known();
     const WindowNumber b = open(pid, start);
-    server().list();
+    server().list().value();
     forgetCalls();
     server().place(a, {10, 10, 500, 400}, std::nullopt, false, true);
     server().place(b, {700, 10, 500, 400}, std::nullopt, false, true);

@@ -33,10 +33,11 @@ Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
     : connection_(std::move(connection))
     , atoms_(atoms)
     , sync_(std::move(sync))
+    , numbers_([c = connection_.get()] { return c->answeredUpTo(); })
     , root_(*connection_, atoms_)
     , facts_(*connection_, atoms_)
     , writer_(*connection_, atoms_, *sync_)
-    , tracker_(*connection_, atoms_, root_, facts_) {
+    , tracker_(*connection_, atoms_, root_, facts_, numbers_) {
     tracker_.onClientSize = [this](xcb_window_t window, Size size) {
         noteClientSize(window, size);
     };

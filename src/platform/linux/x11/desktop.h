@@ -9,6 +9,7 @@
 #include "platform/linux/x11/icon_store.h"
 #include "platform/linux/x11/root_facts.h"
 #include "platform/linux/x11/window_facts.h"
+#include "platform/linux/x11/window_numbers.h"
 #include "platform/linux/x11/window_writer.h"
 #include "platform/linux/x11/wm_sync.h"
 
@@ -34,6 +35,8 @@ public:
     WindowWriter& writer() { return writer_; }
     ClientTracker& tracker() { return tracker_; }
     IconStore& icons() { return icons_; }
+    /// The platform's numbers of client windows (never reused while the program runs).
+    WindowNumbers& numbers() { return numbers_; }
     WmSync& sync() { return *sync_; }
 
     /// Waits (bounded) until the window manager has carried out the writes sent so far, so that
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<Connection> connection_;
     Atoms atoms_;
     std::unique_ptr<WmSync> sync_;
+    WindowNumbers numbers_;
     RootReader root_;
     FactsReader facts_;
     WindowWriter writer_;

@@ -10,11 +10,11 @@ namespace vesk::x11 {
 
 namespace {
 
-std::optional<xcb_window_t> windowOf(const Element& e) {
+std::optional<WindowNumber> numberOf(const Element& e) {
     if (e.kind != Element::Kind::window || e.id == 0 || e.id > 0xffffffffu) {
         return std::nullopt;
     }
-    return static_cast<xcb_window_t>(e.id);
+    return static_cast<WindowNumber>(e.id);
 }
 
 AxStatus statusOf(const WindowFacts& f) {
@@ -35,8 +35,19 @@ AxResult value(Value v) {
 
 X11Accessibility::X11Accessibility(Desktop& desktop)
     : desktop_(desktop)
-    , hub_(desktop.tracker(),
+    , hub_(desktop.tracker(), desktop.numbers(),
            [&desktop](xcb_window_t w) { return desktop.facts().read(w, factAttributes).exists; }) {}
+
+std::optional<xcb_window_t> X11Accessibility::windowOf(const Element& element) const {
+    // A destroyed window's number names nothing: calls on it fail at once, without asking the
+    // server about an id that may already belong to another window.
+    auto number = numberOf(element);
+    return number ? desktop_.numbers().window(*number) : std::nullopt;
+}
+
+Element X11Accessibility::windowElement(xcb_window_t window, ProcessId pid) {
+    return Element{Element::Kind::window, pid, desktop_.numbers().number(window)};
+}
 
 bool X11Accessibility::isProcessTrusted(bool) {
     // Controlling other clients needs no permission on X; a live connection is all it takes.
@@ -90,6 +101,13 @@ AxResult X11Accessibility::copyAttribute(const Element& element, std::string_vie
 }
 
 AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view attribute) {
+    if (attribute == ax::title) {
+        // A tracked client's title is kept current by its property events: saving the keys of
+        // many windows costs no round trip each.
+        if (auto known = desktop_.tracker().described({window}).front()) {
+            return known->title ? value(*known->title) : failed(ax::noValue);
+        }
+    }
     std::uint32_t facts = 0;
     std::uint32_t rootFacts = 0;
     if (attribute == ax::subrole) {
@@ -190,7 +208,7 @@ AxResult X11Accessibility::applicationAttribute(ProcessId pid, std::string_view 
         for (auto it = facts.rbegin(); it != facts.rend(); ++it) {
             timedOut |= it->timedOut;
             if (it->exists && it->pid == pid) {
-                windows.emplace_back(Element{Element::Kind::window, pid, it->id});
+                windows.emplace_back(windowElement(it->id, pid));
             }
         }
         if (timedOut) {
@@ -204,7 +222,7 @@ AxResult X11Accessibility::applicationAttribute(ProcessId pid, std::string_view 
         if (!window) {
             return failed(status);
         }
-        return value(Element{Element::Kind::window, pid, *window});
+        return value(windowElement(*window, pid));
     }
     if (attribute == ax::frontmost) {
         desktop_.settle();
@@ -251,8 +269,8 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
     }
     auto window = windowOf(element);
     if (!window) {
-        return element.kind == Element::Kind::none ? ax::invalidUIElement
-                                                   : ax::attributeUnsupported;
+        bool nothing = element.kind == Element::Kind::none || element.kind == Element::Kind::window;
+        return nothing ? ax::invalidUIElement : ax::attributeUnsupported;
     }
     if (attribute == ax::position) {
         auto point = v.asPoint();
@@ -309,7 +327,7 @@ AxStatus X11Accessibility::performAction(const Element& element, std::string_vie
 }
 
 std::optional<WindowNumber> X11Accessibility::windowNumber(const Element& element) {
-    return windowOf(element);
+    return numberOf(element);
 }
 
 std::unique_ptr<AxObserver> X11Accessibility::createObserver(ProcessId pid, AxCallback callback) {

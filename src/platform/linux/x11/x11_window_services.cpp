@@ -66,7 +66,7 @@ Value X11WindowServices::windowList(std::uint32_t options, WindowNumber) {
         if (f.opacity) {
             entry.emplace(windowlist::alpha, static_cast<double>(*f.opacity) / 0xffffffffu);
         }
-        entry.emplace(windowlist::number, f.id);
+        entry.emplace(windowlist::number, desktop_.numbers().number(f.id));
         if (f.pid) {
             entry.emplace(windowlist::ownerPID, *f.pid);
         }

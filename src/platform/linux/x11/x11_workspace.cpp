@@ -76,13 +76,35 @@ std::map<ProcessId, std::vector<xcb_window_t>> X11Workspace::clientsByProcess() 
 }
 
 std::vector<RunningApplication> X11Workspace::describe(const std::vector<ProcessId>& pids) {
-    auto clients = clientsByProcess();
+    // What the tracker knows is current (its events keep it so) and costs no round trip; only
+    // a process it has not seen yet, whose window just appeared, is read afresh.
+    ClientTracker& tracker = desktop_.tracker();
+    std::map<ProcessId, std::vector<xcb_window_t>> clients;
+    std::vector<xcb_window_t> tracked;
+    bool unknown = false;
+    for (ProcessId pid : pids) {
+        auto own = tracker.windowsOf(pid);
+        unknown |= own.empty();
+        tracked.insert(tracked.end(), own.begin(), own.end());
+        clients[pid] = std::move(own);
+    }
     std::vector<xcb_window_t> windows;
+    if (unknown) {
+        auto fresh = clientsByProcess();
+        for (ProcessId pid : pids) {
+            if (clients[pid].empty()) {
+                auto& own = clients[pid];
+                own = fresh[pid];
+                // No first-seen order to go by: the lowest id names the application.
+                std::sort(own.begin(), own.end());
+                windows.insert(windows.end(), own.begin(), own.end());
+            }
+        }
+    }
     std::vector<xcb_window_t> iconless;
     for (ProcessId pid : pids) {
-        const auto& own = clients[pid];
-        windows.insert(windows.end(), own.begin(), own.end());
         if (icons_.count(pid) == 0) {
+            const auto& own = clients[pid];
             iconless.insert(iconless.end(), own.begin(), own.end());
         }
     }
@@ -93,10 +115,15 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
     Deadline deadline = desktop_.connection().deadline();
     auto facts = reader.collect(request, deadline);
     auto iconFacts = reader.collect(iconRequest, deadline);
-
     std::map<xcb_window_t, const WindowFacts*> byWindow;
     for (const WindowFacts& f : facts) {
         byWindow[f.id] = &f;
+    }
+    auto described = tracker.described(tracked);
+    for (const auto& f : described) {
+        if (f) {
+            byWindow[f->id] = &*f;
+        }
     }
     std::map<xcb_window_t, const WindowFacts*> iconByWindow;
     for (const WindowFacts& f : iconFacts) {
