@@ -227,7 +227,7 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
         }
         Size size{static_cast<double>(e->width), static_cast<double>(e->height)};
         if (onClientSize) {
-            onClientSize(e->window, size);
+            onClientSize(e->window, size, event->full_sequence);
         }
         bool changed = it->second.size && *it->second.size != size;
         it->second.size = size;

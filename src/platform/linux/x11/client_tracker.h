@@ -62,8 +62,9 @@ public:
     /// A child of the root (a top-level or frame window, any client's) was mapped, moved or
     /// restacked, and may now stand over windows that were above it.
     Signal<xcb_window_t> topLevelRestacked;
-    /// Every configure notification of a client, with its client size.
-    std::function<void(xcb_window_t, Size)> onClientSize;
+    /// Every configure notification of a client, with its client size and the sequence number
+    /// of this program's last request the server had handled when it sent it.
+    std::function<void(xcb_window_t, Size, unsigned int)> onClientSize;
 
     /// Processes with client windows, in the order they were first seen.
     std::vector<ProcessId> processes() const;

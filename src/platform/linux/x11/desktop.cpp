@@ -38,16 +38,20 @@ Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
     , facts_(*connection_, atoms_)
     , writer_(*connection_, atoms_, *sync_)
     , tracker_(*connection_, atoms_, root_, facts_, numbers_) {
-    tracker_.onClientSize = [this](xcb_window_t window, Size size) {
-        noteClientSize(window, size);
+    tracker_.onClientSize = [this](xcb_window_t window, Size size, unsigned int sequence) {
+        noteClientSize(window, size, sequence);
     };
 }
 
 void Desktop::settle() {
-    sync_->settle(root_.known().managed, connection_->deadline());
+    settle(connection_->deadline());
 }
 
-std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root) {
+void Desktop::settle(Deadline deadline) {
+    sync_->settle(root_.known().managed, deadline);
+}
+
+std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root, Deadline deadline) {
     Connection& c = *connection_;
     std::map<xcb_window_t, std::size_t> rank;
     for (std::size_t i = 0; i < root.children.size(); ++i) {
@@ -56,7 +60,6 @@ std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root) {
     // Walk every client up to its top-level ancestor, one pipelined round trip per level.
     std::vector<xcb_window_t> ancestor(root.clients.begin(), root.clients.end());
     std::vector<bool> done(ancestor.size(), false);
-    Deadline deadline = c.deadline();
     for (int level = 0; level < maxStackDepth; ++level) {
         std::vector<std::pair<std::size_t, xcb_query_tree_cookie_t>> asked;
         for (std::size_t i = 0; i < ancestor.size(); ++i) {
@@ -96,11 +99,15 @@ std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root) {
 }
 
 std::vector<xcb_window_t> Desktop::clients(const RootFacts& root) {
+    return clients(root, connection_->deadline());
+}
+
+std::vector<xcb_window_t> Desktop::clients(const RootFacts& root, Deadline deadline) {
     if (root.wm) {
-        return stacked(root);
+        return stacked(root, deadline);
     }
     std::vector<xcb_window_t> result;
-    for (const WindowFacts& f : facts_.read(root.children, factAttributes)) {
+    for (const WindowFacts& f : facts_.read(root.children, factAttributes, deadline)) {
         if (f.exists && f.viewable && !f.overrideRedirect && !f.inputOnly) {
             result.push_back(f.id);
         }
@@ -124,11 +131,14 @@ WriteContext Desktop::writeContext() {
 }
 
 Decoration Desktop::decorationFor(const WindowFacts& f, bool managed) {
+    return decorationFor(f, managed, connection_->deadline());
+}
+
+Decoration Desktop::decorationFor(const WindowFacts& f, bool managed, Deadline deadline) {
     if (!managed || f.extents || !f.client) {
         return decorationOf(f, managed);
     }
     Connection& c = *connection_;
-    Deadline deadline = c.deadline();
     xcb_window_t top = f.id;
     for (int level = 0; level < maxStackDepth; ++level) {
         auto tree = c.wait<xcb_query_tree_reply_t>(xcb_query_tree(c.raw(), top), deadline);
@@ -160,6 +170,10 @@ std::optional<Rect> Desktop::frameFor(const WindowFacts& f, bool managed) {
 }
 
 std::optional<Desktop::KnownGeometry> Desktop::geometry(xcb_window_t window) {
+    return geometry(window, connection_->deadline());
+}
+
+std::optional<Desktop::KnownGeometry> Desktop::geometry(xcb_window_t window, Deadline deadline) {
     {
         std::lock_guard lock(lock_);
         auto it = geometries_.find(window);
@@ -167,28 +181,33 @@ std::optional<Desktop::KnownGeometry> Desktop::geometry(xcb_window_t window) {
             return it->second;
         }
     }
-    WindowFacts f = facts_.read(window, factGeometry | factExtents);
+    WindowFacts f = facts_.read(window, factGeometry | factExtents, deadline);
     if (!f.exists || !f.client) {
         return std::nullopt;
     }
-    Decoration d = decorationFor(f, root_.known().managed);
+    Decoration d = decorationFor(f, root_.known().managed, deadline);
     noteGeometry(window, d, f.client->size());
     return KnownGeometry{d, f.client->size()};
 }
 
-void Desktop::noteGeometry(xcb_window_t window, const Decoration& decoration, Size client) {
+void Desktop::noteGeometry(xcb_window_t window, const Decoration& decoration, Size client,
+                           bool written) {
+    const unsigned int answered = connection_->answeredUpTo();
     std::lock_guard lock(lock_);
     if (geometries_.size() >= maxRememberedGeometries) {
         // Windows come and go; a full table is simply started again.
         geometries_.clear();
     }
-    geometries_[window] = KnownGeometry{decoration, client};
+    geometries_[window] = KnownGeometry{decoration, client, answered, written};
 }
 
-void Desktop::noteClientSize(xcb_window_t window, Size client) {
+void Desktop::noteClientSize(xcb_window_t window, Size client, unsigned int sequence) {
     std::lock_guard lock(lock_);
     auto it = geometries_.find(window);
-    if (it != geometries_.end()) {
+    // A notification sent before the last read was answered tells less than the read did; one
+    // after a write of ours may still be the window manager's answer to an earlier request.
+    // Either would make the next move resize the window back.
+    if (it != geometries_.end() && !it->second.written && sequence >= it->second.answered) {
         it->second.client = client;
     }
 }

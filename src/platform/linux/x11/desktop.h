@@ -40,8 +40,11 @@ public:
     WmSync& sync() { return *sync_; }
 
     /// Waits (bounded) until the window manager has carried out the writes sent so far, so that
-    /// the next read sees them. Any thread.
+    /// the next read sees them. Any thread. The calls below that take a deadline share the one
+    /// of a call already under way: a call bounded by the messaging timeout waits that long at
+    /// most in all.
     void settle();
+    void settle(Deadline deadline);
 
     /// Waits for the server so far, on both connections (Connection::serverWaits plus the
     /// window-manager barriers), for measurements.
@@ -50,13 +53,14 @@ public:
     /// The client windows named by root, bottom to top: the window manager's client list, or
     /// without one the mapped ordinary top-level windows (one more round trip).
     std::vector<xcb_window_t> clients(const RootFacts& root);
+    std::vector<xcb_window_t> clients(const RootFacts& root, Deadline deadline);
 
     /// The window manager's clients in their true stacking order, bottom to top: ordered by
     /// where their frames (top-level ancestors) stand among the root's children. Window
     /// managers do not all keep _NET_CLIENT_LIST_STACKING up to date (fluxbox leaves it alone
     /// when it raises a window), but the server's stacking of the frames is always true.
     /// Clients whose frame cannot be found keep their place from the list.
-    std::vector<xcb_window_t> stacked(const RootFacts& root);
+    std::vector<xcb_window_t> stacked(const RootFacts& root, Deadline deadline);
 
     /// How writes go at the moment, without a round trip where the last read already told.
     WriteContext writeContext();
@@ -65,22 +69,31 @@ public:
     /// and the extents are missing or absurd, measured from the frame window itself (the
     /// client's top-level ancestor), which costs a round trip or two.
     Decoration decorationFor(const WindowFacts& facts, bool managed);
+    Decoration decorationFor(const WindowFacts& facts, bool managed, Deadline deadline);
     /// The outer frame in root coordinates with decorationFor; absent without geometry.
     std::optional<Rect> frameFor(const WindowFacts& facts, bool managed);
 
     /// What writes need to know of a window without asking the server each time.
     struct KnownGeometry {
         Decoration decoration;
-        /// The client size, as last read, written or reported by the server.
+        /// The client size, as last read or written, or reported by the server since.
         Size client;
+        /// How far replies had been read when it was noted (Connection::answeredUpTo).
+        unsigned int answered = 0;
+        /// Noted from a write: it stands until a read, whatever notifications say.
+        bool written = false;
     };
     /// A window's geometry as last known; read when it was never read. Absent when the
     /// window is gone or the server does not answer.
     std::optional<KnownGeometry> geometry(xcb_window_t window);
-    /// Remembers what a read found or a write asked for, for later writes.
-    void noteGeometry(xcb_window_t window, const Decoration& decoration, Size client);
-    /// Updates the client size of a window already known (from its configure events).
-    void noteClientSize(xcb_window_t window, Size client);
+    std::optional<KnownGeometry> geometry(xcb_window_t window, Deadline deadline);
+    /// Remembers what a read found or (written) a write asked for, for later writes.
+    void noteGeometry(xcb_window_t window, const Decoration& decoration, Size client,
+                      bool written = false);
+    /// Updates the client size of a window already known from a configure notification sent
+    /// when the server had handled this program's requests up to sequence; ignored when it is
+    /// older than the last read, or a write of ours has not been read back since.
+    void noteClientSize(xcb_window_t window, Size client, unsigned int sequence);
 
     /// The name of an atom (monitor names); cached, since atoms never change name.
     std::string atomName(xcb_atom_t atom);

@@ -73,25 +73,27 @@ AxStatus X11Accessibility::setMessagingTimeout(const Element& element, double se
     return ax::success;
 }
 
-std::optional<xcb_window_t> X11Accessibility::activeWindow(const RootFacts& root) {
+std::optional<xcb_window_t> X11Accessibility::activeWindow(const RootFacts& root,
+                                                           Deadline deadline) {
     if (root.wm) {
         return root.activeWindow;
     }
-    return focusedTopLevel(desktop_.connection());
+    return focusedTopLevel(desktop_.connection(), deadline);
 }
 
 AxResult X11Accessibility::copyAttribute(const Element& element, std::string_view attribute) {
     if (desktop_.connection().isBroken()) {
         return failed(ax::cannotComplete);
     }
+    const Deadline deadline = desktop_.connection().deadline();
     switch (element.kind) {
     case Element::Kind::window:
         if (auto w = windowOf(element)) {
-            return windowAttribute(*w, attribute);
+            return windowAttribute(*w, attribute, deadline);
         }
         return failed(ax::invalidUIElement);
     case Element::Kind::application:
-        return applicationAttribute(element.pid, attribute);
+        return applicationAttribute(element.pid, attribute, deadline);
     case Element::Kind::systemWide:
         return failed(ax::attributeUnsupported);
     case Element::Kind::none:
@@ -100,7 +102,8 @@ AxResult X11Accessibility::copyAttribute(const Element& element, std::string_vie
     return failed(ax::invalidUIElement);
 }
 
-AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view attribute) {
+AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view attribute,
+                                           Deadline deadline) {
     if (attribute == ax::title) {
         // A tracked client's title is kept current by its property events: saving the keys of
         // many windows costs no round trip each.
@@ -123,10 +126,9 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
     } else {
         return failed(ax::attributeUnsupported);
     }
-    desktop_.settle();
+    desktop_.settle(deadline);
     RootRequest rootRequest = desktop_.root().send(rootFacts);
     FactsRequest request = desktop_.facts().send({window}, facts);
-    Deadline deadline = desktop_.connection().deadline();
     RootFacts root = desktop_.root().collect(rootRequest, deadline);
     WindowFacts f = std::move(desktop_.facts().collect(request, deadline).front());
     if (root.timedOut) {
@@ -145,13 +147,13 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
         return value(*f.title);
     }
     if (attribute == ax::main) {
-        return value(activeWindow(root) == window);
+        return value(activeWindow(root, deadline) == window);
     }
     bool managed = root.wm.has_value();
     if (!f.client) {
         return failed(ax::cannotComplete);
     }
-    Decoration decoration = desktop_.decorationFor(f, managed);
+    Decoration decoration = desktop_.decorationFor(f, managed, deadline);
     desktop_.noteGeometry(window, decoration, f.client->size());
     Rect outer = expanded(*f.client, decoration);
     Rect global = rootToGlobal(outer, root.primary());
@@ -161,16 +163,17 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
     return value(global.size());
 }
 
-std::optional<xcb_window_t> X11Accessibility::focusedWindowOf(ProcessId pid, AxStatus& status) {
-    desktop_.settle();
-    RootFacts root = desktop_.root().read(rootClients | rootActive);
+std::optional<xcb_window_t> X11Accessibility::focusedWindowOf(ProcessId pid, AxStatus& status,
+                                                              Deadline deadline) {
+    desktop_.settle(deadline);
+    RootFacts root = desktop_.root().read(rootClients | rootActive, deadline);
     if (root.timedOut) {
         status = ax::cannotComplete;
         return std::nullopt;
     }
-    std::vector<xcb_window_t> clients = desktop_.clients(root);
-    auto facts = desktop_.facts().read(clients, factAttributes | factPid);
-    auto active = activeWindow(root);
+    std::vector<xcb_window_t> clients = desktop_.clients(root, deadline);
+    auto facts = desktop_.facts().read(clients, factAttributes | factPid, deadline);
+    auto active = activeWindow(root, deadline);
     status = ax::success;
     std::optional<xcb_window_t> topmost;
     for (const WindowFacts& f : facts) {
@@ -190,18 +193,19 @@ std::optional<xcb_window_t> X11Accessibility::focusedWindowOf(ProcessId pid, AxS
     return topmost;
 }
 
-AxResult X11Accessibility::applicationAttribute(ProcessId pid, std::string_view attribute) {
+AxResult X11Accessibility::applicationAttribute(ProcessId pid, std::string_view attribute,
+                                                Deadline deadline) {
     if (pid <= 0) {
         return failed(ax::invalidUIElement);
     }
     if (attribute == ax::windows) {
-        desktop_.settle();
-        RootFacts root = desktop_.root().read(rootClients);
+        desktop_.settle(deadline);
+        RootFacts root = desktop_.root().read(rootClients, deadline);
         if (root.timedOut) {
             return failed(ax::cannotComplete);
         }
-        std::vector<xcb_window_t> clients = desktop_.clients(root);
-        auto facts = desktop_.facts().read(clients, factPid);
+        std::vector<xcb_window_t> clients = desktop_.clients(root, deadline);
+        auto facts = desktop_.facts().read(clients, factPid, deadline);
         Value::Array windows;
         bool timedOut = false;
         // Front to back, as the platform lists an application's windows.
@@ -218,23 +222,23 @@ AxResult X11Accessibility::applicationAttribute(ProcessId pid, std::string_view 
     }
     if (attribute == ax::focusedWindow) {
         AxStatus status = ax::success;
-        auto window = focusedWindowOf(pid, status);
+        auto window = focusedWindowOf(pid, status, deadline);
         if (!window) {
             return failed(status);
         }
         return value(windowElement(*window, pid));
     }
     if (attribute == ax::frontmost) {
-        desktop_.settle();
-        RootFacts root = desktop_.root().read(rootActive);
+        desktop_.settle(deadline);
+        RootFacts root = desktop_.root().read(rootActive, deadline);
         if (root.timedOut) {
             return failed(ax::cannotComplete);
         }
-        auto active = activeWindow(root);
+        auto active = activeWindow(root, deadline);
         if (!active) {
             return value(false);
         }
-        WindowFacts f = desktop_.facts().read(*active, factPid);
+        WindowFacts f = desktop_.facts().read(*active, factPid, deadline);
         return value(f.exists && f.pid == pid);
     }
     return failed(ax::attributeUnsupported);
@@ -245,6 +249,7 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
     if (desktop_.connection().isBroken()) {
         return ax::cannotComplete;
     }
+    const Deadline deadline = desktop_.connection().deadline();
     if (element.kind == Element::Kind::application && attribute == ax::frontmost) {
         if (v.asBool() != true) {
             return ax::illegalArgument;
@@ -258,8 +263,8 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
             }
         }
         AxStatus status = ax::success;
-        if (!target || !desktop_.facts().read(*target, factAttributes).exists) {
-            target = focusedWindowOf(element.pid, status);
+        if (!target || !desktop_.facts().read(*target, factAttributes, deadline).exists) {
+            target = focusedWindowOf(element.pid, status, deadline);
         }
         if (!target) {
             return status == ax::success ? ax::failure : status;
@@ -277,7 +282,7 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
         if (!point) {
             return ax::illegalArgument;
         }
-        auto geometry = desktop_.geometry(*window);
+        auto geometry = desktop_.geometry(*window, deadline);
         if (!geometry) {
             return ax::invalidUIElement;
         }
@@ -289,14 +294,14 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
         if (!size) {
             return ax::illegalArgument;
         }
-        auto geometry = desktop_.geometry(*window);
+        auto geometry = desktop_.geometry(*window, deadline);
         if (!geometry) {
             return ax::invalidUIElement;
         }
         desktop_.writer().resize(*window, *size, geometry->decoration, desktop_.writeContext());
         // A move that follows carries this size, not the one before.
         desktop_.noteGeometry(*window, geometry->decoration,
-                              clientSizeFor(*size, geometry->decoration));
+                              clientSizeFor(*size, geometry->decoration), true);
         return ax::success;
     }
     if (attribute == ax::main) {

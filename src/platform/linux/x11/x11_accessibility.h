@@ -40,13 +40,13 @@ private:
     /// The live window an element names; absent for other elements and destroyed windows.
     std::optional<xcb_window_t> windowOf(const Element& element) const;
     Element windowElement(xcb_window_t window, ProcessId pid);
-    AxResult windowAttribute(xcb_window_t window, std::string_view attribute);
-    AxResult applicationAttribute(ProcessId pid, std::string_view attribute);
+    AxResult windowAttribute(xcb_window_t window, std::string_view attribute, Deadline deadline);
+    AxResult applicationAttribute(ProcessId pid, std::string_view attribute, Deadline deadline);
     /// The window of pid that has (or would get) the keyboard focus: the active window when
     /// pid owns it, else pid's topmost mapped client.
-    std::optional<xcb_window_t> focusedWindowOf(ProcessId pid, AxStatus& status);
+    std::optional<xcb_window_t> focusedWindowOf(ProcessId pid, AxStatus& status, Deadline deadline);
     /// The active window: the window manager's, or the input focus without one.
-    std::optional<xcb_window_t> activeWindow(const RootFacts& root);
+    std::optional<xcb_window_t> activeWindow(const RootFacts& root, Deadline deadline);
 
     Desktop& desktop_;
     ObserverHub hub_;

@@ -60,14 +60,15 @@ ProcessId X11Workspace::currentProcessId() {
     return self_;
 }
 
-std::map<ProcessId, std::vector<xcb_window_t>> X11Workspace::clientsByProcess() {
+std::map<ProcessId, std::vector<xcb_window_t>> X11Workspace::clientsByProcess(Deadline deadline) {
     // Read afresh: a window that just appeared may not have reached the tracker yet.
     std::map<ProcessId, std::vector<xcb_window_t>> result;
-    RootFacts root = desktop_.root().read(rootClients);
+    RootFacts root = desktop_.root().read(rootClients, deadline);
     if (root.timedOut) {
         return result;
     }
-    for (const WindowFacts& f : desktop_.facts().read(desktop_.clients(root), factPid)) {
+    for (const WindowFacts& f :
+         desktop_.facts().read(desktop_.clients(root, deadline), factPid, deadline)) {
         if (f.exists && f.pid) {
             result[*f.pid].push_back(f.id);
         }
@@ -75,7 +76,8 @@ std::map<ProcessId, std::vector<xcb_window_t>> X11Workspace::clientsByProcess() 
     return result;
 }
 
-std::vector<RunningApplication> X11Workspace::describe(const std::vector<ProcessId>& pids) {
+std::vector<RunningApplication> X11Workspace::describe(const std::vector<ProcessId>& pids,
+                                                       Deadline deadline) {
     // What the tracker knows is current (its events keep it so) and costs no round trip; only
     // a process it has not seen yet, whose window just appeared, is read afresh.
     ClientTracker& tracker = desktop_.tracker();
@@ -90,7 +92,7 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
     }
     std::vector<xcb_window_t> windows;
     if (unknown) {
-        auto fresh = clientsByProcess();
+        auto fresh = clientsByProcess(deadline);
         for (ProcessId pid : pids) {
             if (clients[pid].empty()) {
                 auto& own = clients[pid];
@@ -112,7 +114,6 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
     FactsRequest request = reader.send(windows, factClass | factType | factState);
     // Icons can be large: they are read once per application and kept.
     FactsRequest iconRequest = reader.send(iconless, factIcon);
-    Deadline deadline = desktop_.connection().deadline();
     auto facts = reader.collect(request, deadline);
     auto iconFacts = reader.collect(iconRequest, deadline);
     std::map<xcb_window_t, const WindowFacts*> byWindow;
@@ -182,17 +183,22 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
 
 std::vector<RunningApplication> X11Workspace::runningApplications() {
     // Processes in the order the tracker first saw them, then any it has not seen yet.
+    const Deadline deadline = desktop_.connection().deadline();
     std::vector<ProcessId> pids = desktop_.tracker().processes();
-    for (const auto& entry : clientsByProcess()) {
+    for (const auto& entry : clientsByProcess(deadline)) {
         if (std::find(pids.begin(), pids.end(), entry.first) == pids.end()) {
             pids.push_back(entry.first);
         }
     }
-    return describe(pids);
+    return describe(pids, deadline);
 }
 
 std::optional<RunningApplication> X11Workspace::application(ProcessId pid) {
-    auto apps = describe({pid});
+    return application(pid, desktop_.connection().deadline());
+}
+
+std::optional<RunningApplication> X11Workspace::application(ProcessId pid, Deadline deadline) {
+    auto apps = describe({pid}, deadline);
     if (apps.empty()) {
         return std::nullopt;
     }
@@ -200,17 +206,18 @@ std::optional<RunningApplication> X11Workspace::application(ProcessId pid) {
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
-    RootFacts root = desktop_.root().read(rootActive);
+    const Deadline deadline = desktop_.connection().deadline();
+    RootFacts root = desktop_.root().read(rootActive, deadline);
     std::optional<xcb_window_t> active =
-        root.wm ? root.activeWindow : focusedTopLevel(desktop_.connection());
+        root.wm ? root.activeWindow : focusedTopLevel(desktop_.connection(), deadline);
     if (!active) {
         return std::nullopt;
     }
-    WindowFacts f = desktop_.facts().read(*active, factPid);
+    WindowFacts f = desktop_.facts().read(*active, factPid, deadline);
     if (!f.exists || !f.pid) {
         return std::nullopt;
     }
-    return application(*f.pid);
+    return application(*f.pid, deadline);
 }
 
 Subscription X11Workspace::onActiveSpaceChanged(std::function<void()> handler) {
