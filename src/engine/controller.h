@@ -161,6 +161,10 @@ public:
     /// when windows came or went.
     void appChanged(ProcessId pid);
 
+    /// A window of application pid was destroyed: one synchronisation 0.1 s later, whichever
+    /// application owned it, so that its card closes the gap (under the same quiet-period rule).
+    void windowDestroyed(ProcessId pid);
+
     /// A window was resized: unless it is the echo of the engine's own placement, its split is
     /// applied on the next coalescing tick.
     void windowResized(const Element& element);

@@ -24,6 +24,22 @@ void Controller::appChanged(ProcessId pid) {
                                            }));
 }
 
+void Controller::windowDestroyed(ProcessId) {
+    // Unlike other changes of a background application, a closed window cannot wait for the
+    // next activation: its card would show a hole until then, and every switch would spend
+    // writes on a window that is gone.
+    pendingSync.cancel();
+    pendingSync = platform_.dispatch.after(
+        appChangeDelay, weakly([](Controller& self) {
+            if (!(self.now() > self.quietUntil)) {
+                self.syncAfterQuiet();
+                return;
+            }
+            auto frontmost = self.platform_.workspace.frontmostApplication();
+            self.sync(frontmost ? std::optional<ProcessId>(frontmost->pid) : std::nullopt);
+        }));
+}
+
 void Controller::syncAfterQuiet() {
     pendingSync.cancel();
     pendingSync = platform_.dispatch.after(

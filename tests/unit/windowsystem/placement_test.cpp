@@ -473,6 +473,19 @@ TEST_F(Placement, ParkOfAHungApplicationEndsAfterABoundedWait) {
     EXPECT_EQ(sim.now(), queued) << "the main thread did not wait";
 }
 
+TEST_F(Placement, ParkOfAWindowThatIsGoneTriesOnceWithoutPausing) {
+    const WindowNumber w = known();
+    sim.desktop().closeWindow(w);
+    const double queued = sim.now();
+    server().park(w);
+    sim.drainQueues();
+
+    EXPECT_THAT(windowLog(), ElementsAre("park " + std::to_string(w) + " attempt 0: AX " +
+                                         std::to_string(ax::invalidUIElement)));
+    ASSERT_EQ(sim.log().entries().size(), 1u);
+    EXPECT_EQ(sim.log().entries().front().time, queued) << "the writer never paused";
+}
+
 TEST_F(Placement, ParkOfAnUnknownWindowLogsAndQueuesNothing) {
     known();
     server().park(4242);

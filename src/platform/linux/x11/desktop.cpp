@@ -182,6 +182,9 @@ std::optional<Desktop::KnownGeometry> Desktop::geometry(xcb_window_t window, Dea
         }
     }
     WindowFacts f = facts_.read(window, factGeometry | factExtents, deadline);
+    if (!f.exists && !f.timedOut) {
+        numbers_.markGone(window);
+    }
     if (!f.exists || !f.client) {
         return std::nullopt;
     }

@@ -26,6 +26,10 @@ WindowNumber WindowNumbers::number(xcb_window_t window) {
 std::optional<xcb_window_t> WindowNumbers::window(WindowNumber number) {
     std::lock_guard lock(lock_);
     if (auto it = windows_.find(number); it != windows_.end()) {
+        auto named = numbers_.find(it->second);
+        if (named != numbers_.end() && named->second.gone) {
+            return std::nullopt;
+        }
         return it->second;
     }
     if (number >= firstReissued || number == XCB_WINDOW_NONE || !used_.insert(number).second) {
@@ -46,6 +50,13 @@ void WindowNumbers::retire(xcb_window_t window) {
     }
     windows_.erase(it->second.number);
     numbers_.erase(it);
+}
+
+void WindowNumbers::markGone(xcb_window_t window) {
+    std::lock_guard lock(lock_);
+    if (auto it = numbers_.find(window); it != numbers_.end()) {
+        it->second.gone = true;
+    }
 }
 
 void WindowNumbers::created(xcb_window_t window, unsigned int sequence) {

@@ -34,6 +34,9 @@ public:
     std::optional<xcb_window_t> window(WindowNumber number);
     /// The window was destroyed: its number stands for nothing any more.
     void retire(xcb_window_t window);
+    /// The server said the window does not exist: calls on its number fail from now on, but the
+    /// number stays the window's until its destruction is reported (which names it).
+    void markGone(xcb_window_t window);
     /// A window was created under this id once the server had handled this program's requests
     /// up to sequence (the event's): a number given on an answer from before then is a
     /// destroyed window's, and is retired. One given on a later answer already is the new
@@ -46,6 +49,7 @@ private:
     struct Named {
         WindowNumber number = 0;
         unsigned int answered = 0;
+        bool gone = false;
     };
 
     std::function<unsigned int()> answered_;

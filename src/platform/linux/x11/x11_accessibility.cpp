@@ -135,6 +135,9 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
         return failed(ax::cannotComplete);
     }
     if (AxStatus status = statusOf(f); status != ax::success) {
+        if (status == ax::invalidUIElement) {
+            desktop_.numbers().markGone(window);
+        }
         return failed(status);
     }
     if (attribute == ax::subrole) {
