@@ -136,6 +136,54 @@ TEST_P(WindowServerOnX11, TheWatcherReportsNewClosedAndResizedWindows) {
         << "a closed window";
 }
 
+TEST_P(WindowServerOnX11, AWindowWhoseIdComesBackIsANewWindowWithItsOwnOwnerKeyAndWatch) {
+    WatcherRecorder recorder(driver->platform(), *server);
+    recorder.watcher.start();
+    auto listed = [&](WindowNumber window) {
+        auto windows = server->list().value_or(std::vector<WindowNumber>{});
+        return std::find(windows.begin(), windows.end(), window) != windows.end();
+    };
+    auto quit = [&](const DriverWindow& window) {
+        driver->process(window.pid)->command("quit");
+        return driver->settleUntil([&] { return !listed(window.number); });
+    };
+    const DriverWindow gone = driver->openClient({"--class", "old,Old"}, {100, 100, 400, 300});
+    ASSERT_TRUE(driver->settleUntil([&] { return listed(gone.number); }));
+    ASSERT_TRUE(quit(gone));
+
+    // A new client gets the slot the old one freed, and with it the same window ids.
+    DriverWindow again;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        again = driver->openClient({"--class", "new,New"}, {150, 150, 400, 300});
+        if (again.number == gone.number) {
+            break;
+        }
+        ASSERT_TRUE(quit(again));
+    }
+    ASSERT_EQ(again.number, gone.number) << "X did not hand the id out again";
+
+    std::optional<WindowNumber> renamed;
+    ASSERT_TRUE(driver->settleUntil([&] {
+        for (WindowNumber w : server->list().value_or(std::vector<WindowNumber>{})) {
+            if (auto owner = server->owners().find(w);
+                owner != server->owners().end() && owner->second == again.pid) {
+                renamed = w;
+                return true;
+            }
+        }
+        return false;
+    })) << "the new window was taken for the closed one";
+    EXPECT_NE(*renamed, gone.number);
+    EXPECT_EQ(server->keys({*renamed}).at(*renamed).app, "New");
+    EXPECT_TRUE(recorder.watcher.isWatching(again.pid));
+
+    recorder.changes.clear();
+    driver->closeWindow(again);
+    EXPECT_TRUE(driver->settleUntil([&] { return recorder.changed(again.pid); }))
+        << "its closing went unnoticed";
+    EXPECT_FALSE(listed(*renamed));
+}
+
 TEST_P(WindowServerOnX11, ADesktopSwitchChangesTheActiveSpace) {
     if (!managed()) {
         GTEST_SKIP() << "one space per display without a window manager";
