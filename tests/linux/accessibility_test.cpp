@@ -165,7 +165,8 @@ TEST_P(AccessibilityTest, ACallWaitsOneTimeoutAtMostWhateverItReads) {
     Accessibility& ax = backend->platform().accessibility;
     constexpr double timeout = 1.0;
     ax.setMessagingTimeout(ax.systemWide(), timeout);
-    // A write the window manager has not carried out yet: reads first wait for it.
+    // A write the window manager has not carried out yet: reads first wait for it (without a
+    // window manager there is nothing to wait for, and one timeout is all there can be).
     ASSERT_EQ(ax.setAttribute(windowElement(victim), ax::position, Value(Point{50, 60})),
               ax::success);
     ASSERT_EQ(grabber.process->command("grab"), "ok");

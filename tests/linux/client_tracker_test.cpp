@@ -137,6 +137,7 @@ TEST_P(ClientTrackerTest, ABurstOfClientListChangesIsReadOncePerDrain) {
     EXPECT_EQ(repliesFor(40), one);
 }
 
+// Without a window manager a move sends no size at all; with one it must send the right one.
 TEST_P(ClientTrackerTest, AMoveCarriesTheSizeLastWrittenOrReadNotAnOlderNotification) {
     XSession::Client c = client({"--geometry", "300x200+100+100"});
     struct Case {
@@ -173,7 +174,8 @@ TEST_P(ClientTrackerTest, AMoveCarriesTheSizeLastWrittenOrReadNotAnOlderNotifica
         EXPECT_TRUE(waitUntil([&] {
             return ax.copyAttribute(w, ax::position).value.asPoint() == to &&
                    ax.copyAttribute(w, ax::size).value.asSize() == larger;
-        })) << "width " << ax.copyAttribute(w, ax::size).value.asSize().value_or(Size()).width;
+        })) << "width "
+            << ax.copyAttribute(w, ax::size).value.asSize().value_or(Size()).width;
         ASSERT_EQ(ax.setAttribute(w, ax::size, Value(*before)), ax::success);
         to.x += 20;
     }

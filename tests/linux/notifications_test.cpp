@@ -149,7 +149,9 @@ TEST_P(NotificationsTest, AnApplicationKeepsItsNameWhateverOrderItsWindowsStandI
         // A window manager stacks the frames: it raises the window it activates.
         ASSERT_TRUE(session->run(
             {"xdotool", managed() ? "windowactivate" : "windowraise", std::to_string(top)}));
-        ASSERT_TRUE(waitUntil([&] { return probe->frontToBack({c.window, second}).front() == top; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return probe->frontToBack({c.window, second}).front() == top;
+        }));
         ASSERT_TRUE(spinUntil([&] { return name().has_value(); }));
         EXPECT_EQ(name(), "First") << "named after the window it had first";
     }

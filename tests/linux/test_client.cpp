@@ -13,8 +13,8 @@
 // --icon W,H,PIXELS sets one _NET_WM_ICON entry that claims W × H but holds PIXELS pixels.
 // Commands: "resize W H", "move X Y", "title TEXT", "unmap", "map", "destroy", "grab" (the
 // whole server: no other client is answered until "ungrab"), "ungrab", "open [INSTANCE,CLASS]" (a
-// second normal window, of the window's class or the one given; the answer is its id), "dialog" (a transient dialog of the window; the answer is its
-// id), "quit". Every other answer is "ok".
+// second normal window, of the window's class or the one given; the answer is its id), "dialog" (a
+// transient dialog of the window; the answer is its id), "quit". Every other answer is "ok".
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

@@ -121,6 +121,7 @@ void ClientTracker::track(const WindowFacts& f, bool report) {
     clients_[f.id] = client;
     if (client.pid != 0) {
         firstSeen_.emplace(client.pid, client.order);
+        byProcess_[client.pid].push_back(f.id);
     }
     if (report && client.pid != 0) {
         windowAppeared.fire(f.id, client.pid);
@@ -142,9 +143,16 @@ void ClientTracker::forget(xcb_window_t window, bool destroyed) {
     if (pid == 0) {
         return;
     }
+    auto own = byProcess_.find(pid);
+    bool last = true;
+    if (own != byProcess_.end()) {
+        std::erase(own->second, window);
+        last = own->second.empty();
+        if (last) {
+            byProcess_.erase(own);
+        }
+    }
     windowGone.fire(window, pid, destroyed);
-    bool last = std::none_of(clients_.begin(), clients_.end(),
-                             [pid](const auto& entry) { return entry.second.pid == pid; });
     if (last) {
         firstSeen_.erase(pid);
         applicationGone.fire(pid);
@@ -296,18 +304,8 @@ std::optional<ProcessId> ClientTracker::pidOf(xcb_window_t window) const {
 }
 
 std::vector<xcb_window_t> ClientTracker::windowsOf(ProcessId pid) const {
-    std::vector<std::pair<std::uint64_t, xcb_window_t>> own;
-    for (const auto& [w, client] : clients_) {
-        if (client.pid == pid) {
-            own.emplace_back(client.order, w);
-        }
-    }
-    std::sort(own.begin(), own.end());
-    std::vector<xcb_window_t> result;
-    for (const auto& entry : own) {
-        result.push_back(entry.second);
-    }
-    return result;
+    auto own = byProcess_.find(pid);
+    return own != byProcess_.end() ? own->second : std::vector<xcb_window_t>{};
 }
 
 std::vector<std::optional<WindowFacts>>

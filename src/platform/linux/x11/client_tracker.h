@@ -108,6 +108,8 @@ private:
     bool rescanOwed_ = false;
     bool activeOwed_ = false;
     std::map<xcb_window_t, Client> clients_;
+    /// The clients of each process, in the order they were first tracked.
+    std::map<ProcessId, std::vector<xcb_window_t>> byProcess_;
     std::map<ProcessId, std::uint64_t> firstSeen_;
     std::uint64_t order_ = 0;
     std::optional<xcb_window_t> active_;
