@@ -109,7 +109,6 @@ TEST_P(EngineOnX11, AClosedWindowOfABackgroundApplicationLeavesTheCardOnScreen) 
         auto app = driver->platform().workspace.frontmostApplication();
         return app && app->pid == front.pid;
     }));
-    driver->pass(Controller::quietPeriod);
 
     driver->closeWindow(back);
     EXPECT_TRUE(driver->settleUntil([&] {
