@@ -8,16 +8,16 @@
 #include "model/geometry.h"
 #include "model/ids.h"
 #include "model/layout.h"
+#include "model/spacing_zone.h"
 #include "overlays/drop_grid.h"
 #include "overlays/grab_layer.h"
-#include "overlays/spacing_zone.h"
 #include "overlays/strip.h"
 #include "persistence/group_store.h"
 #include "persistence/saved_card.h"
-#include "platform/image.h"
 #include "platform/platform.h"
 #include "platform/subscription.h"
 #include "platform/work_item.h"
+#include "scene/image.h"
 #include "windowsystem/app_watcher.h"
 #include "windowsystem/window_server.h"
 
@@ -124,8 +124,9 @@ public:
     /// Makes the card at index current (a click on a strip row).
     void pick(int index);
 
-    /// The frames of a card on the usable area `in`, with the global spacing.
-    std::vector<Rect> frames(const Card& card, const Rect& in);
+    /// One frame per slot of the card's layout (or its place) on the usable area `in`, with the
+    /// card's effective spacing: what the grab layer outlines and resizes measure against.
+    std::vector<Rect> slotFrames(const Card& card, const Rect& in);
 
     /// One frame per window of the card: its slot's frame, and for the windows past the last
     /// slot (a card of more than four windows, only from a hand-edited groups file) the last

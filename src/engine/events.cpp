@@ -1,6 +1,5 @@
 // Application and resize events: debounced synchronisation after application changes, and the
 // split of the current card following a window the user resizes.
-#include "engine/card_spacing.h"
 #include "engine/controller.h"
 #include "engine/resize_split.h"
 
@@ -130,10 +129,10 @@ void Controller::applyResize(WindowNumber window) {
         return;
     }
 
-    const std::vector<Rect> before = frames(*card, rect);
+    const std::vector<Rect> before = slotFrames(*card, rect);
     card->split = *split;
     const Card updated = *card;
-    const std::vector<Rect> after = frames(updated, rect);
+    const std::vector<Rect> after = slotFrames(updated, rect);
     // The neighbours follow at once; the window under the user's pointer is left alone until
     // the resize settles.
     for (std::size_t i = 0; i < updated.windows.size(); ++i) {
@@ -159,7 +158,7 @@ void Controller::settle(SpaceId space, WindowNumber window, Rect area) {
         return;
     }
     const auto index = static_cast<std::size_t>(position - card->windows.begin());
-    const std::vector<Rect> slots = frames(*card, area);
+    const std::vector<Rect> slots = slotFrames(*card, area);
     if (index >= slots.size()) {
         return;
     }

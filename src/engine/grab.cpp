@@ -1,19 +1,11 @@
 // Grab mode: the strip and grab layer while fn is held, joining a card dragged from the strip,
 // and dragging a window to a slot, another card or a card of its own.
-#include "engine/card_spacing.h"
 #include "engine/controller.h"
 #include "overlays/flip.h"
 
 #include <algorithm>
 
 namespace vesk {
-
-namespace {
-
-/// Screen-point distance of the ghost panel's origin from the pointer.
-constexpr double ghostOffset = 24;
-
-} // namespace
 
 void Controller::beginHold() {
     aim(windows.mouseScreen());
@@ -117,8 +109,7 @@ void Controller::grabStarted(int slot) {
     }
     grabbed = card->windows[static_cast<std::size_t>(slot)];
     grab.setGhost(iconOf(*grabbed));
-    const Point pointer = platform_.screens.pointerLocation();
-    grab.ghostPanel().setFrameOrigin({pointer.x - ghostOffset, pointer.y - ghostOffset});
+    grab.followPointer();
     grab.ghostPanel().orderFrontRegardless();
     const Deck& deck = decks[*space];
     strip.show(stripCards(deck), deck.current, true, windows.display);

@@ -138,12 +138,12 @@ void Controller::relayout(SpaceId space, bool live) {
     }
 }
 
-std::vector<Rect> Controller::frames(const Card& card, const Rect& in) {
+std::vector<Rect> Controller::slotFrames(const Card& card, const Rect& in) {
     return vesk::frames(card, in, spacing());
 }
 
 std::vector<Rect> Controller::windowFrames(const Card& card, const Rect& in) {
-    std::vector<Rect> result = frames(card, in);
+    std::vector<Rect> result = slotFrames(card, in);
     if (result.empty()) {
         return result;
     }
@@ -215,7 +215,7 @@ void Controller::showGrab(SpaceId space) {
         return;
     }
     const Rect rect = usableArea();
-    grab.show(frames(*card, rect), rect);
+    grab.show(slotFrames(*card, rect), rect);
 }
 
 std::vector<Strip::Card> Controller::stripCards(const Deck& deck) const {

@@ -1,6 +1,5 @@
 // Spacing: drags on the grab layer's spacing zones (the current card's own gap and margins),
 // the global spacing settings and the excluded applications.
-#include "engine/card_spacing.h"
 #include "engine/controller.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "model/card.h"
 #include "model/geometry.h"
-#include "overlays/spacing_zone.h"
+#include "model/spacing_zone.h"
 
 #include <optional>
 #include <string>

@@ -13,12 +13,16 @@ Card::Card(std::vector<WindowNumber> windows, std::optional<Layout> layout)
     this->layout = layout && layout->slotCount() == count ? *layout : Layout::defaultLayout(count);
 }
 
+Spacing effectiveSpacing(const Card& card, const Spacing& global) {
+    return Spacing{
+        card.gap.value_or(global.gap),
+        card.margin.value_or(global.margin),
+        card.marginY ? *card.marginY : (card.margin ? *card.margin : global.marginY),
+    };
+}
+
 std::vector<Rect> frames(const Card& card, const Rect& in, const Spacing& global) {
-    const double gap = card.gap.value_or(global.gap);
-    const double margin = card.margin.value_or(global.margin);
-    // A card's own horizontal margin also stands in for its vertical one, ahead of the global.
-    const double marginY =
-        card.marginY ? *card.marginY : (card.margin ? *card.margin : global.marginY);
+    const auto [gap, margin, marginY] = effectiveSpacing(card, global);
     if (card.windows.size() == 1 && card.place && card.place->slot >= 0 &&
         card.place->slot < card.place->layout.slotCount()) {
         const auto slots = card.place->layout.frames(in, gap, margin, marginY, neutralSplit);

@@ -45,6 +45,11 @@ struct Spacing {
     friend bool operator==(const Spacing&, const Spacing&) = default;
 };
 
+/// The gap, horizontal and vertical margins a card is laid out with: its own values, else the
+/// global ones. A card's own horizontal margin also stands in for its vertical one, ahead of the
+/// global vertical margin.
+Spacing effectiveSpacing(const Card& card, const Spacing& global);
+
 /// The frames of a card's slots in the usable area `in` (top-left origin), resolving the card's
 /// own spacing against the global one. Window i of the card belongs in frame i.
 std::vector<Rect> frames(const Card& card, const Rect& in, const Spacing& global);

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "model/geometry.h"
-#include "overlays/scene/color.h"
-#include "platform/image.h"
 #include "platform/panel.h"
 #include "platform/screens.h"
 #include "platform/ui.h"
+#include "scene/color.h"
+#include "scene/image.h"
 
 #include <memory>
 #include <optional>

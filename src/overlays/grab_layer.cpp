@@ -122,6 +122,9 @@ void GrabLayer::rebuild(const Rect& area, std::vector<SpacingZone> zones) {
     for (const Rect& slot : slots_) {
         buttons_.emplace_back(buttonFrame(slot));
     }
+    // The new buttons start unlit, and so does the hover: the next move lights the button that
+    // is under the pointer now.
+    hoveredButton_.reset();
     zones_ = std::move(zones);
     handles_.clear();
     for (const SpacingZone& zone : zones_) {
@@ -159,6 +162,11 @@ void GrabLayer::setGhost(std::optional<Image> image) {
         scene.add(ImageShape{{0, 0, ghostSide, ghostSide}, *image});
     }
     ghostPanel_->setScene(std::move(scene));
+}
+
+void GrabLayer::followPointer() {
+    const Point pointer = screens_.pointerLocation();
+    ghostPanel_->setFrameOrigin({pointer.x - ghostSide / 2, pointer.y - ghostSide / 2});
 }
 
 std::optional<int> GrabLayer::zoneIndex(Point point) const {
@@ -308,8 +316,7 @@ void GrabLayer::mouseDragged(Point point) {
     if (!press_.drag(point, onDragStart)) {
         return;
     }
-    const Point pointer = screens_.pointerLocation();
-    ghostPanel_->setFrameOrigin({pointer.x - ghostSide / 2, pointer.y - ghostSide / 2});
+    followPointer();
     if (onDragMove) {
         onDragMove();
     }

@@ -3,15 +3,15 @@
 #pragma once
 
 #include "model/geometry.h"
+#include "model/spacing_zone.h"
 #include "overlays/bar_handle.h"
 #include "overlays/corner_handle.h"
 #include "overlays/move_button.h"
 #include "overlays/press_drag.h"
-#include "overlays/spacing_zone.h"
-#include "platform/image.h"
 #include "platform/panel.h"
 #include "platform/screens.h"
 #include "platform/ui.h"
+#include "scene/image.h"
 
 #include <functional>
 #include <iosfwd>
@@ -71,6 +71,8 @@ public:
     Panel& ghostPanel() { return *ghostPanel_; }
     /// The image the ghost shows (nothing without one).
     void setGhost(std::optional<Image> image);
+    /// Centres the ghost panel on the pointer.
+    void followPointer();
 
     // State, read-only; all in canvas coordinates (the area's top-left corner is the origin).
     const std::vector<Rect>& slots() const { return slots_; }

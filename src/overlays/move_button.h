@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/geometry.h"
-#include "overlays/scene/scene.h"
+#include "scene/scene.h"
 
 namespace vesk {
 

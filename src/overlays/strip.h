@@ -4,12 +4,12 @@
 #include "model/geometry.h"
 #include "model/layout.h"
 #include "overlays/press_drag.h"
-#include "overlays/scene/color.h"
-#include "overlays/scene/scene.h"
-#include "platform/image.h"
 #include "platform/panel.h"
 #include "platform/screens.h"
 #include "platform/ui.h"
+#include "scene/color.h"
+#include "scene/image.h"
+#include "scene/scene.h"
 
 #include <functional>
 #include <iosfwd>

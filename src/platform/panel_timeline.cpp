@@ -1,7 +1,7 @@
 // Linear alpha and scene animations of a panel, with their completions.
 #include "platform/panel_timeline.h"
 
-#include "overlays/scene/interpolate.h"
+#include "scene/interpolate.h"
 
 #include <utility>
 

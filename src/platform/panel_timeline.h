@@ -1,9 +1,9 @@
 // PanelTimeline: a panel's alpha and scene animations on the Dispatch clock, shared by backends.
 #pragma once
 
-#include "overlays/scene/scene.h"
 #include "platform/dispatch.h"
 #include "platform/work_item.h"
+#include "scene/scene.h"
 
 #include <functional>
 #include <vector>

@@ -1,9 +1,9 @@
 // UI: the windowing services the overlays draw with: panels, appearance, symbols, text size.
 #pragma once
 
-#include "overlays/scene/shapes.h"
-#include "platform/image.h"
 #include "platform/panel.h"
+#include "scene/image.h"
+#include "scene/shapes.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "model/ids.h"
-#include "platform/image.h"
 #include "platform/subscription.h"
+#include "scene/image.h"
 
 #include <functional>
 #include <optional>

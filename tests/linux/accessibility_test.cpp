@@ -79,8 +79,19 @@ TEST_P(AccessibilityTest, MovesAndResizesWindowsToTheirOuterFrame) {
         auto position = ax.copyAttribute(w, ax::position).value.asPoint();
         auto size = ax.copyAttribute(w, ax::size).value.asSize();
         ASSERT_TRUE(position && size);
-        EXPECT_EQ(Rect(*position, *size), frame);
-        EXPECT_EQ(probe->frame(a->window), frame);
+        Rect read(*position, *size);
+        EXPECT_EQ(probe->frame(a->window), read);
+        EXPECT_EQ(read.origin(), frame.origin());
+        if (GetParam() == XSession::WindowManager::openbox ||
+            GetParam() == XSession::WindowManager::icewm) {
+            // Both hold xterm and xclock to their size increments, below the size asked for.
+            EXPECT_LE(read.width, frame.width);
+            EXPECT_LE(read.height, frame.height);
+            EXPECT_GT(read.width, frame.width - 16);
+            EXPECT_GT(read.height, frame.height - 16);
+        } else {
+            EXPECT_EQ(read, frame);
+        }
     }
 }
 
@@ -218,9 +229,7 @@ TEST_P(AccessibilityTest, EverythingFailsAtOnceWhenTheServerIsGone) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, AccessibilityTest,
-                         ::testing::Values(XSession::WindowManager::fluxbox,
-                                           XSession::WindowManager::none),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, AccessibilityTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 
 } // namespace

@@ -73,7 +73,7 @@ void BackendTest::settleFocus(std::uint32_t window) {
 }
 
 std::string windowManagerName(const ::testing::TestParamInfo<XSession::WindowManager>& info) {
-    return info.param == XSession::WindowManager::fluxbox ? "fluxbox" : "none";
+    return nameOf(info.param);
 }
 
 } // namespace vesk::test

@@ -25,7 +25,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    bool managed() const { return GetParam() == XSession::WindowManager::fluxbox; }
+    bool managed() const { return GetParam() != XSession::WindowManager::none; }
 
     /// Starts a client and waits until its window is mapped (and managed, with fluxbox).
     XSession::Client client(const std::vector<std::string>& arguments);
@@ -41,7 +41,7 @@ protected:
     std::string defaultsPath;
 };
 
-/// "fluxbox" or "none", for test names.
+/// The window manager's name, for test names.
 std::string windowManagerName(const ::testing::TestParamInfo<XSession::WindowManager>& info);
 
 } // namespace vesk::test

@@ -2,11 +2,16 @@
 #include "platform/linux/json_defaults.h"
 #include "platform/linux/stderr_log.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vesk {
@@ -86,6 +91,77 @@ TEST_F(DefaultsTest, AnUnreadableFileReadsAsEmptyAndIsReplacedWhole) {
     std::string listing = directory + "/config/vesk";
     std::string command = "test $(ls -A '" + listing + "' | wc -l) -eq 1";
     EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// Runs work in a child process; true when it returned true within the deadline (a blocked or
+// runaway reader is killed).
+bool finishesWithin(const std::function<bool()>& work, std::chrono::seconds limit) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(work() ? 0 : 1);
+    }
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return false;
+        }
+        ::usleep(10000);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(DefaultsTest, AFifoOrADeviceInTheFilesPlaceReadsAsEmpty) {
+    JsonDefaults(path).set("gap", Value(4));
+    ::unlink(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_TRUE(finishesWithin([&] { return JsonDefaults(path).value("gap").isAbsent(); },
+                               std::chrono::seconds(20)));
+    ::unlink(path.c_str());
+    ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+    EXPECT_TRUE(finishesWithin([&] { return JsonDefaults(path).value("gap").isAbsent(); },
+                               std::chrono::seconds(20)));
+}
+
+TEST_F(DefaultsTest, StoredValuesReadBackAsTheyWereKept) {
+    struct Case {
+        const char* name;
+        Value set;
+        Value kept; // what both this instance and the next one read
+    };
+    const Case cases[] = {
+        {"invalid UTF-8 is repaired", Value("a\xFF\xC3"), Value("a\xEF\xBF\xBD\xEF\xBF\xBD")},
+        {"holes in arrays keep their places",
+         Value(Value::Array{Value(1), Value(), Value(Point{1, 2}), Value(4)}),
+         Value(Value::Array{Value(1), Value(), Value(), Value(4)})},
+        {"absent members of dictionaries are left out",
+         Value(Value::Dictionary{{"a", Value()}, {"b", Value(2)}}),
+         Value(Value::Dictionary{{"b", Value(2)}})},
+        {"a dictionary with a lone $dict member",
+         Value(Value::Dictionary{{"$dict", Value(Value::Dictionary{{"x", Value(1)}})}}),
+         Value(Value::Dictionary{{"$dict", Value(Value::Dictionary{{"x", Value(1)}})}})},
+    };
+    for (const auto& c : cases) {
+        JsonDefaults defaults(path);
+        defaults.set("key", c.set);
+        EXPECT_EQ(defaults.value("key"), c.kept) << c.name;
+        EXPECT_EQ(JsonDefaults(path).value("key"), c.kept) << c.name;
+    }
+}
+
+TEST_F(DefaultsTest, ALoneTopLevelDataOrDictMemberIsAnOrdinaryKey) {
+    const Value data(Value::Data{1, 2, 3});
+    const Value inner(Value::Dictionary{{"x", Value(1)}});
+    for (const auto& [key, value] :
+         {std::pair{"$data", Value("AQID")}, std::pair{"$dict", inner}, std::pair{"$data", data}}) {
+        ::unlink(path.c_str());
+        JsonDefaults(path).set(key, value);
+        JsonDefaults again(path);
+        EXPECT_EQ(again.value(key), value) << key;
+        EXPECT_TRUE(again.value("x").isAbsent()) << key;
+    }
 }
 
 TEST_F(DefaultsTest, TheStandardPathFollowsXdgConfigHome) {

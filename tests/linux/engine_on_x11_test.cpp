@@ -64,7 +64,7 @@ protected:
     std::vector<Rect> slots() {
         const Deck d = deck();
         const Rect area = controller->windows.axRect(controller->windows.display.visibleFrame);
-        return controller->frames(d.cards.at(static_cast<std::size_t>(d.current)), area);
+        return controller->windowFrames(d.cards.at(static_cast<std::size_t>(d.current)), area);
     }
 
     std::unique_ptr<X11DesktopDriver> driver;

@@ -56,25 +56,32 @@ TEST_P(HostileClientTest, IconsThatClaimMoreThanTheyHoldAreRefused) {
     struct Case {
         const char* icon;
         bool kept;
+        /// openbox puts an icon of its own in place of one it cannot read either.
+        bool replacedByOpenbox;
     };
     const Case cases[] = {
-        {"64,64,10", false},                // claims 4096 pixels, holds 10
-        {"0,0,0", false},                   // zero size
-        {"4294967295,4294967295,4", false}, // absurd size
-        {"2048,1,2048", false},             // wider than any icon
-        {"16,16,256", true},                // well formed
+        {"64,64,10", false, true},                // claims 4096 pixels, holds 10
+        {"0,0,0", false, true},                   // zero size
+        {"4294967295,4294967295,4", false, true}, // absurd size
+        {"2048,1,2048", false, false},            // wider than any icon
+        {"16,16,256", true, false},               // well formed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.icon);
         XSession::Client window = client({"--icon", c.icon});
         auto application = backend->platform().workspace.application(window.process->pid());
         ASSERT_TRUE(application.has_value());
-        ASSERT_EQ(application->icon.has_value(), c.kept);
+        ASSERT_TRUE(application->icon.has_value());
+        auto image = backend->desktop().icons().image(*application->icon);
+        // openbox sets an icon of its own on a window whose icon it cannot read.
+        bool replaced = c.replacedByOpenbox && GetParam() == XSession::WindowManager::openbox;
+        ASSERT_EQ(image.has_value(), c.kept || replaced);
         if (c.kept) {
-            auto image = backend->desktop().icons().image(*application->icon);
-            ASSERT_TRUE(image.has_value());
             EXPECT_EQ(image->width, 16u);
             EXPECT_EQ(image->pixels.size(), 256u);
+        } else if (!replaced) {
+            // A refused icon leaves the class's themed icon.
+            EXPECT_TRUE(backend->desktop().icons().themeClass(*application->icon));
         }
         window.process->stop();
     }
@@ -135,9 +142,7 @@ TEST_P(HostileClientTest, AWindowWithoutClassHasNoBundleIdentifier) {
     EXPECT_FALSE(application->bundleIdentifier.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, HostileClientTest,
-                         ::testing::Values(XSession::WindowManager::fluxbox,
-                                           XSession::WindowManager::none),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, HostileClientTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 
 } // namespace

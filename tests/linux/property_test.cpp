@@ -1,6 +1,9 @@
-// Parsing other clients' properties: titles, classes, frame extents and icons.
+// Parsing other clients' properties (titles, classes, frame extents, icons) and the root's
+// desktops and monitors.
 #include "platform/linux/x11/property.h"
+#include "platform/linux/x11/root_decode.h"
 
+#include <array>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -75,6 +78,7 @@ TEST(PropertyTest, TheClassIsTheSecondString) {
     EXPECT_EQ(wmClassName(text(std::string("xterm\0XTerm", 11))), "XTerm");
     EXPECT_EQ(wmClassName(text("xterm")), std::nullopt);
     EXPECT_EQ(wmClassName(text(std::string("\0\0", 2))), std::nullopt);
+    EXPECT_EQ(wmClassName(text("")), std::nullopt); // zero bytes: any client can set it
     EXPECT_EQ(wmClassName(cardinals({1})), std::nullopt);
     EXPECT_EQ(wmClassName(std::nullopt), std::nullopt);
 }
@@ -123,6 +127,69 @@ TEST(PropertyTest, ItemsAreWholeThirtyTwoBitValues) {
     EXPECT_EQ(first32(p), 7u);
     EXPECT_TRUE(items32(text("abcd")).empty());
     EXPECT_EQ(first32(cardinals({})), std::nullopt);
+}
+
+} // namespace
+} // namespace vesk::x11
+
+namespace vesk::x11 {
+namespace {
+
+std::vector<std::uint8_t> monitorReply(std::uint32_t claimed,
+                                       const std::vector<std::array<std::int16_t, 5>>& monitors) {
+    std::vector<std::uint8_t> bytes(32, 0);
+    std::memcpy(bytes.data() + 12, &claimed, 4);
+    for (const auto& [primary, x, y, w, h] : monitors) {
+        std::uint8_t record[24] = {};
+        record[4] = static_cast<std::uint8_t>(primary);
+        const std::int16_t fields[] = {x, y, w, h};
+        std::memcpy(record + 8, fields, sizeof fields);
+        bytes.insert(bytes.end(), record, record + 24);
+    }
+    return bytes;
+}
+
+TEST(PropertyTest, WmHintsNameTheIconPixmapAndMaskByTheirFlags) {
+    const std::uint32_t pixmapFlag = 1u << 2, maskFlag = 1u << 5;
+    EXPECT_EQ(
+        iconHintsFrom(cardinals({pixmapFlag | maskFlag, 1, 1, 0x20001d, 0, 0, 0, 0x20001f, 0})),
+        (IconHints{0x20001d, 0x20001f}));
+    EXPECT_EQ(iconHintsFrom(cardinals({pixmapFlag, 1, 1, 0x20001d, 0, 0, 0, 0x20001f, 0})),
+              (IconHints{0x20001d, std::nullopt}));
+    EXPECT_EQ(iconHintsFrom(cardinals({maskFlag, 1, 1, 0x20001d, 0, 0, 0, 0x20001f, 0})),
+              std::nullopt);
+    EXPECT_EQ(iconHintsFrom(cardinals({pixmapFlag, 1, 1, 0})), std::nullopt); // short
+    EXPECT_EQ(iconHintsFrom(text("abcdefghijklmnopqrstuvwxyz0123456789")), std::nullopt);
+}
+
+TEST(RootDecodeTest, DesktopsAreClampedAndTheWorkAreaIsTheCurrentOnes) {
+    const auto area = cardinals({0, 0, 100, 100, 10, 20, 300, 400});
+    EXPECT_EQ(desktopsFrom(cardinals({1}), cardinals({2}), area),
+              (DesktopFacts{1, 2, Rect(10, 20, 300, 400)}));
+    // A current desktop beyond the count is the first; a short work area list gives the first.
+    EXPECT_EQ(desktopsFrom(cardinals({5}), cardinals({2}), area),
+              (DesktopFacts{0, 2, Rect(0, 0, 100, 100)}));
+    EXPECT_EQ(desktopsFrom(cardinals({3}), cardinals({4}), area),
+              (DesktopFacts{3, 4, Rect(0, 0, 100, 100)}));
+    EXPECT_EQ(desktopsFrom(std::nullopt, cardinals({0xFFFFFFFF}), cardinals({1, 2})),
+              (DesktopFacts{0, maxDesktops, std::nullopt}));
+}
+
+TEST(RootDecodeTest, MonitorRepliesAreReadWithinTheirBytes) {
+    const auto two = monitorReply(2, {{0, 1440, 0, 800, 600}, {1, 0, 0, 1440, 900}});
+    auto monitors = monitorsFrom(two.data(), two.size());
+    ASSERT_TRUE(monitors);
+    ASSERT_EQ(monitors->size(), 2u);
+    EXPECT_EQ(monitors->at(1).rect, Rect(0, 0, 1440, 900));
+    auto usable = usableMonitors(*monitors, 2240, 900);
+    EXPECT_TRUE(usable.front().primary) << "the primary monitor comes first";
+    // A reply that claims more monitors than it holds is refused; then the screen stands in.
+    const auto lying = monitorReply(3, {{1, 0, 0, 1440, 900}});
+    EXPECT_FALSE(monitorsFrom(lying.data(), lying.size()));
+    EXPECT_FALSE(monitorsFrom(two.data(), 31));
+    const auto empty = monitorReply(1, {{1, 0, 0, 0, 900}});
+    EXPECT_EQ(usableMonitors(*monitorsFrom(empty.data(), empty.size()), 640, 480),
+              (std::vector<Monitor>{{XCB_ATOM_NONE, Rect(0, 0, 640, 480), true}}));
 }
 
 } // namespace

@@ -82,15 +82,18 @@ TEST_P(SpacesScreensTest, TheScreenIsTheMonitorWithTheWorkAreaAsVisibleFrame) {
     auto screens = backend->platform().screens.screens();
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens.front().frame, Rect(0, 0, 1440, 900));
-    if (managed()) {
+    auto area = probe->cardinals(probe->root(), "_NET_WORKAREA");
+    if (managed() && area.size() >= 4) {
         // The work area leaves out fluxbox's toolbar; in the bottom-left convention the
-        // visible frame starts above it.
-        auto area = probe->cardinals(probe->root(), "_NET_WORKAREA");
-        ASSERT_GE(area.size(), 4u);
+        // visible frame starts above it, as icewm's task bar. (openbox runs without a panel
+        // here, and xfwm4 sets no work area without one.)
         Rect workarea(area[0], area[1], area[2], area[3]);
         EXPECT_EQ(screens.front().visibleFrame,
                   Rect(workarea.x, 900 - workarea.maxY(), workarea.width, workarea.height));
-        EXPECT_LT(workarea.height, 900);
+        if (GetParam() == XSession::WindowManager::fluxbox ||
+            GetParam() == XSession::WindowManager::icewm) {
+            EXPECT_LT(workarea.height, 900);
+        }
     } else {
         EXPECT_EQ(screens.front().visibleFrame, Rect(0, 0, 1440, 900));
     }
@@ -139,9 +142,7 @@ TEST_P(SpacesScreensTest, ThePointerIsInTheBottomLeftConvention) {
     EXPECT_EQ(backend->platform().screens.pointerLocation(), (Point{100, 700}));
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, SpacesScreensTest,
-                         ::testing::Values(XSession::WindowManager::fluxbox,
-                                           XSession::WindowManager::none),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SpacesScreensTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 
 } // namespace

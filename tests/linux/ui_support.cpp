@@ -1,8 +1,8 @@
 // Fake desktop, icons, rendering and PNG output for the Qt UI tests.
 #include "linux/ui_support.h"
 
-#include "overlays/scene/scene.h"
 #include "platform/linux/qt/scene_painter.h"
+#include "scene/scene.h"
 
 #include <QDir>
 #include <QPainter>

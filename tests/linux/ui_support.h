@@ -2,10 +2,10 @@
 // images and writing them where a human can look at them.
 #pragma once
 
-#include "overlays/scene/scene.h"
 #include "platform/linux/qt/image_table.h"
 #include "platform/linux/qt/ui_desktop.h"
 #include "platform/screens.h"
+#include "scene/scene.h"
 
 #include <QColor>
 #include <QImage>

@@ -109,9 +109,7 @@ TEST_P(WindowListTest, LeavesOutWindowsThatAreNotOnScreen) {
     EXPECT_NE(entryOf(list, shown.window), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowListTest,
-                         ::testing::Values(XSession::WindowManager::fluxbox,
-                                           XSession::WindowManager::none),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowListTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 
 } // namespace

@@ -26,7 +26,7 @@ protected:
         server.reset();
         driver.reset();
     }
-    bool managed() const { return GetParam() == XSession::WindowManager::fluxbox; }
+    bool managed() const { return GetParam() != XSession::WindowManager::none; }
     Rect actual(const DriverWindow& w) { return driver->actualFrame(w).value_or(Rect()); }
 
     std::unique_ptr<X11DesktopDriver> driver;
@@ -76,7 +76,11 @@ TEST_P(WindowServerOnX11, PlacePutsXtermAtItsFrameOrCentresIt) {
         bool centred = shown.width > frame.width + 1 &&
                        std::fabs(shown.midX() - frame.midX()) <= 1 &&
                        std::fabs(shown.midY() - frame.midY()) <= 1;
-        EXPECT_TRUE(exact || centred) << shown << " for " << frame;
+        // openbox and icewm hold xterm to whole character cells below the size asked for; a
+        // smaller window stays at the frame's corner.
+        bool smaller = shown.origin() == frame.origin() && shown.width <= frame.width &&
+                       shown.height <= frame.height;
+        EXPECT_TRUE(exact || centred || smaller) << shown << " for " << frame;
         EXPECT_EQ(server->frame(xterm.number), shown);
     }
 }
@@ -92,6 +96,12 @@ TEST_P(WindowServerOnX11, ParkLeavesOnePointOnTheBottomRightCornerAndReadsItBack
     const Rect display(0, 0, 1440, 900);
     for (const DriverWindow& w : {xclock, client}) {
         Rect shown = actual(w);
+        if (keepsWindowsOnScreen(GetParam())) {
+            // Where the window manager put it, below the others; it reads back as sent.
+            EXPECT_EQ(server->frame(w.number)->origin(), (Point{1439, 899}));
+            EXPECT_EQ(server->frame(w.number)->size(), shown.size());
+            continue;
+        }
         EXPECT_EQ(shown.origin(), (Point{1439, 899}));
         EXPECT_EQ(shown.intersection(display), Rect(1439, 899, 1, 1));
         EXPECT_EQ(server->frame(w.number), shown);
@@ -223,14 +233,8 @@ TEST_P(WindowServerOnX11, TwoMonitorsGiveTwoScreensAndTheScreenOfEachWindow) {
     EXPECT_THAT(*key, ::testing::EndsWith("/0")) << "a secondary display's key names it";
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowServerOnX11,
-                         ::testing::Values(XSession::WindowManager::fluxbox,
-                                           XSession::WindowManager::none),
-                         [](const auto& info) {
-                             return info.param == XSession::WindowManager::fluxbox
-                                        ? std::string("fluxbox")
-                                        : std::string("none");
-                         });
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowServerOnX11, ::testing::ValuesIn(allWindowManagers),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 } // namespace
 } // namespace vesk::test

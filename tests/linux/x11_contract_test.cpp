@@ -1,4 +1,4 @@
-// The window-server contract on real X servers: with fluxbox and with no window manager.
+// The window-server contract on real X servers: under each window manager and with none.
 #include "linux/x11_desktop_driver.h"
 #include "unit/windowsystem/contract/window_server_contract.h"
 
@@ -14,12 +14,18 @@ std::unique_ptr<DesktopDriver> make(XSession::WindowManager wm) {
     return driver;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    X11, WindowServerContract,
-    testing::Values(ContractBackend{"fluxbox",
-                                    [] { return make(XSession::WindowManager::fluxbox); }},
-                    ContractBackend{"none", [] { return make(XSession::WindowManager::none); }}),
-    contractBackendName);
+template <XSession::WindowManager wm>
+ContractBackend backend() {
+    return ContractBackend{nameOf(wm), [] { return make(wm); }};
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, WindowServerContract,
+                         testing::Values(backend<XSession::WindowManager::none>(),
+                                         backend<XSession::WindowManager::fluxbox>(),
+                                         backend<XSession::WindowManager::openbox>(),
+                                         backend<XSession::WindowManager::icewm>(),
+                                         backend<XSession::WindowManager::xfwm4>()),
+                         contractBackendName);
 
 } // namespace
 } // namespace vesk::test

@@ -83,6 +83,10 @@ X11DesktopDriver::X11DesktopDriver(XSession::WindowManager wm) {
     dispatch_ = std::make_unique<TrackingDispatch>(backend_->dispatch());
 }
 
+bool X11DesktopDriver::keepsWindowsOnScreen() const {
+    return test::keepsWindowsOnScreen(session_->windowManager());
+}
+
 Platform X11DesktopDriver::platform() {
     Platform p = backend_->platform();
     return Platform{p.accessibility, p.windowServices,

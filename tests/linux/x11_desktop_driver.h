@@ -65,6 +65,8 @@ public:
 
     Platform platform() override;
     Rect primaryFrame() override { return {0, 0, 1440, 900}; }
+    /// openbox keeps a tenth of every window on screen, icewm all of it, xfwm4 the title bar.
+    bool keepsWindowsOnScreen() const override;
     DriverWindow openApplication(const std::string& title, const Rect& frame) override;
     DriverWindow openDialog(const DriverWindow& parent, const Rect& frame) override;
     std::string applicationIdentifier(ProcessId pid) override;

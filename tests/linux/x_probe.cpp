@@ -69,29 +69,25 @@ bool XProbe::windowManagerRuns() {
 }
 
 std::vector<xcb_window_t> XProbe::windowsOf(int pid) {
+    // The window manager's clients (reparented as deep as it likes: icewm nests them two
+    // levels down), or the root's children without one.
+    std::vector<xcb_window_t> candidates;
+    if (windowManagerRuns()) {
+        for (std::uint32_t w : cardinals(root_, "_NET_CLIENT_LIST")) {
+            candidates.push_back(w);
+        }
+    } else if (auto tree = own(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr))) {
+        auto* children = xcb_query_tree_children(tree.get());
+        candidates.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    }
     std::vector<xcb_window_t> result;
-    std::vector<xcb_window_t> level{root_};
-    // Clients are the root's children, or their children under a reparenting window manager.
-    for (int depth = 0; depth < 2; ++depth) {
-        std::vector<xcb_window_t> next;
-        for (xcb_window_t parent : level) {
-            auto tree = own(xcb_query_tree_reply(c_, xcb_query_tree(c_, parent), nullptr));
-            if (!tree) {
-                continue;
-            }
-            auto* children = xcb_query_tree_children(tree.get());
-            next.insert(next.end(), children,
-                        children + xcb_query_tree_children_length(tree.get()));
+    for (xcb_window_t w : candidates) {
+        auto attributes =
+            own(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+            cardinal(w, "_NET_WM_PID") == static_cast<std::uint32_t>(pid)) {
+            result.push_back(w);
         }
-        for (xcb_window_t w : next) {
-            auto attributes =
-                own(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr));
-            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                cardinal(w, "_NET_WM_PID") == static_cast<std::uint32_t>(pid)) {
-                result.push_back(w);
-            }
-        }
-        level = std::move(next);
     }
     return result;
 }

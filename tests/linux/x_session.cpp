@@ -3,6 +3,7 @@
 
 #include "linux/x_probe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -168,15 +169,80 @@ XSession::XSession(WindowManager wm)
     }
     std::string display = ":" + number;
 
-    if (wm == WindowManager::fluxbox) {
-        // A home of its own: no first-run files in the caller's home, no wallpaper helper
-        // (its error box would be a window of its own).
+    if (wm != WindowManager::none) {
+        // A home of its own: no first-run files in the caller's home.
         std::string home = directory_ + "/home";
+        ::mkdir(home.c_str(), 0700);
+        ::mkdir((directory_ + "/bin").c_str(), 0700);
+        std::vector<std::string> command = windowManagerCommand(home);
+        display_ = display; // environment() needs it
+        int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        pid_t manager = start(command, null, null, -1, SIGKILL);
+        ::close(null);
+        manager_ = std::make_unique<Child>(manager, -1, -1);
+        display_.clear();
+        XProbe probe(display);
+        // icewm's task bar comes up after the window manager: the work area (and with it
+        // the screen's visible frame) changes then, so tests start once it is there.
+        auto up = [&] {
+            if (!probe.windowManagerRuns() ||
+                probe.cardinal(probe.root(), "_NET_NUMBER_OF_DESKTOPS") != 4u) {
+                return false;
+            }
+            auto area = probe.cardinals(probe.root(), "_NET_WORKAREA");
+            return wm != WindowManager::icewm || (area.size() >= 4 && area[3] < 900);
+        };
+        if (!waitUntil(up, std::chrono::seconds(20)) || !takesWindowsOn(probe)) {
+            fail(std::string(nameOf(wm)) + " did not start");
+            return;
+        }
+    }
+    display_ = display;
+}
+
+bool XSession::takesWindowsOn(XProbe& probe) {
+    // openbox proves itself before it listens: a window mapped in between is never managed.
+    // A window that is taken on shows that it listens; it is gone again before any test.
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+        xcb_window_t w = probe.createWindow(Rect(0, 0, 10, 10), "ready");
+        bool managed =
+            waitUntil([&] { return probe.isManagedAndMapped(w); }, std::chrono::milliseconds(500));
+        xcb_destroy_window(probe.raw(), w);
+        auto listed = [&] {
+            auto clients = probe.cardinals(probe.root(), "_NET_CLIENT_LIST");
+            return std::find(clients.begin(), clients.end(), w) != clients.end();
+        };
+        if (managed) {
+            return waitUntil([&] { return !listed(); });
+        }
+    }
+    return false;
+}
+
+const char* nameOf(XSession::WindowManager wm) {
+    switch (wm) {
+    case XSession::WindowManager::none:
+        return "none";
+    case XSession::WindowManager::fluxbox:
+        return "fluxbox";
+    case XSession::WindowManager::openbox:
+        return "openbox";
+    case XSession::WindowManager::icewm:
+        return "icewm";
+    case XSession::WindowManager::xfwm4:
+        return "xfwm4";
+    }
+    return "?";
+}
+
+std::vector<std::string> XSession::windowManagerCommand(const std::string& home) {
+    switch (wm_) {
+    case WindowManager::fluxbox: {
+        // No wallpaper helper: its error box would be a window of its own.
         std::string config = home + "/.fluxbox";
         std::string bin = directory_ + "/bin";
-        ::mkdir(home.c_str(), 0700);
         ::mkdir(config.c_str(), 0700);
-        ::mkdir(bin.c_str(), 0700);
         writeFile(config + "/init", "session.screen0.workspaces: 4\n"
                                     "session.screen0.toolbar.visible: true\n"
                                     "session.screen0.workspaceNames: one,two,three,four,\n"
@@ -193,19 +259,22 @@ XSession::XSession(WindowManager wm)
         writeFile(config + "/apps", "");
         writeFile(bin + "/fbsetbg", "#!/bin/sh\nexit 0\n");
         ::chmod((bin + "/fbsetbg").c_str(), 0700);
-        display_ = display; // environment() needs it
-        int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        pid_t fluxbox = start({"fluxbox", "-rc", config + "/init"}, null, null, -1, SIGKILL);
-        ::close(null);
-        manager_ = std::make_unique<Child>(fluxbox, -1, -1);
-        display_.clear();
-        XProbe probe(display);
-        if (!waitUntil([&] { return probe.windowManagerRuns(); }, std::chrono::seconds(20))) {
-            fail("fluxbox did not start");
-            return;
-        }
+        return {"fluxbox", "-rc", config + "/init"};
     }
-    display_ = display;
+    case WindowManager::openbox:
+        // The system's rc.xml: four desktops, no panel.
+        return {"openbox", "--sm-disable"};
+    case WindowManager::icewm:
+        // With its task bar at the bottom, which takes 26 pixels off the work area.
+        return {"icewm"};
+    case WindowManager::xfwm4:
+        // Its settings live in xfconfd, which needs a session bus; no compositor, so that
+        // windows show as drawn.
+        return {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"};
+    case WindowManager::none:
+        break;
+    }
+    return {};
 }
 
 XSession::~XSession() {
@@ -214,8 +283,9 @@ XSession::~XSession() {
         child->stop();
     }
     children_.clear();
-    // Fluxbox can deadlock in its own SIGTERM handler; it leaves nothing behind, so it is
-    // killed outright. The server gets SIGTERM, which removes its socket and lock file.
+    // Fluxbox can deadlock in its own SIGTERM handler; window managers leave nothing behind
+    // (xfwm4's bus and settings daemon are in its process group), so they are killed outright. The
+    // server gets SIGTERM, which removes its socket and lock file.
     if (manager_) {
         manager_->stop(std::chrono::milliseconds(0));
     }
@@ -249,6 +319,8 @@ std::vector<std::string> XSession::environment() const {
     if (!display_.empty()) {
         env.push_back("DISPLAY=" + display_);
     }
+    // No accessibility bus for GTK window managers (xfwm4): nothing here listens to it.
+    env.push_back("NO_AT_BRIDGE=1");
     return env;
 }
 

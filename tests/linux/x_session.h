@@ -14,6 +14,8 @@
 
 namespace vesk::test {
 
+class XProbe;
+
 /// A child process in its own process group, with a pipe to its standard input and one from
 /// its standard output.
 class Child {
@@ -46,11 +48,11 @@ bool waitUntil(const std::function<bool()>& condition,
 
 class XSession {
 public:
-    enum class WindowManager { none, fluxbox };
+    enum class WindowManager { none, fluxbox, openbox, icewm, xfwm4 };
 
-    /// Starts Xvfb with one 1440 × 900 screen and, when asked, fluxbox with four desktops;
-    /// returns once both answer. When they do not, the session has no display and error()
-    /// says why.
+    /// Starts Xvfb with one 1440 × 900 screen and, when asked, a window manager with four
+    /// desktops (each in its own home, with its default settings); returns once both answer. When
+    /// they do not, the session has no display and error() says why.
     explicit XSession(WindowManager wm);
     ~XSession();
     XSession(const XSession&) = delete;
@@ -62,7 +64,7 @@ public:
     /// ":N", never the caller's DISPLAY.
     const std::string& display() const { return display_; }
     WindowManager windowManager() const { return wm_; }
-    bool managed() const { return wm_ == WindowManager::fluxbox; }
+    bool managed() const { return wm_ != WindowManager::none; }
 
     /// Starts program with arguments on this display; the child ends with the session.
     Child& spawn(const std::vector<std::string>& command);
@@ -80,6 +82,10 @@ public:
     Client client(const std::vector<std::string>& arguments);
 
 private:
+    /// Waits until the window manager takes on a window mapped now.
+    static bool takesWindowsOn(XProbe& probe);
+    /// The command that runs the window manager, with its configuration written to home.
+    std::vector<std::string> windowManagerCommand(const std::string& home);
     void fail(const std::string& message);
     std::vector<std::string> environment() const;
     /// Starts command in a process group of its own, with in and out as its standard input
@@ -97,9 +103,26 @@ private:
     std::unique_ptr<Child> manager_;
 };
 
+/// "none", "fluxbox", "openbox", "icewm" or "xfwm4".
+const char* nameOf(XSession::WindowManager wm);
+
+/// Every window manager the backend is tested with, and none.
+inline constexpr XSession::WindowManager allWindowManagers[] = {
+    XSession::WindowManager::none, XSession::WindowManager::fluxbox,
+    XSession::WindowManager::openbox, XSession::WindowManager::icewm,
+    XSession::WindowManager::xfwm4};
+
+/// Window managers that keep part of every window on screen however a client asks to move it
+/// (openbox a tenth of it, icewm all of it, xfwm4 its title bar): parked windows stay out of
+/// sight below the windows on screen instead.
+inline bool keepsWindowsOnScreen(XSession::WindowManager wm) {
+    return wm == XSession::WindowManager::openbox || wm == XSession::WindowManager::icewm ||
+           wm == XSession::WindowManager::xfwm4;
+}
+
 /// Names the window manager in test listings instead of a byte dump.
 inline void PrintTo(XSession::WindowManager wm, std::ostream* out) {
-    *out << (wm == XSession::WindowManager::fluxbox ? "fluxbox" : "none");
+    *out << nameOf(wm);
 }
 
 } // namespace vesk::test

@@ -7,11 +7,11 @@
 
 namespace vesk {
 
-/// Preferences live in one JSON object. Booleans, integers, floats, strings, arrays and
-/// dictionaries map onto JSON's own kinds (integers and floats stay apart: 1 and 1.0); data
-/// is stored as {"$data": base64}. Points, sizes and elements are not preferences and are not
-/// stored. An unreadable or malformed file reads as empty; write errors are ignored (the value
-/// still holds in memory). Main thread.
+/// Preferences live in one JSON object in the form of preferences_json.h. Points, sizes and
+/// elements are not preferences and are not stored; a stored value is kept as it reads back
+/// (repaired UTF-8, holes in arrays). An unreadable or malformed file, or anything but a
+/// regular file of at most 1 MiB in its place, reads as empty; write errors are ignored (the
+/// value still holds in memory). Main thread.
 class JsonDefaults final : public Defaults {
 public:
     /// Reads path now; later changes rewrite it whole (a temporary file renamed over it).

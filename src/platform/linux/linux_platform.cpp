@@ -1,7 +1,9 @@
 // Assembling the X11 and Qt services.
 #include "platform/linux/linux_platform.h"
 
+#include <QCursor>
 #include <QGuiApplication>
+#include <QWindow>
 
 namespace vesk {
 
@@ -29,12 +31,16 @@ LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::s
     , windowServices_(*desktop_)
     , workspace_(*desktop_)
     , screens_(*desktop_)
+    , input_(desktop_->connection(), dispatch_, &LinuxPlatform::pointerOverOwnWindow)
     , pump_(
           desktop_->connection(), [this](const void* event) { handle(event); },
           [this] {
               desktop_->tracker().drained();
               retryTracker();
           }) {
+    // Flushing the writer means the server has processed its writes: quitting right after it
+    // must not lose the moves that bring parked windows back.
+    dispatch_.setQueueBarrier([this] { desktop_->flushWrites(); });
     restacked_ = desktop_->tracker().topLevelRestacked.connect(
         [this](xcb_window_t window) { ui_.windowRestacked(window); });
     // Events that arrived while the first inventory was taken are already in xcb's queue.
@@ -45,8 +51,18 @@ LinuxPlatform::~LinuxPlatform() {
     trackerRetry_.cancel();
 }
 
+bool LinuxPlatform::pointerOverOwnWindow() {
+    // Qt knows where its windows are; a panel that lets clicks through does not count.
+    QWindow* window = QGuiApplication::topLevelAt(QCursor::pos());
+    return window != nullptr && !window->flags().testFlag(Qt::WindowTransparentForInput);
+}
+
 void LinuxPlatform::handle(const void* event) {
-    desktop_->tracker().handle(static_cast<const xcb_generic_event_t*>(event));
+    const auto* e = static_cast<const xcb_generic_event_t*>(event);
+    if (input_.handle(e)) {
+        return;
+    }
+    desktop_->tracker().handle(e);
 }
 
 void LinuxPlatform::retryTracker() {

@@ -1,6 +1,8 @@
 // LinuxPlatform: every seam service on an X11 desktop with Qt's event loop, in one owner.
 #pragma once
 
+#include "platform/input_services.h"
+#include "platform/linux/input/x11_input.h"
 #include "platform/linux/json_defaults.h"
 #include "platform/linux/qt/event_pump.h"
 #include "platform/linux/qt/qt_dispatch.h"
@@ -43,14 +45,18 @@ public:
     ~LinuxPlatform();
 
     Platform platform();
+    /// The input services: hot keys, the scroll tap, event monitors, multitouch, haptics.
+    InputServices input() { return input_.services(); }
 
     x11::Desktop& desktop() { return *desktop_; }
     qt::QtDispatch& dispatch() { return dispatch_; }
     qt::QtUi& ui() { return ui_; }
+    x11::X11Input& x11Input() { return input_; }
 
 private:
     LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::string& defaultsPath);
     void handle(const void* event);
+    static bool pointerOverOwnWindow();
     void retryTracker();
 
     std::unique_ptr<x11::Desktop> desktop_;
@@ -63,6 +69,7 @@ private:
     x11::X11WindowServices windowServices_;
     x11::X11Workspace workspace_;
     x11::X11Screens screens_;
+    x11::X11Input input_;
     qt::EventPump pump_;
     Subscription restacked_;
     /// A tracker read that timed out is repeated after this long, until it is answered.

@@ -1,6 +1,9 @@
 // Monitor, compositor and icon facts for the Qt UI.
 #include "platform/linux/x11_ui_desktop.h"
 
+#include "platform/linux/desktop_entries.h"
+#include "platform/linux/qt/theme_icon.h"
+
 #include <cstring>
 
 namespace vesk {
@@ -38,6 +41,9 @@ bool X11UiDesktop::composited() {
 }
 
 QImage X11UiDesktop::icon(Image image) {
+    if (auto windowClass = desktop_.icons().themeClass(image)) {
+        return qt::themedIcon(*windowClass, xdgDataDirectories());
+    }
     auto pixels = desktop_.icons().image(image);
     if (!pixels || pixels->width == 0 || pixels->height == 0 ||
         pixels->pixels.size() < std::size_t{pixels->width} * pixels->height) {

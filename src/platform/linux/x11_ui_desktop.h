@@ -9,7 +9,8 @@
 namespace vesk {
 
 /// The primary monitor as last read (read once when never read), the compositing manager's
-/// selection `_NET_WM_CM_S0`, and the icons of the desktop's icon store.
+/// selection `_NET_WM_CM_S0`, and the icons of the desktop's icon store (pixels, or the icon
+/// theme's icon for a class).
 class X11UiDesktop final : public qt::UiDesktop {
 public:
     explicit X11UiDesktop(x11::Desktop& desktop);

@@ -18,6 +18,16 @@ namespace vesk::sim {
 
 /// A running (or terminated) application.
 struct SimApp {
+    /// An ordinary application: named after its bundle identifier, its icon numbered by its pid.
+    static SimApp ordinary(const std::string& bundle, ProcessId pid) {
+        SimApp app;
+        app.pid = pid;
+        app.bundleIdentifier = bundle;
+        app.icon = Image{static_cast<std::uint64_t>(pid)};
+        app.name = bundle;
+        return app;
+    }
+
     ProcessId pid = 0;
     std::optional<std::string> bundleIdentifier{};
     ActivationPolicy activationPolicy = ActivationPolicy::regular;

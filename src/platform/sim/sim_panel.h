@@ -1,10 +1,10 @@
 // SimPanel: an overlay panel of the simulated desktop that records its state and scene.
 #pragma once
 
-#include "overlays/scene/scene.h"
 #include "platform/dispatch.h"
 #include "platform/panel.h"
 #include "platform/panel_timeline.h"
+#include "scene/scene.h"
 
 #include <cstdint>
 

@@ -9,7 +9,10 @@ SimPlatform::SimPlatform()
     , workspace_(desktop_, dispatch_)
     , screens_(desktop_)
     , log_(dispatch_)
-    , ui_(desktop_, dispatch_) {
+    , ui_(desktop_, dispatch_)
+    , keyboard_(dispatch_)
+    , trackpad_(dispatch_)
+    , haptics_(dispatch_) {
     desktop_.setListener([this](const SimEvent& event) {
         accessibility_.deliver(event);
         workspace_.deliver(event);
@@ -22,6 +25,14 @@ SimPlatform::~SimPlatform() {
 
 Platform SimPlatform::platform() {
     return {accessibility_, windowServices_, workspace_, screens_, dispatch_, log_, defaults_, ui_};
+}
+
+} // namespace vesk::sim
+
+namespace vesk::sim {
+
+InputServices SimPlatform::input() {
+    return {trackpad_, keyboard_, keyboard_, trackpad_, haptics_, haptics_};
 }
 
 } // namespace vesk::sim

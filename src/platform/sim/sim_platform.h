@@ -1,13 +1,18 @@
-// SimPlatform: the simulated desktop with every seam service, handed out as one Platform.
+// SimPlatform: the simulated desktop with every seam service, handed out as one Platform and
+// one InputServices.
 #pragma once
 
+#include "platform/input_services.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_defaults.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_dispatch.h"
+#include "platform/sim/sim_haptics.h"
+#include "platform/sim/sim_keyboard.h"
 #include "platform/sim/sim_log.h"
 #include "platform/sim/sim_screens.h"
+#include "platform/sim/sim_trackpad.h"
 #include "platform/sim/sim_ui.h"
 #include "platform/sim/sim_window_services.h"
 #include "platform/sim/sim_workspace.h"
@@ -25,6 +30,9 @@ public:
     SimPlatform& operator=(const SimPlatform&) = delete;
 
     Platform platform();
+    /// The input services: keyboard (monitors, hot keys), trackpad (scroll tap, multitouch),
+    /// haptics (actuator, performer).
+    InputServices input();
 
     SimDesktop& desktop() { return desktop_; }
     SimDispatch& dispatch() { return dispatch_; }
@@ -35,6 +43,9 @@ public:
     SimLog& log() { return log_; }
     SimDefaults& defaults() { return defaults_; }
     SimUI& ui() { return ui_; }
+    SimKeyboard& keyboard() { return keyboard_; }
+    SimTrackpad& trackpad() { return trackpad_; }
+    SimHaptics& haptics() { return haptics_; }
 
     // Time, as on SimDispatch.
 
@@ -54,6 +65,9 @@ private:
     SimLog log_;
     SimDefaults defaults_;
     SimUI ui_;
+    SimKeyboard keyboard_;
+    SimTrackpad trackpad_;
+    SimHaptics haptics_;
 };
 
 } // namespace vesk::sim

@@ -21,12 +21,7 @@ EngineTest::~EngineTest() {
 }
 
 ProcessId EngineTest::launch(const std::string& bundle, ProcessId pid) {
-    sim::SimApp app;
-    app.pid = pid;
-    app.bundleIdentifier = bundle;
-    app.icon = Image{static_cast<std::uint64_t>(pid)};
-    app.name = bundle;
-    return sim.desktop().addApp(app);
+    return sim.desktop().addApp(sim::SimApp::ordinary(bundle, pid));
 }
 
 WindowNumber EngineTest::open(ProcessId app, const std::string& title, Rect frame) {

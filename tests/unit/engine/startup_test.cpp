@@ -94,10 +94,11 @@ TEST_F(StartupTest, ActiveSpaceChangeSynchronisesAfterTheDelay) {
     EXPECT_TRUE(controller->decks.contains(second));
 }
 
-TEST_F(StartupTest, ActivationInTheQuietPeriodWatchesButDoesNotSynchronise) {
+TEST_F(StartupTest, ActivationInTheQuietPeriodWaitsForThePeriodToPass) {
     open(browser, "Page");
     open(editor, "Notes");
     start(); // shows the card of "Notes" and parks "Page": the quiet period begins
+    const double quietEnd = controller->quietUntil;
     const ProcessId mail = launch("com.example.mail", 104);
     const WindowNumber inbox = openInBackground(mail, "Inbox");
     sim.desktop().activate(mail);
@@ -105,12 +106,27 @@ TEST_F(StartupTest, ActivationInTheQuietPeriodWatchesButDoesNotSynchronise) {
     EXPECT_TRUE(controller->watcher.isWatching(mail));
     EXPECT_FALSE(deck().cardIndex(inbox));
 
-    pastQuiet();
-    sim.desktop().activate(editor);
-    settle();
-    sim.desktop().activate(mail);
-    settle();
+    // Nothing synchronises for as long as the period lasts.
+    wait(quietEnd - sim.now() - 0.01);
+    EXPECT_FALSE(deck().cardIndex(inbox));
+
+    // Once it has passed, the window that came meanwhile is taken in.
+    wait(0.2);
     EXPECT_TRUE(deck().cardIndex(inbox));
+}
+
+TEST_F(StartupTest, ActivationInTheQuietPeriodWithoutNewWindowsMovesNothingAfterwards) {
+    open(browser, "Page");
+    open(editor, "Notes");
+    start();
+    const std::string before = describeDeck();
+    sim.desktop().activate(browser); // the echo of a focus change, within the period
+    settle();
+    clearWrites();
+    pastQuiet();
+    wait(0.5);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(describeDeck(), before);
 }
 
 TEST_F(StartupTest, SyncPresentsNothingWhenTheCardIsAlreadyOnScreen) {

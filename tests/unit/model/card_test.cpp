@@ -50,6 +50,7 @@ struct SpacingCase {
     std::optional<double> gap;
     std::optional<double> margin;
     std::optional<double> marginY;
+    Spacing effective;
     std::vector<Rect> expected;
 };
 
@@ -57,21 +58,28 @@ TEST(CardFrames, OwnSpacingOverridesTheGlobalSpacing) {
     // Side by side in 1000 x 600 with global gap 10, margin 20, marginY 30.
     const Spacing global{10, 20, 30};
     const SpacingCase cases[] = {
-        {"global values", {}, {}, {}, {{20, 30, 475, 540}, {505, 30, 475, 540}}},
-        {"own gap", 4, {}, {}, {{20, 30, 478, 540}, {502, 30, 478, 540}}},
+        {"global values", {}, {}, {}, {10, 20, 30}, {{20, 30, 475, 540}, {505, 30, 475, 540}}},
+        {"own gap", 4, {}, {}, {4, 20, 30}, {{20, 30, 478, 540}, {502, 30, 478, 540}}},
         {"own margin also stands for the vertical margin",
          {},
          50,
          {},
+         {10, 50, 50},
          {{50, 50, 445, 500}, {505, 50, 445, 500}}},
-        {"own margin and own zero marginY", {}, 50, 0, {{50, 0, 445, 600}, {505, 0, 445, 600}}},
-        {"own marginY alone", {}, {}, 5, {{20, 5, 475, 590}, {505, 5, 475, 590}}},
+        {"own margin and own zero marginY",
+         {},
+         50,
+         0,
+         {10, 50, 0},
+         {{50, 0, 445, 600}, {505, 0, 445, 600}}},
+        {"own marginY alone", {}, {}, 5, {10, 20, 5}, {{20, 5, 475, 590}, {505, 5, 475, 590}}},
     };
     for (const SpacingCase& c : cases) {
         Card card({1, 2}, Layout::sideBySide);
         card.gap = c.gap;
         card.margin = c.margin;
         card.marginY = c.marginY;
+        EXPECT_EQ(effectiveSpacing(card, global), c.effective) << c.name;
         EXPECT_TRUE(framesNear(frames(card, {0, 0, 1000, 600}, global), c.expected)) << c.name;
     }
 }

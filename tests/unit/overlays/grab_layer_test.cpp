@@ -573,6 +573,12 @@ TEST_F(GrabLayerTest, AnotherShapeRebuilds) {
     // New, unlit buttons.
     EXPECT_EQ(Shape(panel().scene().all<RoundedRect>()[2]), button({472, 174.5, 56, 56}, false)[0]);
     EXPECT_EQ(std::get<Gap>(grab.zones()[0].kind), Gap{false});
+    EXPECT_EQ(grab.hoveredButton(), std::nullopt);
+    // The pointer, still at the same place, now rests on the new first button: the next move
+    // lights it.
+    send(moved, {500, 200});
+    EXPECT_EQ(grab.hoveredButton(), 0);
+    EXPECT_EQ(Shape(panel().scene().all<RoundedRect>()[2]), button({472, 174.5, 56, 56}, true)[0]);
 }
 
 TEST_F(GrabLayerTest, ShowingAgainAfterHideRebuilds) {

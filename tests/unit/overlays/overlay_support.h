@@ -2,8 +2,8 @@
 // so that computed and hand-written values compare exactly.
 #pragma once
 
-#include "overlays/scene/scene.h"
 #include "platform/sim/sim_platform.h"
+#include "scene/scene.h"
 
 #include <cmath>
 #include <concepts>

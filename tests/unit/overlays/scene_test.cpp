@@ -1,5 +1,5 @@
 // Scene interpolation: matching scenes move linearly, anything else switches at once.
-#include "overlays/scene/interpolate.h"
+#include "scene/interpolate.h"
 #include "unit/overlays/overlay_support.h"
 
 #include <limits>

@@ -23,16 +23,25 @@ QImage ImageTable::pixels(Image image) const {
     if (image.id >= firstSymbolId) {
         return {};
     }
-    // A handle always names the same pixels, so each icon is converted once.
+    // A handle always names the same pixels, so an icon is converted once while it is in use.
     if (auto it = decoded_.find(image.id); it != decoded_.end()) {
-        return it->second;
+        uses_.splice(uses_.end(), uses_, it->second.use);
+        return it->second.image;
     }
     QImage icon = icons_ ? icons_(image) : QImage();
     if (icon.isNull()) {
         return icon;
     }
     icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    decoded_.emplace(image.id, icon);
+    decodedBytes_ += static_cast<std::size_t>(icon.sizeInBytes());
+    decoded_.emplace(image.id, Decoded{icon, uses_.insert(uses_.end(), image.id)});
+    // The icon just converted is never the one let go: it is the most recent.
+    while (decodedBytes_ > decodedLimit && uses_.size() > 1) {
+        auto oldest = decoded_.find(uses_.front());
+        decodedBytes_ -= static_cast<std::size_t>(oldest->second.image.sizeInBytes());
+        decoded_.erase(oldest);
+        uses_.pop_front();
+    }
     return icon;
 }
 

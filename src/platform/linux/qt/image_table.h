@@ -1,11 +1,12 @@
 // ImageTable: what the backend's Image handles stand for when drawn: icon pixels or symbols.
 #pragma once
 
-#include "platform/image.h"
+#include "scene/image.h"
 
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,12 +24,14 @@ public:
     virtual std::optional<std::string> symbolName(Image image) const = 0;
 };
 
-/// Application icons come from `icons` (the handles the workspace gives out, decoded once and
-/// kept); symbol handles are made here, from `firstSymbolId` on, one per name and description.
+/// Application icons come from `icons` (the handles the workspace gives out); each is converted
+/// once and kept while it is among the most recently drawn, up to `decodedLimit` bytes. Symbol
+/// handles are made here, from `firstSymbolId` on, one per name and description.
 class ImageTable final : public ImageSource {
 public:
     /// Symbol handles start far above any icon handle.
     static constexpr std::uint64_t firstSymbolId = std::uint64_t{1} << 48;
+    static constexpr std::size_t decodedLimit = std::size_t{16} << 20;
 
     /// The decoded pixels of an icon handle (ARGB, not premultiplied, as _NET_WM_ICON holds
     /// them); null when the handle names no icon.
@@ -42,6 +45,10 @@ public:
     QImage pixels(Image image) const override;
     std::optional<std::string> symbolName(Image image) const override;
 
+    /// How many converted icons are kept, and their bytes.
+    std::size_t decodedCount() const { return decoded_.size(); }
+    std::size_t decodedBytes() const { return decodedBytes_; }
+
 private:
     struct Symbol {
         std::string name;
@@ -49,7 +56,13 @@ private:
     };
     IconLookup icons_;
     std::map<std::uint64_t, Symbol> symbols_;
-    mutable std::map<std::uint64_t, QImage> decoded_;
+    struct Decoded {
+        QImage image;
+        std::list<std::uint64_t>::iterator use;
+    };
+    mutable std::map<std::uint64_t, Decoded> decoded_;
+    mutable std::list<std::uint64_t> uses_; // least recently drawn first
+    mutable std::size_t decodedBytes_ = 0;
 };
 
 } // namespace vesk::qt

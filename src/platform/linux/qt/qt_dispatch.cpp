@@ -83,7 +83,7 @@ WorkItem QtDispatch::every(double interval, std::function<void()> work) {
 }
 
 std::unique_ptr<SerialQueue> QtDispatch::serialQueue(std::string label) {
-    return std::make_unique<ThreadQueue>(std::move(label));
+    return std::make_unique<ThreadQueue>(std::move(label), barrier_);
 }
 
 double QtDispatch::now() {

@@ -24,11 +24,16 @@ public:
     double now() override;
     double date() override;
 
+    /// Run by every `sync` of the serial queues made afterwards, on the queue's thread after
+    /// the job: what makes the writes of earlier jobs reach their server.
+    void setQueueBarrier(std::function<void()> barrier) { barrier_ = std::move(barrier); }
+
     /// The object whose thread runs the main queue; callers may parent Qt objects to it.
     QObject* context() const { return context_.get(); }
 
 private:
     std::unique_ptr<QObject> context_;
+    std::function<void()> barrier_;
 };
 
 } // namespace vesk::qt

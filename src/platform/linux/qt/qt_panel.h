@@ -1,11 +1,11 @@
 // QtPanel: an overlay panel as a frameless, translucent, override-redirect Qt window.
 #pragma once
 
-#include "overlays/scene/scene.h"
 #include "platform/dispatch.h"
 #include "platform/linux/qt/opaque_screen.h"
 #include "platform/panel.h"
 #include "platform/panel_timeline.h"
+#include "scene/scene.h"
 
 #include <QImage>
 #include <QRegion>

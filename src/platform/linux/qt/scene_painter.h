@@ -2,9 +2,9 @@
 #pragma once
 
 #include "model/geometry.h"
-#include "overlays/scene/color.h"
-#include "overlays/scene/scene.h"
 #include "platform/linux/qt/image_table.h"
+#include "scene/color.h"
+#include "scene/scene.h"
 
 #include <QColor>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // Shadow blur: the blurred, tinted copy of a shape that a layer's shadow draws under it.
 #pragma once
 
-#include "overlays/scene/shapes.h"
+#include "scene/shapes.h"
 
 #include <QPainter>
 #include <QRectF>

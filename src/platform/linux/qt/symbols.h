@@ -1,7 +1,7 @@
 // Symbols: the named system symbols the overlays and the settings view ask for, as vector paths.
 #pragma once
 
-#include "overlays/scene/shapes.h"
+#include "scene/shapes.h"
 
 #include <QPainterPath>
 #include <optional>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/geometry.h"
-#include "overlays/scene/shapes.h"
+#include "scene/shapes.h"
 
 #include <QFont>
 #include <string_view>

@@ -9,8 +9,9 @@
 
 namespace vesk::qt {
 
-ThreadQueue::ThreadQueue(std::string label)
+ThreadQueue::ThreadQueue(std::string label, std::function<void()> barrier)
     : label_(std::move(label))
+    , barrier_(std::move(barrier))
     , thread_([this] { run(); }) {}
 
 ThreadQueue::~ThreadQueue() {
@@ -33,9 +34,12 @@ void ThreadQueue::async(std::function<void()> job) {
 void ThreadQueue::sync(std::function<void()> job) {
     std::promise<void> done;
     auto finished = done.get_future();
-    async([&job, &done] {
+    async([this, &job, &done] {
         if (job) {
             job();
+        }
+        if (barrier_) {
+            barrier_();
         }
         done.set_value();
     });

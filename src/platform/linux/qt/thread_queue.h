@@ -13,10 +13,12 @@
 namespace vesk::qt {
 
 /// The writer queue: jobs run one at a time in queue order on one thread. Destroying the
-/// queue finishes the jobs already queued, then ends the thread.
+/// queue finishes the jobs already queued, then ends the thread. Jobs that write to a server
+/// are not done when they return, only when the server has the writes: `sync` runs the
+/// barrier (when given) on the queue's thread after its job, before it returns.
 class ThreadQueue final : public SerialQueue {
 public:
-    explicit ThreadQueue(std::string label);
+    explicit ThreadQueue(std::string label, std::function<void()> barrier = {});
     ~ThreadQueue() override;
 
     const std::string& label() const override { return label_; }
@@ -28,6 +30,7 @@ private:
     void run();
 
     std::string label_;
+    std::function<void()> barrier_;
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;

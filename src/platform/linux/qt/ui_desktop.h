@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/geometry.h"
-#include "platform/image.h"
+#include "scene/image.h"
 
 #include <QImage>
 

@@ -52,7 +52,11 @@ constexpr std::pair<const char*, Member> names[] = {
     {"_NET_WM_STATE_FULLSCREEN", &Atoms::netWmStateFullscreen},
     {"_NET_WM_STATE_HIDDEN", &Atoms::netWmStateHidden},
     {"_NET_WM_STATE_STICKY", &Atoms::netWmStateSticky},
+    {"_NET_WM_STATE_MAXIMIZED_VERT", &Atoms::netWmStateMaximizedVert},
+    {"_NET_WM_STATE_MAXIMIZED_HORZ", &Atoms::netWmStateMaximizedHorz},
+    {"_NET_WM_STATE_SHADED", &Atoms::netWmStateShaded},
     {"_VESK_TIMESTAMP", &Atoms::veskTimestamp},
+    {"_VESK_PARKED_FRAME", &Atoms::veskParkedFrame},
 };
 
 } // namespace

@@ -50,8 +50,13 @@ struct Atoms {
     xcb_atom_t netWmStateFullscreen = XCB_ATOM_NONE;
     xcb_atom_t netWmStateHidden = XCB_ATOM_NONE;
     xcb_atom_t netWmStateSticky = XCB_ATOM_NONE;
+    xcb_atom_t netWmStateMaximizedVert = XCB_ATOM_NONE;
+    xcb_atom_t netWmStateMaximizedHorz = XCB_ATOM_NONE;
+    xcb_atom_t netWmStateShaded = XCB_ATOM_NONE;
     /// Set on the backend's private barrier window to read a fresh server time.
     xcb_atom_t veskTimestamp = XCB_ATOM_NONE;
+    /// The frame a parked client window returns to (park_mark.h).
+    xcb_atom_t veskParkedFrame = XCB_ATOM_NONE;
 
     /// Interns every atom in one pipelined batch; absent when the server does not answer them
     /// all before the connection's deadline.

@@ -8,6 +8,7 @@
 #include <xcb/randr.h>
 #include <xcb/res.h>
 #include <xcb/xcbext.h>
+#include <xcb/xinput.h>
 
 namespace vesk::x11 {
 
@@ -50,12 +51,24 @@ bool Connection::probeExtensions() {
     // presence is read only once a bounded round trip has brought their replies in.
     xcb_prefetch_extension_data(connection_, &xcb_res_id);
     xcb_prefetch_extension_data(connection_, &xcb_randr_id);
+    xcb_prefetch_extension_data(connection_, &xcb_input_id);
     Deadline until = deadline();
     if (sync(until) != WaitStatus::ok) {
         return false;
     }
     const auto* res = xcb_get_extension_data(connection_, &xcb_res_id);
     const auto* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
+    const auto* input = xcb_get_extension_data(connection_, &xcb_input_id);
+    if (input != nullptr && input->present != 0) {
+        // The server answers with the highest version it has up to the one asked for, and
+        // speaks that version to this client from then on.
+        auto version = wait<xcb_input_xi_query_version_reply_t>(
+            xcb_input_xi_query_version(connection_, 2, 4), until);
+        if (version.ok() && version->major_version >= 2) {
+            xinputOpcode_ = input->major_opcode;
+            xinputVersion_ = version->major_version * 100 + version->minor_version;
+        }
+    }
     hasRes_ = res != nullptr && res->present != 0;
     if (randr != nullptr && randr->present != 0) {
         auto version = wait<xcb_randr_query_version_reply_t>(
@@ -169,25 +182,34 @@ WaitStatus Connection::sync(Deadline deadline) {
 }
 
 Reply<void> Connection::check(xcb_void_cookie_t cookie, Deadline deadline) {
+    return std::move(checkAll({cookie}, deadline).front());
+}
+
+std::vector<Reply<void>> Connection::checkAll(const std::vector<xcb_void_cookie_t>& cookies,
+                                              Deadline deadline) {
     // A request without a reply is known to have succeeded once a later reply arrived.
     WaitStatus synced = sync(deadline);
-    Reply<void> result;
-    if (synced != WaitStatus::ok) {
-        xcb_discard_reply(connection_, cookie.sequence);
-        result.status = synced;
-        return result;
+    std::vector<Reply<void>> results(cookies.size());
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        Reply<void>& result = results[i];
+        if (synced != WaitStatus::ok) {
+            xcb_discard_reply(connection_, cookies[i].sequence);
+            result.status = synced;
+            continue;
+        }
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection_, cookies[i].sequence, &reply, &error) != 0 &&
+            error != nullptr) {
+            result.status = WaitStatus::error;
+            result.errorCode = error->error_code;
+            std::free(error);
+        } else {
+            result.status = isBroken() ? WaitStatus::broken : WaitStatus::ok;
+        }
+        std::free(reply);
     }
-    void* reply = nullptr;
-    xcb_generic_error_t* error = nullptr;
-    if (xcb_poll_for_reply(connection_, cookie.sequence, &reply, &error) != 0 && error != nullptr) {
-        result.status = WaitStatus::error;
-        result.errorCode = error->error_code;
-        std::free(error);
-    } else {
-        result.status = isBroken() ? WaitStatus::broken : WaitStatus::ok;
-    }
-    std::free(reply);
-    return result;
+    return results;
 }
 
 void Connection::setEventsQueuedHook(std::function<void()> hook) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -62,6 +63,11 @@ public:
     bool hasResourceExtension() const { return hasRes_; }
     /// Whether the server has RandR 1.5 monitors.
     bool hasMonitors() const { return hasMonitors_; }
+    /// The XInput 2 version the server agreed to for this connection (major * 100 + minor: 204
+    /// for gestures, 201 and up for raw events on the root); 0 without XInput 2.
+    int xinputVersion() const { return xinputVersion_; }
+    /// The major opcode of XInput (the extension field of its generic events); 0 without it.
+    std::uint8_t xinputOpcode() const { return xinputOpcode_; }
     xcb_window_t root() const { return screen_->root; }
     const xcb_screen_t& screen() const { return *screen_; }
     int fileDescriptor() const;
@@ -92,6 +98,9 @@ public:
     /// Whether a checked request without a reply succeeded: ok, error (with its code), or why
     /// it is unknown.
     Reply<void> check(xcb_void_cookie_t cookie, Deadline deadline);
+    /// check for several requests, with one round trip for all of them.
+    std::vector<Reply<void>> checkAll(const std::vector<xcb_void_cookie_t>& cookies,
+                                      Deadline deadline);
 
     /// For measurements: replies taken, and the waits among them that found their reply not
     /// yet read and had to wait for the server. A batch of pipelined requests costs one such
@@ -124,6 +133,8 @@ private:
     std::atomic<unsigned int> answered_{0};
     bool hasRes_ = false;
     bool hasMonitors_ = false;
+    int xinputVersion_ = 0;
+    std::uint8_t xinputOpcode_ = 0;
     std::mutex hookLock_;
     std::function<void()> hook_;
 };

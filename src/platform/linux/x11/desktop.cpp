@@ -1,6 +1,8 @@
 // Opening the X session and the small shared helpers of the X11 services.
 #include "platform/linux/x11/desktop.h"
 
+#include "platform/linux/x11/park_mark.h"
+
 #include <algorithm>
 
 namespace vesk::x11 {
@@ -49,6 +51,82 @@ void Desktop::settle() {
 
 void Desktop::settle(Deadline deadline) {
     sync_->settle(root_.known().managed, deadline);
+}
+
+bool Desktop::flushWrites() {
+    settle();
+    return connection_->sync(connection_->deadline()) == WaitStatus::ok;
+}
+
+bool Desktop::prepareWrite(xcb_window_t window, const WriteContext& context, std::uint32_t facts,
+                           WindowFacts& found, Deadline deadline) {
+    found = facts_.read(window, facts | factState, deadline);
+    if (!found.exists) {
+        if (!found.timedOut) {
+            numbers_.markGone(window);
+        }
+        return false;
+    }
+    writer_.clearPinningStates(window, found.state, context);
+    return true;
+}
+
+bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
+    WriteContext context = writeContext();
+    auto known = geometry(window, deadline);
+    if (!known) {
+        return false;
+    }
+    const xcb_screen_t& screen = connection_->screen();
+    Rect root(0, 0, screen.width_in_pixels, screen.height_in_pixels);
+    Size outer = expanded(Rect(Point{0, 0}, known->client), known->decoration).size();
+    bool parking =
+        ParkedWindows::isParkFrame(Rect(globalToRoot(origin, context.primary), outer), root);
+    // The mark and the frame it would hold come in the same round trip as the state.
+    Connection& c = *connection_;
+    xcb_get_property_cookie_t mark{};
+    if (parking) {
+        mark = parkmark::ask(c, atoms_, window);
+    }
+    WindowFacts f;
+    if (!prepareWrite(window, context, parking ? factGeometry | factExtents : 0, f, deadline)) {
+        if (parking) {
+            xcb_discard_reply(c.raw(), mark.sequence);
+        }
+        return false;
+    }
+    if (!parking) {
+        writer_.move(window, origin, known->client, context);
+        parkmark::clear(c, atoms_, window);
+        c.flush();
+        parked_.placed(window);
+        return true;
+    }
+    if (!parkmark::read(c, mark, deadline)) {
+        // A window already marked keeps its mark: it was parked before (by this program or by
+        // one that is gone) and its frame now is the parked one.
+        if (auto frame = frameFor(f, context.managed, deadline)) {
+            parkmark::set(c, atoms_, window, *frame);
+        }
+    }
+    writer_.move(window, origin, known->client, context);
+    writer_.lower(window, context);
+    parked_.parked(window, origin);
+    return true;
+}
+
+bool Desktop::resize(xcb_window_t window, Size outer, Deadline deadline) {
+    WriteContext context = writeContext();
+    auto known = geometry(window, deadline);
+    WindowFacts f;
+    if (!known || !prepareWrite(window, context, 0, f, deadline)) {
+        return false;
+    }
+    writer_.resize(window, outer, known->decoration, context);
+    // A move that follows carries this size, not the one before, whatever notifications say
+    // until it is read back.
+    noteGeometry(window, known->decoration, clientSizeFor(outer, known->decoration), true);
+    return true;
 }
 
 std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root, Deadline deadline) {
@@ -162,11 +240,11 @@ Decoration Desktop::decorationFor(const WindowFacts& f, bool managed, Deadline d
     return decorationBetween(*f.client, frame).value_or(decorationOf(f, false));
 }
 
-std::optional<Rect> Desktop::frameFor(const WindowFacts& f, bool managed) {
+std::optional<Rect> Desktop::frameFor(const WindowFacts& f, bool managed, Deadline deadline) {
     if (!f.client) {
         return std::nullopt;
     }
-    return expanded(*f.client, decorationFor(f, managed));
+    return expanded(*f.client, decorationFor(f, managed, deadline));
 }
 
 std::optional<Desktop::KnownGeometry> Desktop::geometry(xcb_window_t window) {

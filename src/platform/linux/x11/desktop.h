@@ -7,6 +7,7 @@
 #include "platform/linux/x11/connection.h"
 #include "platform/linux/x11/frames.h"
 #include "platform/linux/x11/icon_store.h"
+#include "platform/linux/x11/parked_windows.h"
 #include "platform/linux/x11/root_facts.h"
 #include "platform/linux/x11/window_facts.h"
 #include "platform/linux/x11/window_numbers.h"
@@ -46,6 +47,23 @@ public:
     void settle();
     void settle(Deadline deadline);
 
+    /// Returns once the window manager has carried out (bounded) and the server has processed
+    /// every write sent so far: a barrier, then a round trip on the connection that carried
+    /// them. False when the server did not answer in time. Any thread.
+    bool flushWrites();
+
+    /// Moves a window's outer frame to origin (global coordinates), first clearing the states
+    /// that would keep it in place. A move that leaves at most a pixel on the root parks the
+    /// window: it is marked with the frame it had (unless a mark is there already, left by an
+    /// earlier park), moved and put at the bottom of the stack, where the windows on screen
+    /// cover whatever a window manager keeps on screen. Any other move places it and removes
+    /// the mark. False when the window is gone or does not answer. Reads wait until deadline.
+    bool move(xcb_window_t window, Point origin, Deadline deadline);
+    /// Resizes a window's outer frame, first clearing the states that would keep it in place.
+    bool resize(xcb_window_t window, Size outer, Deadline deadline);
+
+    ParkedWindows& parked() { return parked_; }
+
     /// Waits for the server so far, on both connections (Connection::serverWaits plus the
     /// window-manager barriers), for measurements.
     std::uint64_t serverWaits() const { return connection_->serverWaits() + sync_->waits(); }
@@ -71,7 +89,7 @@ public:
     Decoration decorationFor(const WindowFacts& facts, bool managed);
     Decoration decorationFor(const WindowFacts& facts, bool managed, Deadline deadline);
     /// The outer frame in root coordinates with decorationFor; absent without geometry.
-    std::optional<Rect> frameFor(const WindowFacts& facts, bool managed);
+    std::optional<Rect> frameFor(const WindowFacts& facts, bool managed, Deadline deadline);
 
     /// What writes need to know of a window without asking the server each time.
     struct KnownGeometry {
@@ -104,6 +122,11 @@ public:
     static std::uint32_t displayNumber(const Monitor& monitor) { return monitor.name; }
 
 private:
+    /// Reads the window's state (and facts) before a write and clears the states that would
+    /// keep it in place; false when it is gone.
+    bool prepareWrite(xcb_window_t window, const WriteContext& context, std::uint32_t facts,
+                      WindowFacts& found, Deadline deadline);
+
     Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
             std::unique_ptr<WmSync> sync);
 
@@ -116,6 +139,7 @@ private:
     WindowWriter writer_;
     ClientTracker tracker_;
     IconStore icons_;
+    ParkedWindows parked_;
     std::mutex lock_;
     std::map<xcb_window_t, KnownGeometry> geometries_;
     std::map<xcb_atom_t, std::string> atomNames_;

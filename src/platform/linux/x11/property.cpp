@@ -160,6 +160,10 @@ std::optional<std::string> wmClassName(const std::optional<Property>& wmClass) {
         return std::nullopt;
     }
     const auto& bytes = wmClass->bytes;
+    // An empty vector's data() may be null, and memchr must never see a null pointer.
+    if (bytes.empty()) {
+        return std::nullopt;
+    }
     const auto* nul = static_cast<const std::uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
     if (nul == nullptr) {
         return std::nullopt;
@@ -220,6 +224,24 @@ std::optional<IconImage> iconFrom(const std::optional<Property>& property) {
         at += 2 + pixels;
     }
     return best;
+}
+
+std::optional<IconHints> iconHintsFrom(const std::optional<Property>& property) {
+    if (!property) {
+        return std::nullopt;
+    }
+    constexpr std::uint32_t iconPixmapHint = 1u << 2;
+    constexpr std::uint32_t iconMaskHint = 1u << 5;
+    auto items = items32(*property);
+    if (items.size() < 8 || !(items[0] & iconPixmapHint) || items[3] == XCB_PIXMAP_NONE) {
+        return std::nullopt;
+    }
+    IconHints hints;
+    hints.pixmap = items[3];
+    if ((items[0] & iconMaskHint) && items[7] != XCB_PIXMAP_NONE) {
+        hints.mask = items[7];
+    }
+    return hints;
 }
 
 } // namespace vesk::x11

@@ -81,4 +81,16 @@ inline constexpr std::uint32_t maxIconSide = 1024;
 /// than it claims; images before it still count.
 std::optional<IconImage> iconFrom(const std::optional<Property>& property);
 
+/// The icon a client names in WM_HINTS: a pixmap of the screen's depth (or of depth 1) and an
+/// optional bitmap mask.
+struct IconHints {
+    xcb_pixmap_t pixmap = XCB_PIXMAP_NONE;
+    std::optional<xcb_pixmap_t> mask;
+    friend bool operator==(const IconHints&, const IconHints&) = default;
+};
+
+/// The icon pixmap and mask of WM_HINTS (nine CARD32s, flags first); absent when the property is
+/// missing, short, or names no pixmap.
+std::optional<IconHints> iconHintsFrom(const std::optional<Property>& property);
+
 } // namespace vesk::x11

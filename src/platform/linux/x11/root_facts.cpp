@@ -26,24 +26,6 @@ std::optional<Property> take(Connection& c, xcb_get_property_cookie_t cookie, De
     return Property::from(reply.value.get());
 }
 
-std::vector<xcb_window_t> windowsOf(const std::optional<Property>& p) {
-    if (!p || p->type != XCB_ATOM_WINDOW) {
-        return {};
-    }
-    return items32(*p);
-}
-
-std::optional<xcb_window_t> checkWindowOf(const std::optional<Property>& p) {
-    if (!p || p->type != XCB_ATOM_WINDOW) {
-        return std::nullopt;
-    }
-    auto w = first32(*p);
-    if (!w || *w == XCB_WINDOW_NONE) {
-        return std::nullopt;
-    }
-    return w;
-}
-
 } // namespace
 
 bool RootFacts::supports(xcb_atom_t atom) const {
@@ -113,10 +95,10 @@ RootFacts RootReader::collect(const RootRequest& q, Deadline deadline) {
     const std::uint32_t facts = q.facts;
     const xcb_window_t known = q.known;
     RootFacts r;
-    auto wm = checkWindowOf(take(c, q.check, deadline, r.timedOut));
+    auto wm = windowFrom(take(c, q.check, deadline, r.timedOut));
     bool proven = false;
     if (known != XCB_WINDOW_NONE) {
-        auto self = checkWindowOf(take(c, q.knownCheck, deadline, r.timedOut));
+        auto self = windowFrom(take(c, q.knownCheck, deadline, r.timedOut));
         proven = wm && *wm == known && self && *self == known;
     }
     std::vector<xcb_atom_t> supported;
@@ -124,7 +106,7 @@ RootFacts RootReader::collect(const RootRequest& q, Deadline deadline) {
         auto selfCookie =
             xcb_get_property(c.raw(), 0, *wm, a.netSupportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
         auto supportedCookie = rootProperty(c, a.netSupported, 4096);
-        auto self = checkWindowOf(take(c, selfCookie, deadline, r.timedOut));
+        auto self = windowFrom(take(c, selfCookie, deadline, r.timedOut));
         auto names = take(c, supportedCookie, deadline, r.timedOut);
         proven = self && *self == *wm;
         if (proven && names && names->type == XCB_ATOM_ATOM) {
@@ -150,10 +132,10 @@ RootFacts RootReader::collect(const RootRequest& q, Deadline deadline) {
     }
 
     if (facts & rootClients) {
-        auto stack = windowsOf(take(c, q.stacking, deadline, r.timedOut));
-        auto plain = windowsOf(take(c, q.list, deadline, r.timedOut));
+        auto stack = take(c, q.stacking, deadline, r.timedOut);
+        auto plain = take(c, q.list, deadline, r.timedOut);
         if (r.wm) {
-            r.clients = stack.empty() ? plain : stack;
+            r.clients = clientsFrom(stack, plain);
         }
         auto children = c.wait<xcb_query_tree_reply_t>(q.tree, deadline);
         if (children.ok()) {
@@ -168,55 +150,30 @@ RootFacts RootReader::collect(const RootRequest& q, Deadline deadline) {
         auto num = take(c, q.count, deadline, r.timedOut);
         auto area = take(c, q.workarea, deadline, r.timedOut);
         if (r.wm) {
-            r.desktopCount =
-                std::clamp<std::uint32_t>(num ? first32(*num).value_or(1) : 1, 1, 1024);
-            r.currentDesktop = cur ? first32(*cur).value_or(0) : 0;
-            if (r.currentDesktop >= r.desktopCount) {
-                r.currentDesktop = 0;
-            }
-            if (area) {
-                auto items = items32(*area);
-                std::size_t at = std::size_t{r.currentDesktop} * 4;
-                if (items.size() < at + 4) {
-                    at = 0;
-                }
-                if (items.size() >= at + 4) {
-                    r.workarea = Rect(static_cast<std::int32_t>(items[at]),
-                                      static_cast<std::int32_t>(items[at + 1]), items[at + 2],
-                                      items[at + 3]);
-                }
-            }
+            DesktopFacts d = desktopsFrom(cur, num, area);
+            r.desktopCount = d.count;
+            r.currentDesktop = d.current;
+            r.workarea = d.workarea;
         }
     }
     if (facts & rootActive) {
         auto p = take(c, q.active, deadline, r.timedOut);
         if (r.wm) {
-            r.activeWindow = checkWindowOf(p);
+            r.activeWindow = windowFrom(p);
         }
     }
     if ((facts & rootMonitors) && c.hasMonitors()) {
         auto reply = c.wait<xcb_randr_get_monitors_reply_t>(q.monitors, deadline);
         if (reply.ok()) {
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.value.get()); it.rem > 0;
-                 xcb_randr_monitor_info_next(&it)) {
-                const auto* m = it.data;
-                if (m->width == 0 || m->height == 0) {
-                    continue;
-                }
-                r.monitors.push_back(
-                    {m->name, Rect(m->x, m->y, m->width, m->height), m->primary != 0});
-            }
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply.value.get());
+            r.monitors = monitorsFrom(bytes, 32 + std::size_t{reply.value->length} * 4)
+                             .value_or(std::vector<Monitor>{});
         } else {
             r.timedOut = r.timedOut || reply.status != WaitStatus::error;
         }
-        std::stable_partition(r.monitors.begin(), r.monitors.end(),
-                              [](const Monitor& m) { return m.primary; });
     }
-    if (r.monitors.empty()) {
-        const auto& s = c.screen();
-        r.monitors.push_back(
-            {XCB_ATOM_NONE, Rect(0, 0, s.width_in_pixels, s.height_in_pixels), true});
-    }
+    const auto& s = c.screen();
+    r.monitors = usableMonitors(std::move(r.monitors), s.width_in_pixels, s.height_in_pixels);
     if ((facts & rootMonitors) && !r.timedOut) {
         std::lock_guard lock(lock_);
         knownPrimary_ = r.primary();

@@ -4,6 +4,7 @@
 #include "model/geometry.h"
 #include "platform/linux/x11/atoms.h"
 #include "platform/linux/x11/connection.h"
+#include "platform/linux/x11/root_decode.h"
 
 #include <cstdint>
 #include <mutex>
@@ -13,14 +14,6 @@
 #include <xcb/randr.h>
 
 namespace vesk::x11 {
-
-/// A RandR monitor in root coordinates.
-struct Monitor {
-    xcb_atom_t name = XCB_ATOM_NONE;
-    Rect rect;
-    bool primary = false;
-    friend bool operator==(const Monitor&, const Monitor&) = default;
-};
 
 /// Root-window state. Without an EWMH window manager (`wm` absent) the client list, desktops
 /// and active window are empty and the root's children stand for the clients.

@@ -1,6 +1,8 @@
 // Pipelined reads of window facts: every request of a batch is sent before any reply is taken.
 #include "platform/linux/x11/window_facts.h"
 
+#include "platform/linux/x11/window_decode.h"
+
 #include <algorithm>
 
 #include <xcb/res.h>
@@ -19,7 +21,7 @@ struct FactCookies {
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
     xcb_get_property_cookie_t type{}, transient{}, state{}, desktop{}, extents{}, opacity{},
-        netPid{}, wmClass{}, netName{}, wmName{}, icon{};
+        netPid{}, wmClass{}, netName{}, wmName{}, icon{}, hints{};
     xcb_res_query_client_ids_cookie_t pid{};
 };
 
@@ -175,6 +177,7 @@ FactsRequest FactsReader::send(const std::vector<xcb_window_t>& windows, std::ui
         }
         if (facts & factIcon) {
             k.icon = property(c, w, a.netWmIcon, maxIconItems);
+            k.hints = property(c, w, XCB_ATOM_WM_HINTS, 9);
         }
     }
     c.flush();
@@ -206,34 +209,6 @@ std::vector<WindowFacts> FactsReader::collect(FactsRequest& request, Deadline de
                 f.client = Rect(p->dst_x, p->dst_y, g->width, g->height);
             }
         }
-        if (facts & factType) {
-            if (auto p = take.property(k.type)) {
-                f.type = windowTypeFrom(items32(*p), a);
-            }
-            if (auto p = take.property(k.transient); p && p->type == XCB_ATOM_WINDOW) {
-                if (auto owner = first32(*p)) {
-                    f.transientFor = *owner;
-                }
-            }
-        }
-        if (facts & factState) {
-            if (auto p = take.property(k.state)) {
-                f.state = windowStateFrom(items32(*p), a);
-            }
-        }
-        if (facts & factDesktop) {
-            if (auto p = take.property(k.desktop)) {
-                f.desktop = first32(*p);
-            }
-        }
-        if (facts & factExtents) {
-            f.extents = frameExtentsFrom(take.property(k.extents));
-        }
-        if (facts & factOpacity) {
-            if (auto p = take.property(k.opacity)) {
-                f.opacity = first32(*p);
-            }
-        }
         if (facts & factPid) {
             // The X-Resource extension names the process behind the connection; _NET_WM_PID is
             // only what the client claims, so it is the fallback.
@@ -241,69 +216,32 @@ std::vector<WindowFacts> FactsReader::collect(FactsRequest& request, Deadline de
                 auto ids = take.take<xcb_res_query_client_ids_reply_t>(k.pid);
                 f.pid = clientPid(ids.get());
             }
-            auto claimed = take.property(k.netPid);
-            if (!f.pid && claimed && claimed->type == XCB_ATOM_CARDINAL) {
-                if (auto pid = first32(*claimed); pid && *pid > 0 && *pid <= 0x7fffffff) {
-                    f.pid = static_cast<ProcessId>(*pid);
-                }
+        }
+        WindowProperties p;
+        auto read = [&](std::uint32_t fact, std::optional<Property>& into,
+                        xcb_get_property_cookie_t cookie) {
+            if (facts & fact) {
+                into = take.property(cookie);
             }
-        }
-        if (facts & factClass) {
-            f.className = wmClassName(take.property(k.wmClass));
-        }
-        if (facts & factTitle) {
-            auto net = take.property(k.netName);
-            auto wm = take.property(k.wmName);
-            f.title = titleFrom(net, wm, a.utf8String);
-        }
-        if (facts & factIcon) {
-            f.icon = iconFrom(take.property(k.icon));
-        }
+        };
+        read(factType, p.type, k.type);
+        read(factType, p.transient, k.transient);
+        read(factState, p.state, k.state);
+        read(factDesktop, p.desktop, k.desktop);
+        read(factExtents, p.extents, k.extents);
+        read(factOpacity, p.opacity, k.opacity);
+        read(factPid, p.netPid, k.netPid);
+        read(factClass, p.wmClass, k.wmClass);
+        read(factTitle, p.netName, k.netName);
+        read(factTitle, p.wmName, k.wmName);
+        read(factIcon, p.icon, k.icon);
+        read(factIcon, p.hints, k.hints);
+        decodeWindowProperties(p, facts, a, f);
         take.finish();
     }
     request.cookies_.clear();
     request.windows_.clear();
     return result;
-}
-
-std::optional<WindowType> windowTypeFrom(const std::vector<std::uint32_t>& atoms, const Atoms& n) {
-    const std::pair<xcb_atom_t, WindowType> table[] = {
-        {n.netWmWindowTypeNormal, WindowType::normal},
-        {n.netWmWindowTypeDialog, WindowType::dialog},
-        {n.netWmWindowTypeDock, WindowType::dock},
-        {n.netWmWindowTypeDesktop, WindowType::desktop},
-        {n.netWmWindowTypeUtility, WindowType::utility},
-        {n.netWmWindowTypeToolbar, WindowType::toolbar},
-        {n.netWmWindowTypeMenu, WindowType::menu},
-        {n.netWmWindowTypeSplash, WindowType::splash},
-        {n.netWmWindowTypeNotification, WindowType::notification},
-        {n.netWmWindowTypeTooltip, WindowType::popup},
-        {n.netWmWindowTypePopupMenu, WindowType::popup},
-        {n.netWmWindowTypeDropdownMenu, WindowType::popup},
-        {n.netWmWindowTypeCombo, WindowType::popup},
-        {n.netWmWindowTypeDnd, WindowType::popup},
-    };
-    // The list is in order of preference; the first type this program knows wins.
-    for (std::uint32_t atom : atoms) {
-        for (const auto& [known, type] : table) {
-            if (atom == known && known != XCB_ATOM_NONE) {
-                return type;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-WindowState windowStateFrom(const std::vector<std::uint32_t>& atoms, const Atoms& n) {
-    WindowState state;
-    for (std::uint32_t atom : atoms) {
-        state.modal |= atom == n.netWmStateModal;
-        state.above |= atom == n.netWmStateAbove;
-        state.fullscreen |= atom == n.netWmStateFullscreen;
-        state.hidden |= atom == n.netWmStateHidden;
-        state.sticky |= atom == n.netWmStateSticky;
-    }
-    return state;
 }
 
 } // namespace vesk::x11

@@ -35,6 +35,12 @@ struct WindowState {
     bool fullscreen = false;
     bool hidden = false;
     bool sticky = false;
+    bool maximizedVert = false;
+    bool maximizedHorz = false;
+    bool shaded = false;
+    /// States in which the window manager keeps the window where it is: moves and resizes
+    /// are ignored until they are cleared.
+    bool pinsGeometry() const { return fullscreen || maximizedVert || maximizedHorz || shaded; }
     friend bool operator==(const WindowState&, const WindowState&) = default;
 };
 
@@ -50,7 +56,7 @@ enum Fact : std::uint32_t {
     factPid = 1u << 7,
     factClass = 1u << 8,
     factTitle = 1u << 9,
-    factIcon = 1u << 10,
+    factIcon = 1u << 10, ///< _NET_WM_ICON and the WM_HINTS icon pixmap
 };
 
 /// Facts of one window. `exists` is false when the window vanished (a reply said it is not a
@@ -77,6 +83,7 @@ struct WindowFacts {
     std::optional<std::string> className;
     std::optional<std::string> title;
     std::optional<IconImage> icon;
+    std::optional<IconHints> iconHints;
 };
 
 struct FactCookies;

@@ -94,12 +94,40 @@ void WindowWriter::resize(xcb_window_t window, Size outer, const Decoration& dec
 }
 
 void WindowWriter::raise(xcb_window_t window, const WriteContext& context) {
+    restack(window, XCB_STACK_MODE_ABOVE, context);
+}
+
+void WindowWriter::lower(xcb_window_t window, const WriteContext& context) {
+    restack(window, XCB_STACK_MODE_BELOW, context);
+}
+
+void WindowWriter::restack(xcb_window_t window, std::uint32_t mode, const WriteContext& context) {
     if (context.managed && context.supportsRestack) {
-        sendToRoot(window, atoms_.netRestackWindow, sourcePager, XCB_WINDOW_NONE,
-                   XCB_STACK_MODE_ABOVE, 0, 0);
+        sendToRoot(window, atoms_.netRestackWindow, sourcePager, XCB_WINDOW_NONE, mode, 0, 0);
     } else {
-        std::uint32_t mode = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(connection_.raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    }
+    connection_.flush();
+    sync_.noteRequest();
+}
+
+void WindowWriter::clearPinningStates(xcb_window_t window, const WindowState& state,
+                                      const WriteContext& context) {
+    if (!context.managed || !state.pinsGeometry()) {
+        return;
+    }
+    constexpr std::uint32_t remove = 0;
+    auto drop = [&](xcb_atom_t first, xcb_atom_t second) {
+        sendToRoot(window, atoms_.netWmState, remove, first, second, sourcePager, 0);
+    };
+    if (state.maximizedVert || state.maximizedHorz) {
+        drop(atoms_.netWmStateMaximizedVert, atoms_.netWmStateMaximizedHorz);
+    }
+    if (state.fullscreen) {
+        drop(atoms_.netWmStateFullscreen, XCB_ATOM_NONE);
+    }
+    if (state.shaded) {
+        drop(atoms_.netWmStateShaded, XCB_ATOM_NONE);
     }
     connection_.flush();
     sync_.noteRequest();

@@ -39,11 +39,21 @@ public:
     /// Brings the window to the top of the stack.
     void raise(xcb_window_t window, const WriteContext& context);
 
+    /// Puts the window at the bottom of the stack (of its layer, with a window manager).
+    void lower(xcb_window_t window, const WriteContext& context);
+
+    /// Asks the window manager to drop the states in which it keeps a window's frame where it
+    /// is (maximized, full screen, shaded), so that a move or resize that follows is carried
+    /// out. Nothing without a window manager or when the window has none of them.
+    void clearPinningStates(xcb_window_t window, const WindowState& state,
+                            const WriteContext& context);
+
     /// Makes the window the active one: the window manager focuses (and usually raises) it;
     /// without one the input focus moves to it.
     void activate(xcb_window_t window, const WriteContext& context);
 
 private:
+    void restack(xcb_window_t window, std::uint32_t mode, const WriteContext& context);
     void sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,
                     std::uint32_t d2, std::uint32_t d3, std::uint32_t d4);
 

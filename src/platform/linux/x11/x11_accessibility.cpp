@@ -161,7 +161,7 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
     Rect outer = expanded(*f.client, decoration);
     Rect global = rootToGlobal(outer, root.primary());
     if (attribute == ax::position) {
-        return value(global.origin());
+        return value(desktop_.parked().reported(window, global.origin()));
     }
     return value(global.size());
 }
@@ -285,27 +285,14 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
         if (!point) {
             return ax::illegalArgument;
         }
-        auto geometry = desktop_.geometry(*window, deadline);
-        if (!geometry) {
-            return ax::invalidUIElement;
-        }
-        desktop_.writer().move(*window, *point, geometry->client, desktop_.writeContext());
-        return ax::success;
+        return desktop_.move(*window, *point, deadline) ? ax::success : ax::invalidUIElement;
     }
     if (attribute == ax::size) {
         auto size = v.asSize();
         if (!size) {
             return ax::illegalArgument;
         }
-        auto geometry = desktop_.geometry(*window, deadline);
-        if (!geometry) {
-            return ax::invalidUIElement;
-        }
-        desktop_.writer().resize(*window, *size, geometry->decoration, desktop_.writeContext());
-        // A move that follows carries this size, not the one before.
-        desktop_.noteGeometry(*window, geometry->decoration,
-                              clientSizeFor(*size, geometry->decoration), true);
-        return ax::success;
+        return desktop_.resize(*window, *size, deadline) ? ax::success : ax::invalidUIElement;
     }
     if (attribute == ax::main) {
         if (v.asBool() != true) {

@@ -4,6 +4,7 @@
 #include "platform/ax_names.h"
 #include "platform/linux/x11/classification.h"
 #include "platform/linux/x11/focus.h"
+#include "platform/linux/x11/icon_pixmap.h"
 
 #include <algorithm>
 
@@ -43,7 +44,7 @@ X11Workspace::X11Workspace(Desktop& desktop)
         app.activationPolicy =
             pid == self_ ? ActivationPolicy::accessory : ActivationPolicy::regular;
         bundles_.erase(pid);
-        icons_.erase(pid);
+        forgetIcon(pid);
         if (lastActive_ == pid) {
             lastActive_.reset();
         }
@@ -51,9 +52,18 @@ X11Workspace::X11Workspace(Desktop& desktop)
     });
     iconChanged_ = desktop_.tracker().iconChanged.connect([this](xcb_window_t window) {
         if (auto pid = desktop_.tracker().pidOf(window)) {
-            icons_.erase(*pid);
+            forgetIcon(*pid);
         }
     });
+}
+
+void X11Workspace::forgetIcon(ProcessId pid) {
+    if (auto it = icons_.find(pid); it != icons_.end()) {
+        if (it->second) {
+            desktop_.icons().release(*it->second);
+        }
+        icons_.erase(it);
+    }
 }
 
 ProcessId X11Workspace::currentProcessId() {
@@ -141,6 +151,7 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
         bool regular = false;
         bool timedOut = false;
         std::optional<IconImage> best;
+        std::optional<IconHints> hinted;
         for (xcb_window_t w : own) {
             const WindowFacts* f = byWindow.count(w) ? byWindow[w] : nullptr;
             if (f == nullptr || !f->exists) {
@@ -152,11 +163,14 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
             }
             std::string_view subrole = subroleOf(*f);
             regular |= subrole == ax::standardWindow || subrole == ax::dialog;
-            if (auto it = iconByWindow.find(w); it != iconByWindow.end() && it->second->icon) {
-                const IconImage& icon = *it->second->icon;
-                if (!best || std::size_t{icon.width} * icon.height >
-                                 std::size_t{best->width} * best->height) {
-                    best = icon;
+            if (auto it = iconByWindow.find(w); it != iconByWindow.end()) {
+                const WindowFacts& shown = *it->second;
+                if (!hinted) {
+                    hinted = shown.iconHints;
+                }
+                if (shown.icon && (!best || std::size_t{shown.icon->width} * shown.icon->height >
+                                                std::size_t{best->width} * best->height)) {
+                    best = shown.icon;
                 }
             }
         }
@@ -169,8 +183,13 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
         app.activationPolicy =
             pid != self_ && regular ? ActivationPolicy::regular : ActivationPolicy::accessory;
         if (icons_.count(pid) == 0 && !timedOut) {
-            icons_[pid] =
-                best ? std::optional<Image>(desktop_.icons().add(std::move(*best))) : std::nullopt;
+            // Many clients (xterm) only hint a pixmap; without either, the desktop's icon theme
+            // is asked by class when the icon is drawn.
+            if (!best && hinted) {
+                best = readIconPixmap(desktop_.connection(), *hinted, deadline);
+            }
+            icons_[pid] = best ? desktop_.icons().add(std::move(*best))
+                               : desktop_.icons().themed(app.bundleIdentifier.value_or(""));
         }
         if (auto it = icons_.find(pid); it != icons_.end()) {
             app.icon = it->second;

@@ -38,6 +38,11 @@ public:
     /// managers round to their own units).
     virtual double tolerance() const { return 0; }
 
+    /// True where the desktop keeps part of every window on screen, however it is moved: a
+    /// parked window then reads back where it was sent while it stays below the windows on
+    /// screen.
+    virtual bool keepsWindowsOnScreen() const { return false; }
+
     /// Starts a regular application showing one standard window titled title at frame.
     virtual DriverWindow openApplication(const std::string& title, const Rect& frame) = 0;
 

@@ -122,7 +122,11 @@ TEST_P(WindowServerContract, ParkLeavesOnePointOnTheBottomRightCorner) {
     server->park(w.number);
     driver->settle();
     const Rect screen = driver->primaryFrame();
-    EXPECT_TRUE(shows(w, {screen.maxX() - 1, screen.maxY() - 1, 600, 400}));
+    if (driver->keepsWindowsOnScreen()) {
+        EXPECT_EQ(server->frame(w.number), Rect(screen.maxX() - 1, screen.maxY() - 1, 600, 400));
+    } else {
+        EXPECT_TRUE(shows(w, {screen.maxX() - 1, screen.maxY() - 1, 600, 400}));
+    }
 
     // Placing it brings it back.
     server->place(w.number, {100, 100, 600, 400}, std::nullopt, false, false);

@@ -1,0 +1,71 @@
+// Bringing back the windows that carry the park mark, without the rest of the program.
+#include "platform/linux/x11/unpark.h"
+
+#include "platform/linux/x11/desktop.h"
+#include "platform/linux/x11/park_mark.h"
+
+namespace vesk::x11 {
+
+namespace {
+
+/// The monitor that shows most of frame; the primary one when none shows any of it.
+const Monitor& homeOf(const Rect& frame, const RootFacts& root) {
+    const Monitor* best = &root.monitors.front();
+    double most = 0;
+    for (const Monitor& m : root.monitors) {
+        if (!m.rect.intersects(frame)) {
+            continue;
+        }
+        Rect shared = m.rect.intersection(frame);
+        if (double area = shared.width * shared.height; area > most) {
+            most = area;
+            best = &m;
+        }
+    }
+    return *best;
+}
+
+} // namespace
+
+bool unpark(const std::string& displayName) {
+    auto desktop = Desktop::open(displayName);
+    if (!desktop) {
+        return false;
+    }
+    Connection& c = desktop->connection();
+    RootFacts root = desktop->root().read(rootClients | rootDesktops | rootMonitors);
+    if (root.timedOut) {
+        return false;
+    }
+    // Every client, mapped or not, on any desktop: a mark is wherever a park left it.
+    const std::vector<xcb_window_t>& windows = root.wm ? root.clients : root.children;
+    std::vector<xcb_get_property_cookie_t> cookies;
+    for (xcb_window_t w : windows) {
+        cookies.push_back(parkmark::ask(c, desktop->atoms(), w));
+    }
+    Deadline deadline = c.deadline();
+    std::vector<std::pair<xcb_window_t, Rect>> marked;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (auto frame = parkmark::read(c, cookies[i], deadline)) {
+            marked.emplace_back(windows[i], *frame);
+        }
+    }
+    for (const auto& [window, frame] : marked) {
+        const Monitor& home = homeOf(frame, root);
+        Rect area = home.rect;
+        if (root.workarea && root.workarea->intersects(area)) {
+            area = root.workarea->intersection(area);
+        }
+        Rect target = rootToGlobal(clampedInto(frame, area), root.primary());
+        // move() takes a frame on screen for a placement, which removes the mark.
+        if (target.size() != frame.size()) {
+            desktop->resize(window, target.size(), desktop->connection().deadline());
+        }
+        if (!desktop->move(window, target.origin(), desktop->connection().deadline())) {
+            parkmark::clear(c, desktop->atoms(), window); // gone meanwhile, or not answering
+        }
+    }
+    return desktop->flushWrites();
+}
+
+} // namespace vesk::x11

@@ -1,0 +1,412 @@
+// Parking on real X servers under every window manager: switching cards hides the old card
+// (off screen, or below the new card where the window manager keeps part of every window on
+// screen), brings windows back at their frames, clears maximized states, survives quitting
+// at once after the last flush, and leaves nothing stranded when the engine is killed.
+#include "engine/controller.h"
+#include "linux/backend_fixture.h"
+#include "platform/linux/x11/unpark.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace vesk::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Rect rootRect(0, 0, 1440, 900);
+
+bool isAncestor(XProbe& probe, xcb_window_t top, xcb_window_t window) {
+    for (xcb_window_t w = window; w != XCB_WINDOW_NONE && w != probe.root();) {
+        if (w == top) {
+            return true;
+        }
+        auto* tree = xcb_query_tree_reply(probe.raw(), xcb_query_tree(probe.raw(), w), nullptr);
+        if (tree == nullptr) {
+            return false;
+        }
+        w = tree->parent;
+        free(tree);
+    }
+    return false;
+}
+
+/// Pixels of a client's outer frame on the root, and those of them that no viewable window
+/// stacked above it covers.
+struct Exposure {
+    long onRoot = 0;
+    long showing = 0;
+};
+
+Exposure exposureOf(XProbe& probe, xcb_window_t client) {
+    Exposure e;
+    auto frame = probe.frame(client);
+    if (!frame || !frame->intersects(rootRect)) {
+        return e;
+    }
+    Rect r = frame->intersection(rootRect);
+    auto x0 = static_cast<int>(r.x);
+    auto y0 = static_cast<int>(r.y);
+    auto w = static_cast<int>(r.width);
+    auto h = static_cast<int>(r.height);
+    std::vector<char> shown(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 1);
+    e.onRoot = static_cast<long>(shown.size());
+    auto* tree =
+        xcb_query_tree_reply(probe.raw(), xcb_query_tree(probe.raw(), probe.root()), nullptr);
+    if (tree == nullptr) {
+        return e;
+    }
+    xcb_window_t* children = xcb_query_tree_children(tree);
+    int count = xcb_query_tree_children_length(tree);
+    bool above = false;
+    for (int i = 0; i < count; ++i) {
+        xcb_window_t child = children[i];
+        if (!above) {
+            above = isAncestor(probe, child, client);
+            continue;
+        }
+        auto* a = xcb_get_window_attributes_reply(
+            probe.raw(), xcb_get_window_attributes(probe.raw(), child), nullptr);
+        bool drawn = a != nullptr && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+                     a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+        free(a);
+        auto* g =
+            xcb_get_geometry_reply(probe.raw(), xcb_get_geometry(probe.raw(), child), nullptr);
+        if (drawn && g != nullptr) {
+            int b = g->border_width;
+            for (int y = std::max(0, g->y - y0); y < std::min(h, g->y + g->height + 2 * b - y0);
+                 ++y) {
+                for (int x = std::max(0, g->x - x0); x < std::min(w, g->x + g->width + 2 * b - x0);
+                     ++x) {
+                    shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                          static_cast<std::size_t>(x)] = 0;
+                }
+            }
+        }
+        free(g);
+    }
+    free(tree);
+    for (char s : shown) {
+        e.showing += s;
+    }
+    return e;
+}
+
+bool insideRoot(XProbe& probe, xcb_window_t window) {
+    auto frame = probe.frame(window);
+    return frame && rootRect.intersection(*frame) == *frame;
+}
+
+bool marked(XProbe& probe, xcb_window_t window) {
+    return !probe.cardinals(window, "_VESK_PARKED_FRAME").empty();
+}
+
+/// Standard error of this process goes to a file while it lives.
+class StderrCapture {
+public:
+    StderrCapture()
+        : path_("/tmp/vesk-stderr-" + std::to_string(::getpid())) {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StderrCapture() {
+        restore();
+        ::unlink(path_.c_str());
+    }
+    std::string text() {
+        restore();
+        std::ifstream in(path_);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+private:
+    void restore() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    std::string path_;
+    int saved_ = -1;
+};
+
+class ParkingOnX11 : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        groupsPath = "/tmp/vesk-groups-" + std::to_string(::getpid()) + ".json";
+        ::unlink(groupsPath.c_str());
+    }
+    void TearDown() override {
+        controller.reset();
+        ::unlink(groupsPath.c_str());
+        BackendTest::TearDown();
+    }
+
+    std::vector<std::uint32_t> xterms(int count) {
+        std::vector<std::uint32_t> windows;
+        for (int i = 0; i < count; ++i) {
+            std::string at = "+" + std::to_string(60 + 90 * i) + "+" + std::to_string(40 + 70 * i);
+            App a = app({"xterm", "-geometry", "80x24" + at});
+            windows.push_back(a.window);
+            settleFocus(a.window);
+        }
+        return windows;
+    }
+
+    void startEngine() {
+        controller = std::make_unique<Controller>(backend->platform(), GroupStore(groupsPath));
+        controller->start();
+        spinPending();
+        controller->windows.flush();
+    }
+
+    Deck& deck() { return controller->decks.at(controller->windows.activeSpace()); }
+
+    /// Shows card index and waits until the server has the writes; the seconds it took.
+    double show(int index) {
+        auto start = std::chrono::steady_clock::now();
+        controller->pick(index);
+        spinPending();
+        controller->windows.flush();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    std::vector<std::uint32_t> currentWindows() {
+        const Card& card = deck().cards.at(static_cast<std::size_t>(deck().current));
+        return {card.windows.begin(), card.windows.end()};
+    }
+
+    std::string groupsPath;
+    std::unique_ptr<Controller> controller;
+};
+
+TEST_P(ParkingOnX11, SwitchingHidesTheOldCardAndShowsTheNewOneAtItsFrames) {
+    std::vector<std::uint32_t> windows = xterms(3);
+    startEngine();
+    ASSERT_EQ(deck().cards.size(), 3u);
+    std::map<std::uint32_t, Rect> cardFrame;
+    long worstShowing = 0;
+    long worstOnRoot = 0;
+    double seconds = 0;
+    int parks = 0;
+    StderrCapture errors;
+    for (int round = 0; round < 2; ++round) {
+        for (int index : {1, 2, 0}) {
+            seconds += show(index);
+            parks += 2;
+            std::vector<std::uint32_t> shown = currentWindows();
+            ASSERT_EQ(shown.size(), 1u);
+            auto frame = probe->frame(shown.front());
+            ASSERT_TRUE(frame);
+            if (cardFrame.count(shown.front()) == 0) {
+                cardFrame[shown.front()] = *frame;
+                EXPECT_TRUE(insideRoot(*probe, shown.front())) << *frame;
+            } else {
+                EXPECT_EQ(*frame, cardFrame[shown.front()]) << "back at its card's frame";
+            }
+            EXPECT_FALSE(marked(*probe, shown.front()));
+            for (std::uint32_t w : windows) {
+                if (w == shown.front()) {
+                    continue;
+                }
+                Exposure e = exposureOf(*probe, w);
+                worstShowing = std::max(worstShowing, e.showing);
+                worstOnRoot = std::max(worstOnRoot, e.onRoot);
+                EXPECT_TRUE(marked(*probe, w));
+                EXPECT_EQ(probe->frontToBack({w, shown.front()}),
+                          (std::vector<std::uint32_t>{shown.front(), w}))
+                    << "a parked window stays below the card on screen";
+                if (!keepsWindowsOnScreen(GetParam())) {
+                    EXPECT_LE(e.onRoot, 1) << "off screen but for a point";
+                }
+            }
+        }
+    }
+    std::string log = errors.text();
+    EXPECT_EQ(log.find("park"), std::string::npos) << log;
+    std::printf("parking under %s: at most %ld px on the root, %ld px showing; %.1f ms per "
+                "park (switch time over parked windows)\n",
+                nameOf(GetParam()), worstOnRoot, worstShowing, 1000 * seconds / parks);
+    RecordProperty("showing", static_cast<int>(worstShowing));
+}
+
+TEST_P(ParkingOnX11, AParkedWindowNeverCoversTheWindowsOfTheCardOnScreen) {
+    // Only one window of a card is focused (and raised); a window parked where the window
+    // manager keeps it on screen must still go below the others.
+    std::vector<std::uint32_t> windows = xterms(3);
+    startEngine();
+    deck().cards = {Card({windows[0], windows[1]}), Card({windows[2]})};
+    deck().current = 0;
+    controller->show(controller->windows.activeSpace());
+    controller->windows.flush();
+    long worstShowing = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (int index : {1, 0}) {
+            show(index);
+            std::vector<std::uint32_t> shown = currentWindows();
+            for (std::uint32_t w : windows) {
+                if (std::find(shown.begin(), shown.end(), w) != shown.end()) {
+                    Exposure e = exposureOf(*probe, w);
+                    EXPECT_EQ(e.showing, e.onRoot) << "nothing covers " << std::hex << w;
+                    continue;
+                }
+                Exposure e = exposureOf(*probe, w);
+                worstShowing = std::max(worstShowing, e.showing);
+                if (e.onRoot <= 1) {
+                    continue; // out of sight wherever it stands (fluxbox leaves it in place)
+                }
+                for (std::uint32_t on : shown) {
+                    EXPECT_EQ(probe->frontToBack({w, on}), (std::vector<std::uint32_t>{on, w}))
+                        << std::hex << w << " parked above " << on;
+                }
+            }
+        }
+    }
+    std::printf("parking under %s beside a card of two: %ld px showing\n", nameOf(GetParam()),
+                worstShowing);
+}
+
+TEST_P(ParkingOnX11, MaximizedWindowsArePlacedAndParkedLikeAnyOther) {
+    if (!managed()) {
+        GTEST_SKIP() << "maximizing is the window manager's";
+    }
+    std::vector<std::uint32_t> windows = xterms(2);
+    xcb_atom_t vertical = probe->atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    auto maximized = [&](std::uint32_t w) {
+        auto states = probe->cardinals(w, "_NET_WM_STATE");
+        return std::find(states.begin(), states.end(), vertical) != states.end();
+    };
+    std::ostringstream id;
+    id << "0x" << std::hex << windows[0];
+    ASSERT_TRUE(
+        session->run({"wmctrl", "-i", "-r", id.str(), "-b", "add,maximized_vert,maximized_horz"}));
+    ASSERT_TRUE(waitUntil([&] { return maximized(windows[0]); }));
+    startEngine();
+    ASSERT_EQ(deck().cards.size(), 2u);
+    for (int round = 0; round < 2; ++round) {
+        for (int index : {0, 1}) {
+            show(index);
+            std::uint32_t shown = currentWindows().front();
+            std::uint32_t other = shown == windows[0] ? windows[1] : windows[0];
+            EXPECT_FALSE(maximized(windows[0]));
+            EXPECT_EQ(probe->frontToBack({other, shown}),
+                      (std::vector<std::uint32_t>{shown, other}))
+                << "the parked window does not cover the card on screen";
+            Exposure e = exposureOf(*probe, shown);
+            EXPECT_EQ(e.showing, e.onRoot) << "nothing covers the card on screen";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ParkingOnX11, ::testing::ValuesIn(allWindowManagers),
+                         windowManagerName);
+
+/// The engine in a process of its own (vesk_test_engine) over xterms.
+class EngineProcess : public ParkingOnX11 {
+protected:
+    Child& engine() {
+        Child& child = session->spawn(
+            {VESK_TEST_ENGINE, session->display(), groupsPath, defaultsPath + ".engine"});
+        EXPECT_EQ(child.readLine(20s), "ready");
+        return child;
+    }
+    void TearDown() override {
+        ::unlink((defaultsPath + ".engine").c_str());
+        ParkingOnX11::TearDown();
+    }
+};
+
+TEST_P(EngineProcess, QuittingRightAfterTheLastFlushLeavesNoWindowParked) {
+    std::vector<std::uint32_t> windows = xterms(3);
+    for (int quit = 0; quit < 12; ++quit) {
+        Child& child = engine();
+        ASSERT_EQ(child.command("pick " + std::to_string(1 + quit % 2)), "ok");
+        ASSERT_EQ(child.command("quit"), "bye");
+        // The last flush returned once the server (and the window manager) had every write:
+        // the windows are back now, not later.
+        for (std::uint32_t w : windows) {
+            EXPECT_TRUE(insideRoot(*probe, w) && !marked(*probe, w))
+                << "quit " << quit << ": window " << std::hex << w << " left parked";
+        }
+        child.stop();
+    }
+}
+
+TEST_P(EngineProcess, UnparkBringsBackWhatAKilledEngineLeftParked) {
+    std::vector<std::uint32_t> windows = xterms(3);
+    auto markOf = [&](std::uint32_t w) -> std::optional<Rect> {
+        auto v = probe->cardinals(w, "_VESK_PARKED_FRAME");
+        if (v.size() != 4) {
+            return std::nullopt;
+        }
+        auto i = [](std::uint32_t u) { return static_cast<double>(static_cast<std::int32_t>(u)); };
+        return Rect(i(v[0]), i(v[1]), i(v[2]), i(v[3]));
+    };
+    Child& first = engine();
+    ASSERT_EQ(first.command("pick 1"), "ok");
+    std::map<std::uint32_t, Rect> marks;
+    for (std::uint32_t w : windows) {
+        if (auto mark = markOf(w)) {
+            marks[w] = *mark;
+        }
+    }
+    ASSERT_EQ(marks.size(), 2u);
+    ::kill(first.pid(), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !first.running(); }));
+
+    // An engine started again parks the same windows again: each keeps the frame it had
+    // before the first park, not the parked one.
+    Child& second = engine();
+    ASSERT_EQ(second.command("pick 1"), "ok");
+    int parkedTwice = 0;
+    std::map<std::uint32_t, Rect> left;
+    for (std::uint32_t w : windows) {
+        auto mark = markOf(w);
+        if (!mark) {
+            continue; // placed by the second engine, which removes the mark
+        }
+        left[w] = *mark;
+        if (marks.count(w) != 0) {
+            ++parkedTwice;
+            EXPECT_EQ(*mark, marks[w]) << std::hex << w;
+        }
+    }
+    EXPECT_GE(parkedTwice, 1) << "two of three windows parked by each engine";
+    ::kill(second.pid(), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !second.running(); }));
+
+    ASSERT_TRUE(x11::unpark(session->display()));
+    for (std::uint32_t w : windows) {
+        EXPECT_TRUE(insideRoot(*probe, w)) << std::hex << w;
+        EXPECT_FALSE(marked(*probe, w)) << std::hex << w;
+        if (left.count(w) != 0) {
+            // Back at its frame (these all lie on the screen, so nothing is clamped).
+            auto frame = probe->frame(w);
+            ASSERT_TRUE(frame);
+            EXPECT_NEAR(frame->x, left[w].x, 1) << std::hex << w;
+            EXPECT_NEAR(frame->y, left[w].y, 1) << std::hex << w;
+        }
+    }
+    EXPECT_FALSE(x11::unpark(":")) << "no such display";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, EngineProcess, ::testing::ValuesIn(allWindowManagers),
+                         windowManagerName);
+
+} // namespace
+} // namespace vesk::test

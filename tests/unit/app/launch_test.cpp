@@ -1,0 +1,421 @@
+// Construction from the preferences, the launch sequence, waiting for the permission, the
+// single-instance wait and the hand-over to the launch agent.
+#include "app/entry.h"
+#include "app_fixture.h"
+
+#include <csignal>
+
+namespace vesk {
+namespace {
+
+using LaunchTest = AppTest;
+
+TEST_F(LaunchTest, ConstructionReadsTheInputPreferencesWithFallbacks) {
+    struct Case {
+        const char* name;
+        Value::Dictionary stored;
+        GestureChoice choice;
+        bool threeFingers, reversed, haptics;
+    };
+    const Case cases[] = {
+        {"nothing stored", {}, GestureChoice::fn, false, false, true},
+        {"all set",
+         {{"gesture", Value("option")},
+          {"threeFingers", Value(true)},
+          {"reverseDirection", Value(true)},
+          {"haptics", Value(false)}},
+         GestureChoice::option,
+         true,
+         true,
+         false},
+        {"a gesture in capitals is no raw value",
+         {{"gesture", Value("Control")}},
+         GestureChoice::fn,
+         false,
+         false,
+         true},
+        {"off", {{"gesture", Value("off")}}, GestureChoice::off, false, false, true},
+        {"haptics of the wrong type",
+         {{"haptics", Value("no")}},
+         GestureChoice::fn,
+         false,
+         false,
+         true},
+        {"a gesture of the wrong type",
+         {{"gesture", Value(3)}},
+         GestureChoice::fn,
+         false,
+         false,
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const char* key : {"gesture", "threeFingers", "reverseDirection", "haptics"}) {
+            sim.defaults().remove(key);
+        }
+        for (const auto& [key, value] : c.stored) {
+            sim.defaults().set(key, value);
+        }
+        AppDelegate& made = make();
+        EXPECT_EQ(made.choice, c.choice) << c.name;
+        EXPECT_EQ(made.threeFingersOn, c.threeFingers) << c.name;
+        EXPECT_EQ(made.reversed, c.reversed) << c.name;
+        EXPECT_EQ(made.hapticsOn, c.haptics) << c.name;
+        EXPECT_FALSE(made.manualCheck) << c.name;
+        EXPECT_FALSE(made.permissionTimer) << c.name;
+    }
+}
+
+TEST_F(LaunchTest, ConstructionStartsNothing) {
+    open(editor, "Notes");
+    make();
+    settle();
+    EXPECT_EQ(shell.statusBar().madeCount(), 0u);
+    EXPECT_TRUE(shell.urlLoader().requests().empty());
+    EXPECT_FALSE(sim.trackpad().hasTap());
+    EXPECT_TRUE(sim.keyboard().registrations().empty());
+    EXPECT_EQ(shell.signals().sourceCount(SIGTERM), 0u);
+    EXPECT_FALSE(controller().watcher.isWatching(editor));
+}
+
+TEST_F(LaunchTest, LaunchInstallsEverythingAndStartsTheEngineWhenTrusted) {
+    const WindowNumber notes = open(editor, "Notes");
+    launch();
+    EXPECT_EQ(shell.statusBar().madeCount(), 1u);
+    ASSERT_TRUE(item().image());
+    EXPECT_EQ(std::get<TemplateImage>(*item().image()).accessibilityDescription, "Vesk");
+    EXPECT_EQ(shell.urlLoader().requests().size(), 1u); // the automatic check
+    EXPECT_EQ(shell.urlEvents().handlerCount(), 1u);
+    EXPECT_TRUE(sim.trackpad().hasTap());
+    EXPECT_EQ(sim.keyboard().registrations().size(), 5u);
+    EXPECT_EQ(shell.signals().sourceCount(SIGTERM), 1u);
+    EXPECT_EQ(shell.signals().sourceCount(SIGINT), 1u);
+    EXPECT_TRUE(shell.signals().isIgnored(SIGTERM));
+    EXPECT_TRUE(shell.signals().isIgnored(SIGINT));
+    EXPECT_TRUE(delegate->fnHold.monitoring());
+    EXPECT_FALSE(delegate->permissionTimer);
+    EXPECT_EQ(sim.desktop().trustPrompts(), 0);
+    // The engine runs: the window is laid out.
+    EXPECT_TRUE(controller().watcher.isWatching(editor));
+    EXPECT_EQ(frameOf(notes), fullFrame);
+}
+
+TEST_F(LaunchTest, TheLaunchRunsInItsOrder) {
+    open(editor, "Notes");
+    make();
+    // At each call the shell's services receive, what else has been set up by then.
+    std::vector<std::string> seen;
+    shell.journal().setObserver([this, &seen](const std::string& entry) {
+        seen.push_back(entry + (delegate->gesture.onBegin ? " wired" : "") + " hotkeys " +
+                       std::to_string(sim.keyboard().registrations().size()) +
+                       (sim.trackpad().hasTap() ? " tap" : ""));
+    });
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "status item hotkeys 0",
+                        "load " + Updater::feed() + " hotkeys 0",
+                        "url handler hotkeys 0",
+                        "ignore 15 wired hotkeys 5",
+                        "source 15 wired hotkeys 5",
+                        "ignore 2 wired hotkeys 5",
+                        "source 2 wired hotkeys 5",
+                    }));
+    // The permission check comes last: the tap exists only now.
+    EXPECT_TRUE(sim.trackpad().hasTap());
+}
+
+TEST_F(LaunchTest, AnInstanceThatHandsOverStopsItsLaunchThere) {
+    shell.processInfo().setEnvironment({});
+    launch();
+    EXPECT_EQ(shell.application().exitStatus(), 0);
+    EXPECT_EQ(shell.journal().entries(), std::vector<std::string>{"exit 0"});
+    EXPECT_EQ(shell.statusBar().madeCount(), 0u);
+    EXPECT_TRUE(shell.urlLoader().requests().empty());
+    EXPECT_EQ(shell.signals().sourceCount(SIGTERM), 0u);
+    EXPECT_FALSE(sim.trackpad().hasTap());
+}
+
+TEST_F(LaunchTest, WithoutThePermissionItPollsEveryTwoSecondsUntilGranted) {
+    const WindowNumber notes = open(editor, "Notes");
+    sim.desktop().setTrusted(false);
+    launch();
+    EXPECT_EQ(sim.desktop().trustPrompts(), 1); // the prompt, once
+    ASSERT_TRUE(delegate->permissionTimer);
+    EXPECT_TRUE(delegate->settings.model.needsPermission);
+    ASSERT_TRUE(item().image());
+    const Image warning = std::get<Image>(*item().image());
+    EXPECT_EQ(sim.ui().symbolName(warning), "exclamationmark.triangle");
+    EXPECT_EQ(sim.ui().symbolDescription(warning), "Vesk: Erişilebilirlik izni gerekli");
+    EXPECT_FALSE(controller().watcher.isWatching(editor));
+
+    wait(4.1); // two ticks: still untrusted, no more prompts
+    EXPECT_EQ(sim.desktop().trustPrompts(), 1);
+    EXPECT_TRUE(delegate->permissionTimer);
+
+    // Granted, but the event tap still cannot be made: polling goes on.
+    sim.desktop().setTrusted(true);
+    sim.trackpad().refuseTaps(true);
+    wait(2);
+    EXPECT_TRUE(delegate->permissionTimer);
+    EXPECT_FALSE(controller().watcher.isWatching(editor));
+
+    sim.trackpad().refuseTaps(false);
+    wait(1.99);
+    EXPECT_FALSE(delegate->permissionTimer);
+    EXPECT_FALSE(delegate->settings.model.needsPermission);
+    EXPECT_EQ(std::get<TemplateImage>(*item().image()).accessibilityDescription, "Vesk");
+    EXPECT_TRUE(controller().watcher.isWatching(editor));
+    EXPECT_TRUE(delegate->fnHold.monitoring());
+    EXPECT_EQ(frameOf(notes), fullFrame);
+    // The timer is gone for good: nothing starts twice.
+    const std::size_t pending = sim.dispatch().pendingCount();
+    wait(6);
+    EXPECT_LE(sim.dispatch().pendingCount(), pending);
+}
+
+TEST_F(LaunchTest, WakingRestartsTheThreeFingerReaderOnlyWhenItIsOn) {
+    using Kind = sim::SimTrackpad::TouchCall::Kind;
+    sim.trackpad().setDevices(std::vector<TouchDevice>{TouchDevice{7}});
+    launch();
+    const auto kinds = [this] {
+        std::vector<Kind> seen;
+        for (const auto& call : sim.trackpad().touchCalls()) {
+            seen.push_back(call.kind);
+        }
+        return seen;
+    };
+    sim.desktop().wake();
+    settle();
+    EXPECT_TRUE(kinds().empty()) << "three fingers are off";
+
+    delegate->settings.model.setThreeFingers(true);
+    const std::size_t before = kinds().size();
+    sim.desktop().wake();
+    settle();
+    const std::vector<Kind> all = kinds();
+    ASSERT_GE(all.size(), before + 2);
+    EXPECT_EQ(all[before], Kind::stopped);
+    EXPECT_EQ(all.back(), Kind::started);
+    EXPECT_TRUE(delegate->threeFingers.started());
+}
+
+TEST_F(LaunchTest, TheScrollAsksAboutThreeFingersOnlyWhenTheyAreOn) {
+    launch();
+    ASSERT_TRUE(delegate->gesture.isThreeFingerSwipe);
+    EXPECT_FALSE(delegate->gesture.isThreeFingerSwipe());
+    delegate->threeFingersOn = true;
+    EXPECT_EQ(delegate->gesture.isThreeFingerSwipe(), delegate->threeFingers.trackingFlag());
+    // Gone with the delegate: false.
+    const auto ask = delegate->gesture.isThreeFingerSwipe;
+    delegate.reset();
+    EXPECT_FALSE(ask());
+}
+
+// ---- The process entry ----
+
+class EntryTest : public AppTest {
+protected:
+    /// Runs the process entry; the script is the life of the event loop.
+    int runEntry(std::function<void()> script = {}) {
+        shell.application().setScript([this, script] {
+            launched = shell.application().delegate() != nullptr;
+            if (script) {
+                script();
+            }
+        });
+        return runProcess(shell.platform(), sim.input(), GroupStore(groupsFile()));
+    }
+    ProcessId earlierInstance() {
+        sim::SimApp app;
+        app.pid = 150;
+        app.bundleIdentifier = "com.halvorin.vesk";
+        app.activationPolicy = ActivationPolicy::accessory;
+        return sim.desktop().addApp(app);
+    }
+    bool launched = false;
+};
+
+TEST_F(EntryTest, WithoutAnEarlierInstanceTheApplicationRunsAsAnAccessory) {
+    EXPECT_EQ(runEntry(), 0);
+    const std::vector<std::string>& calls = shell.journal().entries();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+              (std::vector<std::string>{"delegate", "policy 1", "run"}));
+    EXPECT_TRUE(launched);
+    EXPECT_TRUE(shell.application().runLoopWaits().empty());
+    EXPECT_EQ(shell.application().activationPolicy(), ActivationPolicy::accessory);
+    EXPECT_EQ(shell.application().exitStatus(), std::nullopt);
+    EXPECT_EQ(shell.statusBar().madeCount(), 1u);
+}
+
+TEST_F(EntryTest, AnInstanceStillRunningAfterFifteenWaitsEndsThisOne) {
+    earlierInstance();
+    const double start = sim.now();
+    EXPECT_EQ(runEntry(), 0);
+    EXPECT_EQ(shell.application().runLoopWaits(), std::vector<double>(15, 0.2));
+    EXPECT_NEAR(sim.now() - start, 3.0, 1e-9);
+    EXPECT_EQ(shell.application().exitStatus(), 0);
+    EXPECT_FALSE(shell.application().ran());
+    EXPECT_EQ(shell.statusBar().madeCount(), 0u);
+    EXPECT_TRUE(shell.serviceManager().calls().empty());
+}
+
+TEST_F(EntryTest, AnInstanceThatQuitsDuringTheWaitLetsThisOneContinueAtTheNextCheck) {
+    const ProcessId earlier = earlierInstance();
+    sim.dispatch().after(1.0, [this, earlier] { sim.desktop().terminate(earlier); });
+    const double start = sim.now();
+    EXPECT_EQ(runEntry([this, start] { EXPECT_NEAR(sim.now() - start, 1.0, 1e-9); }), 0);
+    EXPECT_TRUE(launched);
+    EXPECT_EQ(shell.application().runLoopWaits().size(), 5u);
+    EXPECT_EQ(shell.application().exitStatus(), std::nullopt);
+}
+
+TEST_F(EntryTest, WithoutABundleIdentifierNoWaitAndNoHandOver) {
+    earlierInstance();
+    shell.processInfo().setBundleIdentifier(std::nullopt);
+    shell.processInfo().setEnvironment({});
+    EXPECT_EQ(runEntry(), 0);
+    EXPECT_TRUE(launched);
+    EXPECT_TRUE(shell.application().runLoopWaits().empty());
+    EXPECT_EQ(shell.instances().queryCount(), 0u);
+    EXPECT_TRUE(shell.serviceManager().calls().empty());
+    EXPECT_EQ(shell.application().exitStatus(), std::nullopt);
+}
+
+// ---- The hand-over ----
+
+class HandOverTest : public AppTest {
+protected:
+    HandOverTest() { shell.processInfo().setEnvironment({}); }
+    std::vector<std::string> appLog() { return sim.log().messages(logcategory::app); }
+    using Run = sim::SimChildProcesses::Run;
+    const Run kickstartRun{"/bin/launchctl", {"kickstart", "gui/501/com.halvorin.vesk"}};
+};
+
+TEST_F(HandOverTest, EachBranchWithItsCallsAndLogLines) {
+    struct Case {
+        const char* name;
+        AgentStatus status;
+        std::vector<std::optional<std::string>> registrations;
+        std::vector<std::optional<int>> kickstarts;
+        bool handedOver;
+        std::vector<std::string> calls;
+        std::size_t runs;
+        std::vector<std::string> log;
+    };
+    const std::string status = "status com.halvorin.vesk.plist";
+    const std::string reg = "register com.halvorin.vesk.plist";
+    const std::string unreg = "unregister com.halvorin.vesk.plist";
+    const Case cases[] = {
+        {"registered, then started",
+         AgentStatus::notRegistered,
+         {},
+         {0},
+         true,
+         {status, reg},
+         1,
+         {}},
+        {"already enabled: no registration", AgentStatus::enabled, {}, {0}, true, {status}, 1, {}},
+        {"registration fails",
+         AgentStatus::notRegistered,
+         {std::string("Operation not permitted")},
+         {},
+         false,
+         {status, reg, status},
+         0,
+         {"agent register failed: Operation not permitted status 2"}},
+        {"first kickstart fails, the second works",
+         AgentStatus::enabled,
+         {},
+         {1, 0},
+         true,
+         {status, unreg, reg},
+         2,
+         {}},
+        {"both kickstarts fail",
+         AgentStatus::enabled,
+         {},
+         {1, 1},
+         false,
+         {status, unreg, reg, status},
+         2,
+         {"agent kickstart failed, status 1"}},
+        {"the tool cannot be launched",
+         AgentStatus::enabled,
+         {},
+         {std::nullopt, std::nullopt},
+         false,
+         {status, unreg, reg, status},
+         2,
+         {"agent kickstart failed, status 1"}},
+        {"re-registration fails: no second kickstart",
+         AgentStatus::enabled,
+         {std::string("denied")},
+         {1},
+         false,
+         {status, unreg, reg, status},
+         1,
+         {"agent kickstart failed, status 2"}},
+    };
+    for (const Case& c : cases) {
+        sim::SimShell fresh(sim);
+        fresh.processInfo().setEnvironment({});
+        fresh.serviceManager().setStatus(c.status);
+        fresh.serviceManager().setStatusAfterFailure(AgentStatus::requiresApproval);
+        fresh.serviceManager().scriptRegistrations(c.registrations);
+        fresh.childProcesses().scriptResults(c.kickstarts);
+        sim.log().clear();
+        AppDelegate made(fresh.platform(), sim.input(), GroupStore(groupsFile()));
+        EXPECT_EQ(made.handOverToAgent(), c.handedOver) << c.name;
+        EXPECT_EQ(fresh.application().exitStatus(),
+                  c.handedOver ? std::optional<int>(0) : std::nullopt)
+            << c.name;
+        EXPECT_EQ(fresh.serviceManager().calls(), c.calls) << c.name;
+        EXPECT_EQ(fresh.childProcesses().runs(), std::vector<Run>(c.runs, kickstartRun)) << c.name;
+        EXPECT_EQ(appLog(), c.log) << c.name;
+        for (const sim::SimLogEntry& entry : sim.log().entries()) {
+            EXPECT_EQ(entry.level, LogLevel::error) << c.name;
+            EXPECT_EQ(entry.subsystem, "com.halvorin.vesk") << c.name;
+        }
+    }
+}
+
+TEST_F(HandOverTest, OnlyThisProgramsIdentifierOutsideTheAgentHandsOver) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> bundle;
+        std::map<std::string, std::string> environment;
+    };
+    const Case cases[] = {
+        {"started by the agent", "com.halvorin.vesk", {{"XPC_SERVICE_NAME", "com.halvorin.vesk"}}},
+        {"no bundle identifier", std::nullopt, {}},
+        {"another identifier", "com.halvorin.vesk.debug", {}},
+    };
+    for (const Case& c : cases) {
+        sim::SimShell fresh(sim);
+        fresh.processInfo().setBundleIdentifier(c.bundle);
+        fresh.processInfo().setEnvironment(c.environment);
+        AppDelegate made(fresh.platform(), sim.input(), GroupStore(groupsFile()));
+        EXPECT_FALSE(made.handOverToAgent()) << c.name;
+        EXPECT_TRUE(fresh.serviceManager().calls().empty()) << c.name;
+        EXPECT_TRUE(fresh.childProcesses().runs().empty()) << c.name;
+    }
+    // Another job's marker is not this agent's.
+    sim::SimShell other(sim);
+    other.processInfo().setEnvironment({{"XPC_SERVICE_NAME", "com.example.other"}});
+    AppDelegate made(other.platform(), sim.input(), GroupStore(groupsFile()));
+    EXPECT_TRUE(made.handOverToAgent());
+}
+
+TEST_F(HandOverTest, KickstartNamesTheUsersGraphicalDomain) {
+    shell.processInfo().setRealUserId(1000);
+    AppDelegate& made = make();
+    EXPECT_TRUE(made.kickstart("com.halvorin.vesk"));
+    ASSERT_EQ(shell.childProcesses().runs().size(), 1u);
+    EXPECT_EQ(shell.childProcesses().runs()[0],
+              (Run{"/bin/launchctl", {"kickstart", "gui/1000/com.halvorin.vesk"}}));
+    shell.childProcesses().scriptResults({3});
+    EXPECT_FALSE(made.kickstart("x"));
+}
+
+} // namespace
+} // namespace vesk
