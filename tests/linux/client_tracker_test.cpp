@@ -82,7 +82,7 @@ protected:
     /// Makes window the active one and waits until the server says so.
     void activate(xcb_window_t window) {
         if (managed()) {
-            // The window manager focuses a new window by itself.
+            ASSERT_TRUE(session->run({"xdotool", "windowactivate", std::to_string(window)}));
             ASSERT_TRUE(waitUntil([&] { return probe->activeWindow() == window; }));
         } else {
             probe->setInputFocus(window);
@@ -181,9 +181,7 @@ TEST_P(ClientTrackerTest, AMoveCarriesTheSizeLastWrittenOrReadNotAnOlderNotifica
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, ClientTrackerTest,
-                         ::testing::Values(XSession::WindowManager::fluxbox,
-                                           XSession::WindowManager::none),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ClientTrackerTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 
 } // namespace

@@ -120,9 +120,7 @@ TEST_P(EngineOnX11, AClosedWindowOfABackgroundApplicationLeavesTheCardOnScreen) 
         << "the card was not laid out again";
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, EngineOnX11,
-                         ::testing::Values(XSession::WindowManager::fluxbox,
-                                           XSession::WindowManager::none),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, EngineOnX11, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 
 } // namespace
