@@ -41,7 +41,7 @@ public:
         }
         server_ = std::make_unique<WindowServer>(backend_->platform());
         spinPending();
-        if (server_->list().size() != 4) {
+        if (server_->list().value_or(std::vector<WindowNumber>{}).size() != 4) {
             error_ = "the window server does not list the four windows";
         }
     }

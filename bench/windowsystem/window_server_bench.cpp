@@ -64,7 +64,7 @@ void listSteadyState(benchmark::State& state) {
     std::size_t listed = 0;
     for (auto _ : state) {
         auto result = desktop.server->list();
-        listed = result.size();
+        listed = result ? result->size() : 0;
         benchmark::DoNotOptimize(result);
     }
     state.counters["windows"] = static_cast<double>(listed);

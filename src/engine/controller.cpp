@@ -80,6 +80,7 @@ Controller::~Controller() {
     windows.onNewWindow = nullptr;
     watcher.onChange = nullptr;
     watcher.onResize = nullptr;
+    watcher.onDestroyed = nullptr;
     // The strip's drag-move callback refers to the grid, which goes first.
     strip.onDragMove = nullptr;
 }
@@ -104,6 +105,8 @@ void Controller::start() {
     watcher.onChange = weakly([](Controller& self, ProcessId pid) { self.appChanged(pid); });
     watcher.onResize =
         weakly([](Controller& self, const Element& window) { self.windowResized(window); });
+    watcher.onDestroyed =
+        weakly([](Controller& self, ProcessId pid) { self.windowDestroyed(pid); });
     watcher.start();
     sync();
 }

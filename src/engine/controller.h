@@ -95,8 +95,9 @@ public:
     // ---- Refresh and presentation ----
 
     /// Folds the active space's window list into its deck (restoring the saved grouping the
-    /// first time the space is seen). Absent while paused or on a space that is not an
-    /// ordinary desktop. Never moves a window.
+    /// first time the space is seen). Absent while paused, on a space that is not an ordinary
+    /// desktop, or when the window list cannot be read (the deck is then left as it was).
+    /// Never moves a window.
     std::optional<SpaceId> refresh(std::optional<ProcessId> activated = std::nullopt);
 
     /// Queues one `show` for the next turn of the main loop; further requests before it runs
@@ -160,6 +161,10 @@ public:
     /// the quiet period after a show it waits for the period to pass and then synchronises only
     /// when windows came or went.
     void appChanged(ProcessId pid);
+
+    /// A window of application pid was destroyed: one synchronisation 0.1 s later, whichever
+    /// application owned it, so that its card closes the gap (under the same quiet-period rule).
+    void windowDestroyed(ProcessId pid);
 
     /// A window was resized: unless it is the echo of the engine's own placement, its split is
     /// applied on the next coalescing tick.

@@ -23,6 +23,22 @@ void Controller::appChanged(ProcessId pid) {
                                            }));
 }
 
+void Controller::windowDestroyed(ProcessId) {
+    // Unlike other changes of a background application, a closed window cannot wait for the
+    // next activation: its card would show a hole until then, and every switch would spend
+    // writes on a window that is gone.
+    pendingSync.cancel();
+    pendingSync = platform_.dispatch.after(
+        appChangeDelay, weakly([](Controller& self) {
+            if (!(self.now() > self.quietUntil)) {
+                self.syncAfterQuiet();
+                return;
+            }
+            auto frontmost = self.platform_.workspace.frontmostApplication();
+            self.sync(frontmost ? std::optional<ProcessId>(frontmost->pid) : std::nullopt);
+        }));
+}
+
 void Controller::syncAfterQuiet() {
     pendingSync.cancel();
     pendingSync = platform_.dispatch.after(
@@ -46,11 +62,14 @@ bool Controller::windowListChanged() {
     if (!isDesktop(space)) {
         return false;
     }
-    const std::vector<WindowNumber> listed = windows.list();
+    const std::optional<std::vector<WindowNumber>> listed = windows.list();
+    if (!listed) {
+        return false;
+    }
     auto deck = decks.find(space);
     const std::vector<WindowNumber> known =
         deck == decks.end() ? std::vector<WindowNumber>{} : deck->second.allWindows();
-    return std::set<WindowNumber>(listed.begin(), listed.end()) !=
+    return std::set<WindowNumber>(listed->begin(), listed->end()) !=
            std::set<WindowNumber>(known.begin(), known.end());
 }
 

@@ -34,7 +34,13 @@ std::optional<SpaceId> Controller::refresh(std::optional<ProcessId> activated) {
     if (!isDesktop(space)) {
         return std::nullopt;
     }
-    const std::vector<WindowNumber> present = windows.list();
+    // A list that could not be read says nothing about the windows: folding it in as empty
+    // would drop every card. The deck stays as it is until a later refresh reads the list.
+    const std::optional<std::vector<WindowNumber>> listed = windows.list();
+    if (!listed) {
+        return std::nullopt;
+    }
+    const std::vector<WindowNumber>& present = *listed;
     auto stored = decks.find(space);
     const bool isNew = stored == decks.end();
     Deck deck = isNew ? Deck{} : stored->second;
@@ -63,10 +69,10 @@ std::optional<SpaceId> Controller::refresh(std::optional<ProcessId> activated) {
     }
     spaceScreen.insert_or_assign(space, windows.display);
 
-    const std::set<WindowNumber> listed(present.begin(), present.end());
+    const std::set<WindowNumber> presentSet(present.begin(), present.end());
     std::set<WindowNumber>& shown = visible[space];
     shown.insert(added.begin(), added.end());
-    std::erase_if(shown, [&](WindowNumber window) { return !listed.contains(window); });
+    std::erase_if(shown, [&](WindowNumber window) { return !presentSet.contains(window); });
 
     decks.insert_or_assign(space, std::move(deck));
     return space;

@@ -79,8 +79,12 @@ void AppWatcher::notified(const AxObserver& observer, const Element& element,
     // new application got the same process id.
     for (const auto& [pid, watched] : observers_) {
         if (watched.get() == &observer) {
+            const ProcessId owner = pid; // the callbacks may drop the observer
             if (onChange) {
-                onChange(pid);
+                onChange(owner);
+            }
+            if (name == ax::uiElementDestroyed && onDestroyed) {
+                onDestroyed(owner);
             }
             return;
         }

@@ -30,6 +30,9 @@ public:
     /// That window was resized.
     std::function<void(const Element& window)> onResize;
 
+    /// A window of application pid was destroyed (after `onChange` for the same notification).
+    std::function<void(ProcessId pid)> onDestroyed;
+
     /// Watches every running application and forgets the observer of each application that
     /// terminates. Called once, after both callbacks are set.
     void start();

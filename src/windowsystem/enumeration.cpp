@@ -38,13 +38,13 @@ const Value::Array* arrayOfElements(const Value& value) {
 
 } // namespace
 
-std::vector<WindowNumber> WindowServer::list() {
+std::optional<std::vector<WindowNumber>> WindowServer::list() {
     const Value listed = platform_.windowServices.windowList(
         windowlist::optionOnScreenOnly | windowlist::optionExcludeDesktopElements,
         windowlist::nullWindow);
     const Value::Array* entries = arrayOfDictionaries(listed);
     if (entries == nullptr) {
-        return {};
+        return std::nullopt;
     }
 
     const ProcessId self = platform_.workspace.currentProcessId();

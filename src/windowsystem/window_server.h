@@ -74,7 +74,9 @@ public:
     /// The managed windows on `display` in the current space, frontmost first. Walks the
     /// accessibility windows of applications that own a candidate not seen before (calling
     /// `onNewWindow` for each new standard window) and stamps non-standard ones as rejected.
-    std::vector<WindowNumber> list();
+    /// Absent when the window list cannot be read (a stalled server): that is no empty desktop,
+    /// and nothing is recorded or stamped.
+    std::optional<std::vector<WindowNumber>> list();
 
     /// The persistent key of each given window that has one: a window needs an owner with a
     /// bundle identifier; an unreadable title is "".

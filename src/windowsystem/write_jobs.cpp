@@ -61,6 +61,9 @@ void runPark(Accessibility& ax, Log& log, SerialQueue& writer, const ParkJob& jo
         }
         log.log(logSubsystem, logcategory::windows, LogLevel::error,
                 formatted("park %u attempt %ld: AX %d", job.window, attempt, status));
+        if (status == ax::invalidUIElement) {
+            return; // the window is gone: another attempt cannot help
+        }
     }
 }
 

@@ -52,7 +52,8 @@ void runPlacement(Accessibility& ax, const PlacementJob& job);
 void runDrain(Accessibility& ax, LatestFrames& latest, WindowNumber window,
               LatestFrames::Round round, const Element& element);
 
-/// Up to three attempts to park, pausing the writer between them and logging each failure.
+/// Up to three attempts to park, pausing the writer between them and logging each failure; a
+/// window that no longer exists gets no further attempt.
 void runPark(Accessibility& ax, Log& log, SerialQueue& writer, const ParkJob& job);
 
 /// Raise, main, frontmost, in that order. Results are ignored.

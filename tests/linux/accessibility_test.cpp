@@ -170,6 +170,46 @@ TEST_P(AccessibilityTest, GivesUpAfterTheTimeoutWhileAnotherClientGrabsTheServer
     EXPECT_TRUE(ax.copyAttribute(windowElement(victim), ax::position).ok());
 }
 
+TEST_P(AccessibilityTest, ACallWaitsOneTimeoutAtMostWhateverItReads) {
+    XSession::Client victim = client({});
+    XSession::Client grabber = client({"--geometry", "100x100+600+600"});
+    Accessibility& ax = backend->platform().accessibility;
+    constexpr double timeout = 1.0;
+    ax.setMessagingTimeout(ax.systemWide(), timeout);
+    // A write the window manager has not carried out yet: reads first wait for it (without a
+    // window manager there is nothing to wait for, and one timeout is all there can be).
+    ASSERT_EQ(ax.setAttribute(windowElement(victim), ax::position, Value(Point{50, 60})),
+              ax::success);
+    ASSERT_EQ(grabber.process->command("grab"), "ok");
+
+    auto start = std::chrono::steady_clock::now();
+    AxResult windows = ax.copyAttribute(ax.application(victim.process->pid()), ax::windows);
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(windows.status, ax::cannotComplete);
+    EXPECT_LT(elapsed.count(), 1.5 * timeout) << "each wait began a timeout of its own";
+
+    ASSERT_EQ(grabber.process->command("ungrab"), "ok");
+    ax.setMessagingTimeout(ax.systemWide(), 0.3);
+}
+
+TEST_P(AccessibilityTest, AWindowThatIsGoneFailsAtOnceWithoutAskingTheServer) {
+    XSession::Client c = client({"--geometry", "300x200+100+100"});
+    Accessibility& ax = backend->platform().accessibility;
+    const Element w = windowElement(c);
+    ASSERT_TRUE(ax.copyAttribute(w, ax::position).ok());
+    ASSERT_EQ(c.process->command("destroy"), "ok");
+    ASSERT_TRUE(spinUntil(
+        [&] { return ax.copyAttribute(w, ax::position).status == ax::invalidUIElement; }));
+
+    x11::Connection& connection = backend->desktop().connection();
+    const std::uint64_t replies = connection.replies();
+    EXPECT_EQ(ax.setAttribute(w, ax::position, Value(Point{10, 10})), ax::invalidUIElement);
+    EXPECT_EQ(ax.setAttribute(w, ax::size, Value(Size{400, 300})), ax::invalidUIElement);
+    EXPECT_EQ(ax.copyAttribute(w, ax::size).status, ax::invalidUIElement);
+    EXPECT_EQ(ax.performAction(w, ax::raise), ax::invalidUIElement);
+    EXPECT_EQ(connection.replies(), replies) << "the server was asked about a window that is gone";
+}
+
 TEST_P(AccessibilityTest, EverythingFailsAtOnceWhenTheServerIsGone) {
     XSession::Client c = client({});
     Element w = windowElement(c);

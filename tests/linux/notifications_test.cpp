@@ -137,6 +137,32 @@ TEST_P(NotificationsTest, RunningApplicationsAreProcessesWithWindows) {
     EXPECT_FALSE(workspace.application(999999).has_value());
 }
 
+TEST_P(NotificationsTest, AnApplicationKeepsItsNameWhateverOrderItsWindowsStandIn) {
+    XSession::Client c = client({"--class", "first,First", "--geometry", "300x200+100+100"});
+    const ProcessId pid = c.process->pid();
+    std::string opened = c.process->command("open second,Second");
+    ASSERT_FALSE(opened.empty()) << "the client opened no second window";
+    auto second = static_cast<std::uint32_t>(std::stoul(opened, nullptr, 16));
+    ASSERT_TRUE(waitUntil([&] { return probe->isManagedAndMapped(second); }));
+    Workspace& workspace = backend->platform().workspace;
+    auto name = [&] {
+        auto app = workspace.application(pid);
+        return app ? app->bundleIdentifier : std::nullopt;
+    };
+
+    for (std::uint32_t top : {second, c.window, second}) {
+        SCOPED_TRACE(top == second ? "the second window on top" : "the first window on top");
+        // A window manager stacks the frames: it raises the window it activates.
+        ASSERT_TRUE(session->run(
+            {"xdotool", managed() ? "windowactivate" : "windowraise", std::to_string(top)}));
+        ASSERT_TRUE(waitUntil([&] {
+            return probe->frontToBack({c.window, second}).front() == top;
+        }));
+        ASSERT_TRUE(spinUntil([&] { return name().has_value(); }));
+        EXPECT_EQ(name(), "First") << "named after the window it had first";
+    }
+}
+
 TEST_P(NotificationsTest, WorkspaceReportsActivationAndTermination) {
     XSession::Client a = client({"--geometry", "300x200+100+100"});
     XSession::Client b = client({"--geometry", "300x200+500+100"});

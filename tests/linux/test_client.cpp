@@ -12,9 +12,9 @@
 // applications with a minimum size do.
 // --icon W,H,PIXELS sets one _NET_WM_ICON entry that claims W × H but holds PIXELS pixels.
 // Commands: "resize W H", "move X Y", "title TEXT", "unmap", "map", "destroy", "grab" (the
-// whole server: no other client is answered until "ungrab"), "ungrab", "open" (a second normal
-// window; the answer is its id), "dialog" (a transient dialog of the window; the answer is its
-// id), "quit". Every other answer is "ok".
+// whole server: no other client is answered until "ungrab"), "ungrab", "open [INSTANCE,CLASS]" (a
+// second normal window, of the window's class or the one given; the answer is its id), "dialog" (a
+// transient dialog of the window; the answer is its id), "quit". Every other answer is "ok".
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -298,7 +298,13 @@ int main(int argc, char** argv) {
                 xcb_create_window(c, XCB_COPY_FROM_PARENT, other, screen->root, 400, 300, 300, 200,
                                   0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                                   XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-                set(other, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.data(), wmClass.size());
+                std::string otherClass = wmClass;
+                if (std::string names; in >> names && names.find(',') != std::string::npos) {
+                    otherClass = names.substr(0, names.find(',')) + '\0' +
+                                 names.substr(names.find(',') + 1) + '\0';
+                }
+                set(other, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, otherClass.data(),
+                    otherClass.size());
                 setTitle(other, title, wmName);
                 xcb_map_window(c, other);
                 roundTrip();

@@ -46,7 +46,7 @@ TEST_P(WindowServerOnX11, ListsRealApplicationsFrontToBackAndNothingElse) {
 
     // Front to back as the server stacks them (fluxbox keeps xclock, which takes no focus,
     // under the focused xterm).
-    EXPECT_EQ(server->list(), driver->probe().frontToBack({xterm.number, xclock.number}));
+    EXPECT_EQ(server->list().value(), driver->probe().frontToBack({xterm.number, xclock.number}));
     EXPECT_TRUE(server->rejected().contains(dialog.number)) << "the dialog is stamped";
     EXPECT_EQ(server->owners().at(xterm.number), xterm.pid);
     EXPECT_EQ(server->owners().at(xclock.number), xclock.pid);
@@ -55,7 +55,7 @@ TEST_P(WindowServerOnX11, ListsRealApplicationsFrontToBackAndNothingElse) {
 TEST_P(WindowServerOnX11, KeysGiveTheClassAndTheTitle) {
     DriverWindow xterm = driver->openProgram({"xterm", "-T", "notes", "-geometry", "80x24+0+0"});
     DriverWindow xclock = driver->openProgram({"xclock", "-geometry", "200x200+700+100"});
-    server->list();
+    server->list().value();
     auto keys = server->keys({xterm.number, xclock.number});
     EXPECT_EQ(keys.at(xterm.number), (WindowKey{"XTerm", "notes"}));
     EXPECT_EQ(keys.at(xclock.number), (WindowKey{"XClock", "xclock"}));
@@ -66,7 +66,7 @@ TEST_P(WindowServerOnX11, KeysGiveTheClassAndTheTitle) {
 
 TEST_P(WindowServerOnX11, PlacePutsXtermAtItsFrameOrCentresIt) {
     DriverWindow xterm = driver->openProgram({"xterm", "-geometry", "80x24+40+60"});
-    server->list();
+    server->list().value();
     for (const Rect& frame : {Rect(100, 100, 700, 500), Rect(333, 222, 517, 391)}) {
         server->place(xterm.number, frame, std::nullopt, true, false);
         server->flush();
@@ -88,7 +88,7 @@ TEST_P(WindowServerOnX11, PlacePutsXtermAtItsFrameOrCentresIt) {
 TEST_P(WindowServerOnX11, ParkLeavesOnePointOnTheBottomRightCornerAndReadsItBack) {
     DriverWindow xclock = driver->openProgram({"xclock", "-geometry", "200x200+700+100"});
     DriverWindow client = driver->openClient({}, {100, 100, 600, 400});
-    server->list();
+    server->list().value();
     server->park(xclock.number);
     server->park(client.number);
     server->flush();
@@ -112,14 +112,14 @@ TEST_P(WindowServerOnX11, ParkLeavesOnePointOnTheBottomRightCornerAndReadsItBack
 TEST_P(WindowServerOnX11, FocusMakesTheWindowActive) {
     DriverWindow first = driver->openClient({}, {100, 100, 400, 300});
     DriverWindow second = driver->openClient({}, {300, 200, 400, 300});
-    server->list();
+    server->list().value();
     server->focus(first.number);
     server->flush();
     EXPECT_TRUE(
         driver->settleUntil([&] { return driver->probe().activeWindow() == first.number; }));
     EXPECT_EQ(server->focusedWindow(), first.number);
     EXPECT_EQ(server->focusedWindow(second.pid), second.number);
-    EXPECT_EQ(server->list().front(), first.number);
+    EXPECT_EQ(server->list().value().front(), first.number);
 }
 
 TEST_P(WindowServerOnX11, TheWatcherReportsNewClosedAndResizedWindows) {
@@ -127,7 +127,7 @@ TEST_P(WindowServerOnX11, TheWatcherReportsNewClosedAndResizedWindows) {
     DriverWindow xterm = driver->openProgram({"xterm", "-geometry", "80x24+40+60"});
     DriverWindow client = driver->openClient({}, {600, 100, 400, 300});
     recorder.watcher.start();
-    server->list();
+    server->list().value();
     EXPECT_TRUE(recorder.watcher.isWatching(xterm.pid));
     EXPECT_TRUE(recorder.watcher.isWatching(client.pid));
 
@@ -144,6 +144,54 @@ TEST_P(WindowServerOnX11, TheWatcherReportsNewClosedAndResizedWindows) {
     driver->closeWindow(client);
     EXPECT_TRUE(driver->settleUntil([&] { return recorder.changed(client.pid); }))
         << "a closed window";
+}
+
+TEST_P(WindowServerOnX11, AWindowWhoseIdComesBackIsANewWindowWithItsOwnOwnerKeyAndWatch) {
+    WatcherRecorder recorder(driver->platform(), *server);
+    recorder.watcher.start();
+    auto listed = [&](WindowNumber window) {
+        auto windows = server->list().value_or(std::vector<WindowNumber>{});
+        return std::find(windows.begin(), windows.end(), window) != windows.end();
+    };
+    auto quit = [&](const DriverWindow& window) {
+        driver->process(window.pid)->command("quit");
+        return driver->settleUntil([&] { return !listed(window.number); });
+    };
+    const DriverWindow gone = driver->openClient({"--class", "old,Old"}, {100, 100, 400, 300});
+    ASSERT_TRUE(driver->settleUntil([&] { return listed(gone.number); }));
+    ASSERT_TRUE(quit(gone));
+
+    // A new client gets the slot the old one freed, and with it the same window ids.
+    DriverWindow again;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        again = driver->openClient({"--class", "new,New"}, {150, 150, 400, 300});
+        if (again.number == gone.number) {
+            break;
+        }
+        ASSERT_TRUE(quit(again));
+    }
+    ASSERT_EQ(again.number, gone.number) << "X did not hand the id out again";
+
+    std::optional<WindowNumber> renamed;
+    ASSERT_TRUE(driver->settleUntil([&] {
+        for (WindowNumber w : server->list().value_or(std::vector<WindowNumber>{})) {
+            if (auto owner = server->owners().find(w);
+                owner != server->owners().end() && owner->second == again.pid) {
+                renamed = w;
+                return true;
+            }
+        }
+        return false;
+    })) << "the new window was taken for the closed one";
+    EXPECT_NE(*renamed, gone.number);
+    EXPECT_EQ(server->keys({*renamed}).at(*renamed).app, "New");
+    EXPECT_TRUE(recorder.watcher.isWatching(again.pid));
+
+    recorder.changes.clear();
+    driver->closeWindow(again);
+    EXPECT_TRUE(driver->settleUntil([&] { return recorder.changed(again.pid); }))
+        << "its closing went unnoticed";
+    EXPECT_FALSE(listed(*renamed));
 }
 
 TEST_P(WindowServerOnX11, ADesktopSwitchChangesTheActiveSpace) {
@@ -175,9 +223,9 @@ TEST_P(WindowServerOnX11, TwoMonitorsGiveTwoScreensAndTheScreenOfEachWindow) {
     EXPECT_EQ(server->managed(screens[1]), screens[1]);
 
     server->display = server->managed(screens[0]);
-    EXPECT_THAT(server->list(), ::testing::ElementsAre(left.number));
+    EXPECT_THAT(server->list().value(), ::testing::ElementsAre(left.number));
     server->display = server->managed(screens[1]);
-    EXPECT_THAT(server->list(), ::testing::ElementsAre(right.number));
+    EXPECT_THAT(server->list().value(), ::testing::ElementsAre(right.number));
     EXPECT_EQ(server->screen(left.number), screens[0]);
     EXPECT_EQ(server->screen(right.number), screens[1]);
     auto key = server->activeSpaceKey();

@@ -32,7 +32,12 @@ LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::s
     , workspace_(*desktop_)
     , screens_(*desktop_)
     , input_(desktop_->connection(), dispatch_, &LinuxPlatform::pointerOverOwnWindow)
-    , pump_(desktop_->connection(), [this](const void* event) { handle(event); }) {
+    , pump_(
+          desktop_->connection(), [this](const void* event) { handle(event); },
+          [this] {
+              desktop_->tracker().drained();
+              retryTracker();
+          }) {
     // Flushing the writer means the server has processed its writes: quitting right after it
     // must not lose the moves that bring parked windows back.
     dispatch_.setQueueBarrier([this] { desktop_->flushWrites(); });
@@ -58,7 +63,6 @@ void LinuxPlatform::handle(const void* event) {
         return;
     }
     desktop_->tracker().handle(e);
-    retryTracker();
 }
 
 void LinuxPlatform::retryTracker() {

@@ -212,6 +212,25 @@ TEST_F(PresentationTest, ChangesOfBackgroundApplicationsWaitForTheNextSync) {
     EXPECT_FALSE(controller->pendingSync.isValid() && controller->pendingSync.isPending());
 }
 
+TEST_F(PresentationTest, AWindowOfABackgroundApplicationThatClosesLeavesTheCardOnScreen) {
+    openThree();
+    const WindowNumber page = openInBackground(browser, "Page");
+    controller->sync();
+    settle();
+    useDeck({Card({a, page}), Card({b}), Card({c})}, 0);
+    ASSERT_EQ(frameOf(page), expectedFrames(currentCard())[1]);
+    sim.log().clear();
+    clearWrites();
+
+    sim.desktop().closeWindow(page);
+    wait(0.15);
+    EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{a});
+    EXPECT_EQ(frameOf(a), fullFrame) << "the card is laid out again";
+    EXPECT_FALSE(deck().cardIndex(page));
+    const auto written = movedWindows();
+    EXPECT_EQ(std::count(written.begin(), written.end(), page), 0) << "nothing written to it";
+}
+
 TEST_F(PresentationTest, ActivatingAnApplicationShowsTheCardOfItsFocusedWindow) {
     openThree();
     const WindowNumber page = openInBackground(browser, "Page");

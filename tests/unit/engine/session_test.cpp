@@ -3,6 +3,8 @@
 #include "engine_fixture.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace vesk {
 namespace {
@@ -55,6 +57,11 @@ protected:
     }
 
     std::string id(WindowNumber window) { return std::to_string(window); }
+
+    static std::string readText(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 
     void releaseFn() {
         controller->holding = false;
@@ -148,6 +155,35 @@ TEST_F(SessionTest, AResizedSplitSurvivesARestart) {
     start();
     EXPECT_NEAR(currentCard().split.x, 500.0 / 1416, 1e-12);
     EXPECT_EQ(frameOf(right), (Rect{516, 33, 916, 859}));
+}
+
+TEST_F(SessionTest, AWindowListThatCannotBeReadLeavesTheDeckAndTheFileAsTheyWere) {
+    const WindowNumber left = open(editor, "Left");
+    open(browser, "Right");
+    const WindowNumber shell = open(terminal, "Shell");
+    sim.desktop().focus(left);
+    start();
+    ASSERT_TRUE(command(&Deck::mergeWithNext));
+    pastQuiet();
+    const std::string grouped = describeDeck();
+    const auto fileBefore = readText(groupsFile());
+    ASSERT_NE(fileBefore.find("Right"), std::string::npos);
+
+    // A stalled server: every read of the list fails for a while.
+    sim.desktop().setWindowListOverride(Value());
+    EXPECT_FALSE(controller->refresh());
+    controller->sync();
+    sim.desktop().focus(shell);
+    settle();
+    wait(1.0);
+    controller->save();
+    EXPECT_EQ(describeDeck(), grouped);
+    EXPECT_EQ(readText(groupsFile()), fileBefore);
+
+    // Once the list reads again, the next refresh goes on from the same deck.
+    sim.desktop().setWindowListOverride(std::nullopt);
+    EXPECT_TRUE(controller->refresh());
+    EXPECT_EQ(describeDeck(), grouped);
 }
 
 TEST_F(SessionTest, PausingPutsEverythingBackAndResumingParksAgain) {

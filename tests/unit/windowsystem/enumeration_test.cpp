@@ -119,7 +119,7 @@ TEST_F(Enumeration, FilterKeepsOnlyOrdinaryWindowsOnTheDisplay) {
         const WindowNumber w =
             open(pid, usual, [&](sim::SimWindow& window) { c.tweak(window, self); });
 
-        auto listed = server().list();
+        auto listed = server().list().value();
 
         EXPECT_EQ(listed == std::vector<WindowNumber>{w}, c.listed);
         if (!c.listed) {
@@ -157,7 +157,7 @@ TEST_F(Enumeration, ExcludedApplicationsAreNeverListed) {
         const WindowNumber w = open(pid, usual);
         server().excludedApps = c.excluded;
 
-        EXPECT_EQ(server().list() == std::vector<WindowNumber>{w}, c.listed);
+        EXPECT_EQ(server().list().value() == std::vector<WindowNumber>{w}, c.listed);
         sim.desktop().terminate(pid);
     }
 }
@@ -172,7 +172,7 @@ TEST_F(Enumeration, CheapTestsRunBeforeTheApplicationLookup) {
 
     const ProcessId dialogs = launch("com.example.dialogs");
     const WindowNumber dialog = open(dialogs, usual, [](auto& w) { w.subrole = "AXDialog"; });
-    server().list(); // stamps the dialog
+    server().list().value(); // stamps the dialog
     ASSERT_TRUE(stamped(dialog));
     workspace.lookups.clear();
 
@@ -189,7 +189,7 @@ TEST_F(Enumeration, CheapTestsRunBeforeTheApplicationLookup) {
         SCOPED_TRACE(c.name);
         const ProcessId pid = launch("com.example.cheap");
         open(pid, usual, c.tweak);
-        server().list();
+        server().list().value();
         EXPECT_EQ(workspace.lookups[pid], 0);
         sim.desktop().terminate(pid);
     }
@@ -198,7 +198,7 @@ TEST_F(Enumeration, CheapTestsRunBeforeTheApplicationLookup) {
     const ProcessId passing = launch("com.example.editor");
     open(passing, usual);
     open(passing, usual);
-    server().list();
+    server().list().value();
     EXPECT_EQ(workspace.lookups[passing], 1) << "one lookup per application and call";
 }
 
@@ -218,7 +218,7 @@ TEST_F(Enumeration, WindowOnTwoScreensBelongsWhereMostOfItIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const WindowNumber w = open(pid, {c.x, 100, 800, 600});
-        EXPECT_EQ(server().list() == std::vector<WindowNumber>{w}, c.listed);
+        EXPECT_EQ(server().list().value() == std::vector<WindowNumber>{w}, c.listed);
         sim.desktop().closeWindow(w);
     }
 }
@@ -229,9 +229,9 @@ TEST_F(Enumeration, SecondaryDisplayListsItsOwnWindows) {
     const WindowNumber onPrimary = open(pid, {100, 100, 800, 600});
     const WindowNumber onRight = open(pid, {1600, 100, 800, 600});
     server().display = screenOf(right);
-    EXPECT_THAT(server().list(), ElementsAre(onRight));
+    EXPECT_THAT(server().list().value(), ElementsAre(onRight));
     server().display = screenOf(primaryDisplay);
-    EXPECT_THAT(server().list(), ElementsAre(onPrimary));
+    EXPECT_THAT(server().list().value(), ElementsAre(onPrimary));
 }
 
 TEST_F(Enumeration, KeepsFrontToBackOrder) {
@@ -240,12 +240,12 @@ TEST_F(Enumeration, KeepsFrontToBackOrder) {
     const WindowNumber back = open(a, usual);
     const WindowNumber middle = open(b, usual);
     const WindowNumber front = open(a, usual);
-    EXPECT_THAT(server().list(), ElementsAre(front, middle, back));
+    EXPECT_THAT(server().list().value(), ElementsAre(front, middle, back));
     sim.desktop().raise(back);
-    EXPECT_THAT(server().list(), ElementsAre(back, front, middle));
+    EXPECT_THAT(server().list().value(), ElementsAre(back, front, middle));
 }
 
-TEST_F(Enumeration, MalformedWindowListGivesNothing) {
+TEST_F(Enumeration, AnUnreadableOrMalformedWindowListIsNoList) {
     const ProcessId pid = launch("com.example.editor");
     const WindowNumber w = open(pid, usual);
     Value entry = Value::Dictionary{{std::string(windowlist::layer), 0},
@@ -264,12 +264,12 @@ TEST_F(Enumeration, MalformedWindowListGivesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim.desktop().setWindowListOverride(c.list);
-        EXPECT_THAT(server().list(), IsEmpty());
+        EXPECT_FALSE(server().list()) << "an unreadable list is no empty desktop";
         EXPECT_EQ(sim.accessibility().calls().size(), 1u) << "only the timeout at creation";
         EXPECT_THAT(server().rejected(), IsEmpty());
     }
     sim.desktop().setWindowListOverride(Value::Array{entry});
-    EXPECT_THAT(server().list(), ElementsAre(w));
+    EXPECT_THAT(server().list().value(), ElementsAre(w));
 }
 
 // ---- The accessibility walk ----
@@ -283,7 +283,7 @@ TEST_F(Enumeration, RecordsEachNewStandardWindowOnce) {
     const WindowNumber a2 = open(a, usual);
     const WindowNumber b1 = open(b, usual);
 
-    EXPECT_THAT(server().list(), ElementsAre(b1, a2, a1));
+    EXPECT_THAT(server().list().value(), ElementsAre(b1, a2, a1));
     EXPECT_EQ(walks(a), 1) << "one walk per application and call";
     EXPECT_EQ(walks(b), 1);
     EXPECT_EQ(reported.size(), 3u);
@@ -292,12 +292,12 @@ TEST_F(Enumeration, RecordsEachNewStandardWindowOnce) {
     EXPECT_EQ(server().owners().size(), server().elements().size());
 
     forgetCalls();
-    EXPECT_THAT(server().list(), ElementsAre(b1, a2, a1));
+    EXPECT_THAT(server().list().value(), ElementsAre(b1, a2, a1));
     EXPECT_THAT(sim.accessibility().calls(), IsEmpty()) << "known windows cost no AX call";
     EXPECT_EQ(reported.size(), 3u);
 
     const WindowNumber a3 = open(a, usual);
-    EXPECT_THAT(server().list(), ElementsAre(a3, b1, a2, a1));
+    EXPECT_THAT(server().list().value(), ElementsAre(a3, b1, a2, a1));
     EXPECT_EQ(walks(a), 1);
     EXPECT_EQ(walks(b), 0) << "only applications with an unknown candidate are walked";
     ASSERT_EQ(reported.size(), 4u);
@@ -326,7 +326,7 @@ TEST_F(Enumeration, WindowsThatAreNotStandardAreStamped) {
             reportedOdd = reportedOdd || e.id == odd;
         };
 
-        EXPECT_THAT(server().list(), ElementsAre(standard));
+        EXPECT_THAT(server().list().value(), ElementsAre(standard));
         EXPECT_TRUE(stamped(odd));
         EXPECT_EQ(server().rejected().at(odd), sim.now());
         EXPECT_FALSE(reportedOdd);
@@ -337,7 +337,7 @@ TEST_F(Enumeration, WindowsThatAreNotStandardAreStamped) {
 TEST_F(Enumeration, RejectionHidesAWindowForMoreThanThreeSeconds) {
     const ProcessId pid = launch("com.example.editor");
     const WindowNumber dialog = open(pid, usual, [](auto& w) { w.subrole = "AXDialog"; });
-    ASSERT_THAT(server().list(), IsEmpty());
+    ASSERT_THAT(server().list().value(), IsEmpty());
     const double stampedAt = server().rejected().at(dialog);
 
     struct Step {
@@ -350,7 +350,7 @@ TEST_F(Enumeration, RejectionHidesAWindowForMoreThanThreeSeconds) {
         SCOPED_TRACE(step.at);
         sim.advance(stampedAt + step.at - sim.now());
         forgetCalls();
-        EXPECT_THAT(server().list(), IsEmpty());
+        EXPECT_THAT(server().list().value(), IsEmpty());
         EXPECT_EQ(walks(pid), step.walked ? 1 : 0);
     }
     EXPECT_EQ(server().rejected().at(dialog), sim.now()) << "stamped again";
@@ -358,9 +358,9 @@ TEST_F(Enumeration, RejectionHidesAWindowForMoreThanThreeSeconds) {
     // Its subrole changes: picked up once the new stamp has aged.
     sim.desktop().editWindow(dialog, [](auto& w) { w.subrole = std::string(ax::standardWindow); });
     sim.advance(3.0);
-    EXPECT_THAT(server().list(), IsEmpty());
+    EXPECT_THAT(server().list().value(), IsEmpty());
     sim.advance(1.0 / 1024);
-    EXPECT_THAT(server().list(), ElementsAre(dialog));
+    EXPECT_THAT(server().list().value(), ElementsAre(dialog));
 }
 
 TEST_F(Enumeration, HungApplicationIsNeitherListedNorStampedUntilItAnswers) {
@@ -369,16 +369,16 @@ TEST_F(Enumeration, HungApplicationIsNeitherListedNorStampedUntilItAnswers) {
     sim.desktop().setHung(pid, true);
 
     const double before = sim.now();
-    EXPECT_THAT(server().list(), IsEmpty());
+    EXPECT_THAT(server().list().value(), IsEmpty());
     EXPECT_NEAR(sim.now() - before, 0.3, 1e-9) << "the walk gave up after the 0.3 s timeout";
     EXPECT_FALSE(stamped(w));
 
     forgetCalls();
-    EXPECT_THAT(server().list(), IsEmpty());
+    EXPECT_THAT(server().list().value(), IsEmpty());
     EXPECT_EQ(walks(pid), 1) << "tried again on the next call";
 
     sim.desktop().setHung(pid, false);
-    EXPECT_THAT(server().list(), ElementsAre(w));
+    EXPECT_THAT(server().list().value(), ElementsAre(w));
 }
 
 TEST_F(Enumeration, MalformedWindowsOfAnApplicationAreNeitherListedNorStamped) {
@@ -401,11 +401,11 @@ TEST_F(Enumeration, MalformedWindowsOfAnApplicationAreNeitherListedNorStamped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         interposed.answeredReads = {{std::string(ax::windows), c.windows}};
-        EXPECT_THAT(server().list(), IsEmpty());
+        EXPECT_THAT(server().list().value(), IsEmpty());
         EXPECT_FALSE(stamped(w)) << "the walk failed, so it is tried again";
     }
     interposed.answeredReads.clear();
-    EXPECT_THAT(server().list(), ElementsAre(w));
+    EXPECT_THAT(server().list().value(), ElementsAre(w));
 }
 
 TEST_F(Enumeration, WindowOfAnApplicationThatIsGoneIsNotStamped) {
@@ -413,7 +413,7 @@ TEST_F(Enumeration, WindowOfAnApplicationThatIsGoneIsNotStamped) {
     const WindowNumber w = open(pid, usual);
     // The window list still shows a window whose owner no longer answers as an application.
     sim.desktop().editWindow(w, [](auto& window) { override(window, windowlist::ownerPID, 4242); });
-    EXPECT_THAT(server().list(), IsEmpty());
+    EXPECT_THAT(server().list().value(), IsEmpty());
     EXPECT_FALSE(stamped(w));
 }
 
@@ -427,7 +427,7 @@ TEST_F(Enumeration, KeysNameWindowsByApplicationAndTitle) {
     const WindowNumber empty = open(editor, usual, [](auto& w) { w.title = ""; });
     const WindowNumber noBundle = open(anonymous, usual);
     const WindowNumber closing = open(editor, usual, [](auto& w) { w.title = "Draft"; });
-    server().list();
+    server().list().value();
     sim.desktop().closeWindow(closing);
 
     auto keys = server().keys({titled, untitled, empty, noBundle, closing, 12345, titled});
@@ -450,7 +450,7 @@ TEST_F(Enumeration, IconsComeOnePerWindow) {
     const ProcessId b = launch("com.example.b");
     const WindowNumber wa = open(a, usual);
     const WindowNumber wb = open(b, usual);
-    server().list();
+    server().list().value();
     sim.desktop().terminate(b);
 
     auto icons = server().icons({wa, 999, wb, wa});

@@ -24,7 +24,7 @@ TEST_F(LiveStress, LastFrameAskedForIsTheOneWritten) {
     const ProcessId pid = launch("com.example.editor");
     const WindowNumber windows[] = {open(pid, {0, 0, 400, 300}), open(pid, {500, 0, 400, 300})};
     const double columns[] = {0, 500};
-    server().list();
+    server().list().value();
     forgetCalls();
 
     constexpr int rounds = 200;

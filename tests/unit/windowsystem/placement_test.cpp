@@ -22,7 +22,7 @@ protected:
     WindowNumber known(const std::function<void(sim::SimWindow&)>& tweak = {}) {
         pid = launch("com.example.editor");
         const WindowNumber w = open(pid, start, tweak);
-        server().list();
+        server().list().value();
         forgetCalls();
         return w;
     }
@@ -202,7 +202,7 @@ TEST_F(Placement, LiveFramesCoalesceIntoOneDrainWritingTheNewest) {
 TEST_F(Placement, LiveFramesOfDifferentWindowsAreKeptApart) {
     const WindowNumber a = known();
     const WindowNumber b = open(pid, start);
-    server().list();
+    server().list().value();
     forgetCalls();
     server().place(a, {10, 10, 500, 400}, std::nullopt, false, true);
     server().place(b, {700, 10, 500, 400}, std::nullopt, false, true);
@@ -471,6 +471,19 @@ TEST_F(Placement, ParkOfAHungApplicationEndsAfterABoundedWait) {
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_NEAR(entries.back().time - queued, 3 * 3 * 0.3 + 2 * 0.15, 1e-9);
     EXPECT_EQ(sim.now(), queued) << "the main thread did not wait";
+}
+
+TEST_F(Placement, ParkOfAWindowThatIsGoneTriesOnceWithoutPausing) {
+    const WindowNumber w = known();
+    sim.desktop().closeWindow(w);
+    const double queued = sim.now();
+    server().park(w);
+    sim.drainQueues();
+
+    EXPECT_THAT(windowLog(), ElementsAre("park " + std::to_string(w) + " attempt 0: AX " +
+                                         std::to_string(ax::invalidUIElement)));
+    ASSERT_EQ(sim.log().entries().size(), 1u);
+    EXPECT_EQ(sim.log().entries().front().time, queued) << "the writer never paused";
 }
 
 TEST_F(Placement, ParkOfAnUnknownWindowLogsAndQueuesNothing) {

@@ -236,7 +236,7 @@ TEST_F(Spaces, WindowBelongsToTheScreenHoldingMostOfIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const WindowNumber w = open(pid, {100, 100, 800, 600});
-        server().list();
+        server().list().value();
         sim.desktop().editWindow(w, [&](sim::SimWindow& window) { window.frame = c.frame; });
         std::optional<Screen> expected;
         if (c.display) {
@@ -253,7 +253,7 @@ TEST_F(Spaces, WindowBelongsToTheScreenHoldingMostOfIt) {
 TEST_F(Spaces, ScreenOfAWindowThatCannotBeReadIsAbsent) {
     const ProcessId pid = launch("com.example.editor");
     const WindowNumber w = open(pid, {100, 100, 800, 600});
-    server().list();
+    server().list().value();
     sim.desktop().setHung(pid, true);
     EXPECT_EQ(server().screen(w), std::nullopt);
     EXPECT_EQ(server().focusedScreen(pid), std::nullopt);

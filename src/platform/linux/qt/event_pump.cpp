@@ -7,9 +7,11 @@
 
 namespace vesk::qt {
 
-EventPump::EventPump(x11::Connection& connection, std::function<void(const void*)> handler)
+EventPump::EventPump(x11::Connection& connection, std::function<void(const void*)> handler,
+                     std::function<void()> drained)
     : connection_(connection)
     , handler_(std::move(handler))
+    , drained_(std::move(drained))
     , context_(std::make_unique<QObject>())
     , notifier_(
           std::make_unique<QSocketNotifier>(connection.fileDescriptor(), QSocketNotifier::Read))
@@ -47,6 +49,9 @@ void EventPump::drain() {
         if (handler_) {
             handler_(event.get());
         }
+    }
+    if (drained_) {
+        drained_();
     }
     draining_ = false;
     if (connection_.isBroken()) {

@@ -7,10 +7,6 @@ namespace vesk::x11 {
 
 namespace {
 
-Element windowElement(xcb_window_t window, ProcessId pid) {
-    return Element{Element::Kind::window, pid, window};
-}
-
 std::string key(const Element& e) {
     return std::to_string(e.pid);
 }
@@ -45,7 +41,7 @@ AxStatus X11AxObserver::addNotification(const Element& element, std::string_view
     if (element.kind != Element::Kind::window || element.id > 0xffffffffu) {
         return ax::notificationUnsupported;
     }
-    auto window = static_cast<xcb_window_t>(element.id);
+    auto window = static_cast<WindowNumber>(element.id);
     if (windowNames_.count({window, std::string(name)}) != 0) {
         return ax::notificationAlreadyRegistered;
     }
@@ -58,12 +54,12 @@ AxStatus X11AxObserver::addNotification(const Element& element, std::string_view
 
 bool X11AxObserver::wants(const Element& element, std::string_view name) const {
     if (element.kind == Element::Kind::window) {
-        return windowNames_.count({static_cast<xcb_window_t>(element.id), std::string(name)}) != 0;
+        return windowNames_.count({static_cast<WindowNumber>(element.id), std::string(name)}) != 0;
     }
     return applicationNames_.count({key(element), std::string(name)}) != 0;
 }
 
-void X11AxObserver::dropWindow(xcb_window_t window) {
+void X11AxObserver::dropWindow(WindowNumber window) {
     windowNames_.erase({window, std::string(ax::uiElementDestroyed)});
     windowNames_.erase({window, std::string(ax::resized)});
 }
@@ -74,8 +70,10 @@ void X11AxObserver::deliver(const Element& element, std::string_view name) const
     }
 }
 
-ObserverHub::ObserverHub(ClientTracker& tracker, std::function<bool(xcb_window_t)> exists)
-    : exists_(std::move(exists)) {
+ObserverHub::ObserverHub(ClientTracker& tracker, WindowNumbers& numbers,
+                         std::function<bool(xcb_window_t)> exists)
+    : numbers_(numbers)
+    , exists_(std::move(exists)) {
     appeared_ = tracker.windowAppeared.connect([this](xcb_window_t w, ProcessId pid) {
         notify(pid, windowElement(w, pid), ax::windowCreated, false);
     });
@@ -86,16 +84,26 @@ ObserverHub::ObserverHub(ClientTracker& tracker, std::function<bool(xcb_window_t
             }
         });
     gone_ = tracker.windowGone.connect([this](xcb_window_t w, ProcessId pid, bool destroyed) {
-        notify(pid, windowElement(w, pid), ax::uiElementDestroyed, true);
+        const Element element = windowElement(w, pid);
+        notify(pid, element, ax::uiElementDestroyed, true);
         if (destroyed) {
             for (auto& entry : observers_) {
-                entry.second->dropWindow(w);
+                entry.second->dropWindow(static_cast<WindowNumber>(element.id));
             }
         }
     });
     resized_ = tracker.windowResized.connect([this](xcb_window_t w, ProcessId pid) {
         notify(pid, windowElement(w, pid), ax::resized, true);
     });
+}
+
+Element ObserverHub::windowElement(xcb_window_t window, ProcessId pid) {
+    return Element{Element::Kind::window, pid, numbers_.number(window)};
+}
+
+bool ObserverHub::windowExists(WindowNumber window) const {
+    auto id = numbers_.window(window);
+    return id && exists_(*id);
 }
 
 std::uint64_t ObserverHub::add(X11AxObserver* observer) {

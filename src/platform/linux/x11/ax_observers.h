@@ -4,6 +4,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/linux/x11/client_tracker.h"
+#include "platform/linux/x11/window_numbers.h"
 
 #include <map>
 #include <memory>
@@ -27,7 +28,7 @@ public:
     /// Whether element was registered for name.
     bool wants(const Element& element, std::string_view name) const;
     /// Forgets the window registrations of a destroyed window.
-    void dropWindow(xcb_window_t window);
+    void dropWindow(WindowNumber window);
     void deliver(const Element& element, std::string_view name) const;
 
 private:
@@ -36,7 +37,7 @@ private:
     AxCallback callback_;
     std::uint64_t id_;
     std::set<std::pair<std::string, std::string>> applicationNames_;
-    std::set<std::pair<xcb_window_t, std::string>> windowNames_;
+    std::set<std::pair<WindowNumber, std::string>> windowNames_;
 };
 
 /// Keeps the live observers and turns tracker changes into their notifications:
@@ -47,16 +48,20 @@ private:
 /// as destroyed too, but its registrations stay, since the same window may come back.
 class ObserverHub {
 public:
-    /// exists answers whether a window can still be observed (a round trip).
-    ObserverHub(ClientTracker& tracker, std::function<bool(xcb_window_t)> exists);
+    /// exists answers whether a window can still be observed (a round trip); elements name
+    /// windows by their numbers.
+    ObserverHub(ClientTracker& tracker, WindowNumbers& numbers,
+                std::function<bool(xcb_window_t)> exists);
 
     std::uint64_t add(X11AxObserver* observer);
     void remove(std::uint64_t id);
-    bool windowExists(xcb_window_t window) const { return exists_(window); }
+    bool windowExists(WindowNumber window) const;
 
 private:
     void notify(ProcessId pid, const Element& element, std::string_view name, bool byWindow);
+    Element windowElement(xcb_window_t window, ProcessId pid);
 
+    WindowNumbers& numbers_;
     std::function<bool(xcb_window_t)> exists_;
     std::map<std::uint64_t, X11AxObserver*> observers_;
     std::uint64_t next_ = 1;

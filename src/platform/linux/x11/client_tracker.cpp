@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace vesk::x11 {
 
@@ -16,11 +17,12 @@ constexpr std::uint32_t clientEvents =
 } // namespace
 
 ClientTracker::ClientTracker(Connection& connection, const Atoms& atoms, RootReader& root,
-                             FactsReader& facts)
+                             FactsReader& facts, WindowNumbers& numbers)
     : connection_(connection)
     , atoms_(atoms)
     , root_(root)
-    , facts_(facts) {}
+    , facts_(facts)
+    , numbers_(numbers) {}
 
 void ClientTracker::start() {
     std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -78,12 +80,23 @@ void ClientTracker::rescan(bool report) {
     for (xcb_window_t w : added) {
         selectClientEvents(w);
     }
-    for (const WindowFacts& f : facts_.read(added, factGeometry | factPid)) {
+    for (const WindowFacts& f : facts_.read(added, factGeometry | factPid | describedFacts)) {
         // A client the server did not describe in time stays untracked until the retry.
         rescanOwed_ = rescanOwed_ || f.timedOut;
         if (f.exists) {
             track(f, report);
         }
+    }
+}
+
+void ClientTracker::drained() {
+    // A burst of events (a window manager rewrites its lists several times per change) costs
+    // one read of each.
+    if (std::exchange(clientsChanged_, false)) {
+        rescan(true);
+    }
+    if (std::exchange(activeMayHaveChanged_, false)) {
+        refreshActive(true);
     }
 }
 
@@ -103,12 +116,20 @@ void ClientTracker::track(const WindowFacts& f, bool report) {
         client.size = f.client->size();
     }
     client.order = order_++;
+    client.facts = f;
+    client.facts.icon.reset();
     clients_[f.id] = client;
     if (client.pid != 0) {
         firstSeen_.emplace(client.pid, client.order);
+        byProcess_[client.pid].push_back(f.id);
     }
     if (report && client.pid != 0) {
         windowAppeared.fire(f.id, client.pid);
+        if (active_ == f.id) {
+            // The window became active before it could be described: that report had no
+            // owner, so nobody could take it in. Now it has one.
+            activeChanged.fire(active_, client.pid);
+        }
     }
 }
 
@@ -122,9 +143,16 @@ void ClientTracker::forget(xcb_window_t window, bool destroyed) {
     if (pid == 0) {
         return;
     }
+    auto own = byProcess_.find(pid);
+    bool last = true;
+    if (own != byProcess_.end()) {
+        std::erase(own->second, window);
+        last = own->second.empty();
+        if (last) {
+            byProcess_.erase(own);
+        }
+    }
     windowGone.fire(window, pid, destroyed);
-    bool last = std::none_of(clients_.begin(), clients_.end(),
-                             [pid](const auto& entry) { return entry.second.pid == pid; });
     if (last) {
         firstSeen_.erase(pid);
         applicationGone.fire(pid);
@@ -165,16 +193,29 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
         if (e->window == root) {
             if (e->atom == atoms_.netClientList || e->atom == atoms_.netClientListStacking ||
                 e->atom == atoms_.netSupportingWmCheck) {
-                rescan(true);
-                refreshActive(true);
+                clientsChanged_ = true;
+                activeMayHaveChanged_ = true;
             } else if (e->atom == atoms_.netActiveWindow) {
-                refreshActive(true);
+                activeMayHaveChanged_ = true;
             } else if (e->atom == atoms_.netCurrentDesktop ||
                        e->atom == atoms_.netNumberOfDesktops) {
                 desktopChanged.fire();
             }
-        } else if (e->atom == atoms_.netWmIcon && clients_.count(e->window) != 0) {
-            iconChanged.fire(e->window);
+        } else if (auto it = clients_.find(e->window); it != clients_.end()) {
+            if (e->atom == atoms_.netWmIcon) {
+                iconChanged.fire(e->window);
+            } else if (describes(e->atom)) {
+                it->second.stale = true;
+            }
+        }
+        break;
+    }
+    case XCB_CREATE_NOTIFY: {
+        // A new top-level window: its id may be a destroyed window's, whose number it must
+        // not inherit.
+        auto* e = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+        if (e->parent == root) {
+            numbers_.created(e->window, event->full_sequence);
         }
         break;
     }
@@ -194,7 +235,7 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
         }
         Size size{static_cast<double>(e->width), static_cast<double>(e->height)};
         if (onClientSize) {
-            onClientSize(e->window, size);
+            onClientSize(e->window, size, event->full_sequence);
         }
         bool changed = it->second.size && *it->second.size != size;
         it->second.size = size;
@@ -208,11 +249,13 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
         if (e->event == e->window) {
             forget(e->window, true);
             if (active_ == e->window) {
-                refreshActive(true);
+                activeMayHaveChanged_ = true;
             }
         } else if (e->event == root && !managed_) {
-            rescan(true);
+            clientsChanged_ = true;
         }
+        // After the reports above, which still name the window by its number.
+        numbers_.retire(e->window);
         break;
     }
     case XCB_MAP_NOTIFY:
@@ -223,15 +266,15 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
             topLevelRestacked.fire(e->window);
         }
         if (e->event == root && !managed_) {
-            rescan(true);
-            refreshActive(true);
+            clientsChanged_ = true;
+            activeMayHaveChanged_ = true;
         }
         break;
     }
     case XCB_FOCUS_IN:
     case XCB_FOCUS_OUT:
         if (!managed_) {
-            refreshActive(true);
+            activeMayHaveChanged_ = true;
         }
         break;
     default:
@@ -261,13 +304,49 @@ std::optional<ProcessId> ClientTracker::pidOf(xcb_window_t window) const {
 }
 
 std::vector<xcb_window_t> ClientTracker::windowsOf(ProcessId pid) const {
-    std::vector<xcb_window_t> result;
-    for (const auto& [w, client] : clients_) {
-        if (client.pid == pid) {
-            result.push_back(w);
+    auto own = byProcess_.find(pid);
+    return own != byProcess_.end() ? own->second : std::vector<xcb_window_t>{};
+}
+
+std::vector<std::optional<WindowFacts>>
+ClientTracker::described(const std::vector<xcb_window_t>& windows) {
+    std::vector<xcb_window_t> stale;
+    for (xcb_window_t w : windows) {
+        auto it = clients_.find(w);
+        if (it != clients_.end() && it->second.stale) {
+            stale.push_back(it->second.facts.id);
         }
     }
+    if (!stale.empty()) {
+        for (WindowFacts& f : facts_.read(stale, describedFacts)) {
+            auto it = clients_.find(f.id);
+            if (it == clients_.end() || f.timedOut) {
+                continue; // kept as it was, and read again next time
+            }
+            it->second.stale = false;
+            if (f.exists) {
+                it->second.facts.className = std::move(f.className);
+                it->second.facts.title = std::move(f.title);
+                it->second.facts.type = f.type;
+                it->second.facts.transientFor = f.transientFor;
+                it->second.facts.state = f.state;
+            }
+        }
+    }
+    std::vector<std::optional<WindowFacts>> result;
+    result.reserve(windows.size());
+    for (xcb_window_t w : windows) {
+        auto it = clients_.find(w);
+        result.push_back(it != clients_.end() ? std::optional<WindowFacts>(it->second.facts)
+                                              : std::nullopt);
+    }
     return result;
+}
+
+bool ClientTracker::describes(xcb_atom_t atom) const {
+    return atom == XCB_ATOM_WM_CLASS || atom == XCB_ATOM_WM_NAME || atom == atoms_.netWmName ||
+           atom == XCB_ATOM_WM_TRANSIENT_FOR || atom == atoms_.netWmWindowType ||
+           atom == atoms_.netWmState;
 }
 
 std::optional<ProcessId> ClientTracker::activePid() const {

@@ -9,6 +9,7 @@
 #include "platform/linux/x11/root_facts.h"
 #include "platform/linux/x11/signal.h"
 #include "platform/linux/x11/window_facts.h"
+#include "platform/linux/x11/window_numbers.h"
 
 #include <map>
 #include <optional>
@@ -21,13 +22,22 @@ namespace vesk::x11 {
 /// only.
 class ClientTracker {
 public:
-    ClientTracker(Connection& connection, const Atoms& atoms, RootReader& root, FactsReader& facts);
+    ClientTracker(Connection& connection, const Atoms& atoms, RootReader& root, FactsReader& facts,
+                  WindowNumbers& numbers);
+
+    /// The facts each tracked client is described by (class, title, type, state), read once
+    /// and again only after the client changed one of them.
+    static constexpr std::uint32_t describedFacts = factClass | factTitle | factType | factState;
 
     /// Selects the root's events and takes the first inventory (which reports nothing).
     void start();
 
-    /// Handles one event read from the connection.
+    /// Handles one event read from the connection. Changes of the client list and of the
+    /// active window are only noted: `drained()` reads them once for all the events of a drain.
     void handle(const xcb_generic_event_t* event);
+    /// Reads the client list and the active window when events since the last call changed
+    /// them, reporting what changed.
+    void drained();
 
     /// True when a read for an event timed out (a loaded or grabbed server), so that a change
     /// it announced is not yet known; the owner calls `retry()` a little later, since no
@@ -52,13 +62,18 @@ public:
     /// A child of the root (a top-level or frame window, any client's) was mapped, moved or
     /// restacked, and may now stand over windows that were above it.
     Signal<xcb_window_t> topLevelRestacked;
-    /// Every configure notification of a client, with its client size.
-    std::function<void(xcb_window_t, Size)> onClientSize;
+    /// Every configure notification of a client, with its client size and the sequence number
+    /// of this program's last request the server had handled when it sent it.
+    std::function<void(xcb_window_t, Size, unsigned int)> onClientSize;
 
     /// Processes with client windows, in the order they were first seen.
     std::vector<ProcessId> processes() const;
     std::optional<ProcessId> pidOf(xcb_window_t window) const;
+    /// The client windows of pid, in the order they were first tracked.
     std::vector<xcb_window_t> windowsOf(ProcessId pid) const;
+    /// The describedFacts of each tracked window (absent for a window not tracked), re-read in
+    /// one batch for clients that changed them since.
+    std::vector<std::optional<WindowFacts>> described(const std::vector<xcb_window_t>& windows);
     std::optional<xcb_window_t> activeWindow() const { return active_; }
     std::optional<ProcessId> activePid() const;
 
@@ -70,6 +85,9 @@ private:
         ProcessId pid = 0;
         std::optional<Size> size;
         std::uint64_t order = 0;
+        WindowFacts facts;
+        /// A described fact changed since facts were read.
+        bool stale = false;
     };
 
     void rescan(bool report);
@@ -77,15 +95,21 @@ private:
     void track(const WindowFacts& facts, bool report);
     void forget(xcb_window_t window, bool destroyed);
     void selectClientEvents(xcb_window_t window);
+    bool describes(xcb_atom_t atom) const;
 
     Connection& connection_;
     const Atoms& atoms_;
     RootReader& root_;
     FactsReader& facts_;
+    WindowNumbers& numbers_;
     bool managed_ = false;
+    bool clientsChanged_ = false;
+    bool activeMayHaveChanged_ = false;
     bool rescanOwed_ = false;
     bool activeOwed_ = false;
     std::map<xcb_window_t, Client> clients_;
+    /// The clients of each process, in the order they were first tracked.
+    std::map<ProcessId, std::vector<xcb_window_t>> byProcess_;
     std::map<ProcessId, std::uint64_t> firstSeen_;
     std::uint64_t order_ = 0;
     std::optional<xcb_window_t> active_;

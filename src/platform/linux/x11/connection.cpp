@@ -166,6 +166,11 @@ Reply<void> Connection::waitRaw(unsigned int sequence, Deadline deadline) {
             readSomething = true;
         }
     }
+    for (unsigned int seen = answered_.load(); seen < sequence;) {
+        if (answered_.compare_exchange_weak(seen, sequence)) {
+            break;
+        }
+    }
     if (readSomething) {
         eventsMayBeQueued();
     }

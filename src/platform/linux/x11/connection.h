@@ -106,6 +106,9 @@ public:
     /// yet read and had to wait for the server. A batch of pipelined requests costs one such
     /// wait, or a few when its replies come in separate reads.
     std::uint64_t replies() const { return replies_; }
+    /// The highest sequence number whose reply (or error) has been waited for: anything a
+    /// caller learnt from a reply, it learnt from the server's state at or before it.
+    unsigned int answeredUpTo() const { return answered_; }
     std::uint64_t serverWaits() const { return serverWaits_; }
 
     /// Called (from any thread) after a wait read from the socket: events may now sit in xcb's
@@ -127,6 +130,7 @@ private:
     std::atomic<double> timeout_{0.3};
     std::atomic<std::uint64_t> replies_{0};
     std::atomic<std::uint64_t> serverWaits_{0};
+    std::atomic<unsigned int> answered_{0};
     bool hasRes_ = false;
     bool hasMonitors_ = false;
     int xinputVersion_ = 0;

@@ -35,17 +35,22 @@ Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
     : connection_(std::move(connection))
     , atoms_(atoms)
     , sync_(std::move(sync))
+    , numbers_([c = connection_.get()] { return c->answeredUpTo(); })
     , root_(*connection_, atoms_)
     , facts_(*connection_, atoms_)
     , writer_(*connection_, atoms_, *sync_)
-    , tracker_(*connection_, atoms_, root_, facts_) {
-    tracker_.onClientSize = [this](xcb_window_t window, Size size) {
-        noteClientSize(window, size);
+    , tracker_(*connection_, atoms_, root_, facts_, numbers_) {
+    tracker_.onClientSize = [this](xcb_window_t window, Size size, unsigned int sequence) {
+        noteClientSize(window, size, sequence);
     };
 }
 
 void Desktop::settle() {
-    sync_->settle(root_.known().managed, connection_->deadline());
+    settle(connection_->deadline());
+}
+
+void Desktop::settle(Deadline deadline) {
+    sync_->settle(root_.known().managed, deadline);
 }
 
 bool Desktop::flushWrites() {
@@ -54,18 +59,21 @@ bool Desktop::flushWrites() {
 }
 
 bool Desktop::prepareWrite(xcb_window_t window, const WriteContext& context, std::uint32_t facts,
-                           WindowFacts& found) {
-    found = facts_.read(window, facts | factState);
+                           WindowFacts& found, Deadline deadline) {
+    found = facts_.read(window, facts | factState, deadline);
     if (!found.exists) {
+        if (!found.timedOut) {
+            numbers_.markGone(window);
+        }
         return false;
     }
     writer_.clearPinningStates(window, found.state, context);
     return true;
 }
 
-bool Desktop::move(xcb_window_t window, Point origin) {
+bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
     WriteContext context = writeContext();
-    auto known = geometry(window);
+    auto known = geometry(window, deadline);
     if (!known) {
         return false;
     }
@@ -81,7 +89,7 @@ bool Desktop::move(xcb_window_t window, Point origin) {
         mark = parkmark::ask(c, atoms_, window);
     }
     WindowFacts f;
-    if (!prepareWrite(window, context, parking ? factGeometry | factExtents : 0, f)) {
+    if (!prepareWrite(window, context, parking ? factGeometry | factExtents : 0, f, deadline)) {
         if (parking) {
             xcb_discard_reply(c.raw(), mark.sequence);
         }
@@ -94,10 +102,10 @@ bool Desktop::move(xcb_window_t window, Point origin) {
         parked_.placed(window);
         return true;
     }
-    if (!parkmark::read(c, mark, c.deadline())) {
+    if (!parkmark::read(c, mark, deadline)) {
         // A window already marked keeps its mark: it was parked before (by this program or by
         // one that is gone) and its frame now is the parked one.
-        if (auto frame = frameFor(f, context.managed)) {
+        if (auto frame = frameFor(f, context.managed, deadline)) {
             parkmark::set(c, atoms_, window, *frame);
         }
     }
@@ -107,20 +115,21 @@ bool Desktop::move(xcb_window_t window, Point origin) {
     return true;
 }
 
-bool Desktop::resize(xcb_window_t window, Size outer) {
+bool Desktop::resize(xcb_window_t window, Size outer, Deadline deadline) {
     WriteContext context = writeContext();
-    auto known = geometry(window);
+    auto known = geometry(window, deadline);
     WindowFacts f;
-    if (!known || !prepareWrite(window, context, 0, f)) {
+    if (!known || !prepareWrite(window, context, 0, f, deadline)) {
         return false;
     }
     writer_.resize(window, outer, known->decoration, context);
-    // A move that follows carries this size, not the one before.
-    noteGeometry(window, known->decoration, clientSizeFor(outer, known->decoration));
+    // A move that follows carries this size, not the one before, whatever notifications say
+    // until it is read back.
+    noteGeometry(window, known->decoration, clientSizeFor(outer, known->decoration), true);
     return true;
 }
 
-std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root) {
+std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root, Deadline deadline) {
     Connection& c = *connection_;
     std::map<xcb_window_t, std::size_t> rank;
     for (std::size_t i = 0; i < root.children.size(); ++i) {
@@ -129,7 +138,6 @@ std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root) {
     // Walk every client up to its top-level ancestor, one pipelined round trip per level.
     std::vector<xcb_window_t> ancestor(root.clients.begin(), root.clients.end());
     std::vector<bool> done(ancestor.size(), false);
-    Deadline deadline = c.deadline();
     for (int level = 0; level < maxStackDepth; ++level) {
         std::vector<std::pair<std::size_t, xcb_query_tree_cookie_t>> asked;
         for (std::size_t i = 0; i < ancestor.size(); ++i) {
@@ -169,11 +177,15 @@ std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root) {
 }
 
 std::vector<xcb_window_t> Desktop::clients(const RootFacts& root) {
+    return clients(root, connection_->deadline());
+}
+
+std::vector<xcb_window_t> Desktop::clients(const RootFacts& root, Deadline deadline) {
     if (root.wm) {
-        return stacked(root);
+        return stacked(root, deadline);
     }
     std::vector<xcb_window_t> result;
-    for (const WindowFacts& f : facts_.read(root.children, factAttributes)) {
+    for (const WindowFacts& f : facts_.read(root.children, factAttributes, deadline)) {
         if (f.exists && f.viewable && !f.overrideRedirect && !f.inputOnly) {
             result.push_back(f.id);
         }
@@ -197,11 +209,14 @@ WriteContext Desktop::writeContext() {
 }
 
 Decoration Desktop::decorationFor(const WindowFacts& f, bool managed) {
+    return decorationFor(f, managed, connection_->deadline());
+}
+
+Decoration Desktop::decorationFor(const WindowFacts& f, bool managed, Deadline deadline) {
     if (!managed || f.extents || !f.client) {
         return decorationOf(f, managed);
     }
     Connection& c = *connection_;
-    Deadline deadline = c.deadline();
     xcb_window_t top = f.id;
     for (int level = 0; level < maxStackDepth; ++level) {
         auto tree = c.wait<xcb_query_tree_reply_t>(xcb_query_tree(c.raw(), top), deadline);
@@ -225,14 +240,18 @@ Decoration Desktop::decorationFor(const WindowFacts& f, bool managed) {
     return decorationBetween(*f.client, frame).value_or(decorationOf(f, false));
 }
 
-std::optional<Rect> Desktop::frameFor(const WindowFacts& f, bool managed) {
+std::optional<Rect> Desktop::frameFor(const WindowFacts& f, bool managed, Deadline deadline) {
     if (!f.client) {
         return std::nullopt;
     }
-    return expanded(*f.client, decorationFor(f, managed));
+    return expanded(*f.client, decorationFor(f, managed, deadline));
 }
 
 std::optional<Desktop::KnownGeometry> Desktop::geometry(xcb_window_t window) {
+    return geometry(window, connection_->deadline());
+}
+
+std::optional<Desktop::KnownGeometry> Desktop::geometry(xcb_window_t window, Deadline deadline) {
     {
         std::lock_guard lock(lock_);
         auto it = geometries_.find(window);
@@ -240,28 +259,36 @@ std::optional<Desktop::KnownGeometry> Desktop::geometry(xcb_window_t window) {
             return it->second;
         }
     }
-    WindowFacts f = facts_.read(window, factGeometry | factExtents);
+    WindowFacts f = facts_.read(window, factGeometry | factExtents, deadline);
+    if (!f.exists && !f.timedOut) {
+        numbers_.markGone(window);
+    }
     if (!f.exists || !f.client) {
         return std::nullopt;
     }
-    Decoration d = decorationFor(f, root_.known().managed);
+    Decoration d = decorationFor(f, root_.known().managed, deadline);
     noteGeometry(window, d, f.client->size());
     return KnownGeometry{d, f.client->size()};
 }
 
-void Desktop::noteGeometry(xcb_window_t window, const Decoration& decoration, Size client) {
+void Desktop::noteGeometry(xcb_window_t window, const Decoration& decoration, Size client,
+                           bool written) {
+    const unsigned int answered = connection_->answeredUpTo();
     std::lock_guard lock(lock_);
     if (geometries_.size() >= maxRememberedGeometries) {
         // Windows come and go; a full table is simply started again.
         geometries_.clear();
     }
-    geometries_[window] = KnownGeometry{decoration, client};
+    geometries_[window] = KnownGeometry{decoration, client, answered, written};
 }
 
-void Desktop::noteClientSize(xcb_window_t window, Size client) {
+void Desktop::noteClientSize(xcb_window_t window, Size client, unsigned int sequence) {
     std::lock_guard lock(lock_);
     auto it = geometries_.find(window);
-    if (it != geometries_.end()) {
+    // A notification sent before the last read was answered tells less than the read did; one
+    // after a write of ours may still be the window manager's answer to an earlier request.
+    // Either would make the next move resize the window back.
+    if (it != geometries_.end() && !it->second.written && sequence >= it->second.answered) {
         it->second.client = client;
     }
 }

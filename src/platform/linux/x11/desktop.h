@@ -10,6 +10,7 @@
 #include "platform/linux/x11/parked_windows.h"
 #include "platform/linux/x11/root_facts.h"
 #include "platform/linux/x11/window_facts.h"
+#include "platform/linux/x11/window_numbers.h"
 #include "platform/linux/x11/window_writer.h"
 #include "platform/linux/x11/wm_sync.h"
 
@@ -35,11 +36,16 @@ public:
     WindowWriter& writer() { return writer_; }
     ClientTracker& tracker() { return tracker_; }
     IconStore& icons() { return icons_; }
+    /// The platform's numbers of client windows (never reused while the program runs).
+    WindowNumbers& numbers() { return numbers_; }
     WmSync& sync() { return *sync_; }
 
     /// Waits (bounded) until the window manager has carried out the writes sent so far, so that
-    /// the next read sees them. Any thread.
+    /// the next read sees them. Any thread. The calls below that take a deadline share the one
+    /// of a call already under way: a call bounded by the messaging timeout waits that long at
+    /// most in all.
     void settle();
+    void settle(Deadline deadline);
 
     /// Returns once the window manager has carried out (bounded) and the server has processed
     /// every write sent so far: a barrier, then a round trip on the connection that carried
@@ -51,10 +57,10 @@ public:
     /// window: it is marked with the frame it had (unless a mark is there already, left by an
     /// earlier park), moved and put at the bottom of the stack, where the windows on screen
     /// cover whatever a window manager keeps on screen. Any other move places it and removes
-    /// the mark. False when the window is gone or does not answer.
-    bool move(xcb_window_t window, Point origin);
+    /// the mark. False when the window is gone or does not answer. Reads wait until deadline.
+    bool move(xcb_window_t window, Point origin, Deadline deadline);
     /// Resizes a window's outer frame, first clearing the states that would keep it in place.
-    bool resize(xcb_window_t window, Size outer);
+    bool resize(xcb_window_t window, Size outer, Deadline deadline);
 
     ParkedWindows& parked() { return parked_; }
 
@@ -65,13 +71,14 @@ public:
     /// The client windows named by root, bottom to top: the window manager's client list, or
     /// without one the mapped ordinary top-level windows (one more round trip).
     std::vector<xcb_window_t> clients(const RootFacts& root);
+    std::vector<xcb_window_t> clients(const RootFacts& root, Deadline deadline);
 
     /// The window manager's clients in their true stacking order, bottom to top: ordered by
     /// where their frames (top-level ancestors) stand among the root's children. Window
     /// managers do not all keep _NET_CLIENT_LIST_STACKING up to date (fluxbox leaves it alone
     /// when it raises a window), but the server's stacking of the frames is always true.
     /// Clients whose frame cannot be found keep their place from the list.
-    std::vector<xcb_window_t> stacked(const RootFacts& root);
+    std::vector<xcb_window_t> stacked(const RootFacts& root, Deadline deadline);
 
     /// How writes go at the moment, without a round trip where the last read already told.
     WriteContext writeContext();
@@ -80,22 +87,31 @@ public:
     /// and the extents are missing or absurd, measured from the frame window itself (the
     /// client's top-level ancestor), which costs a round trip or two.
     Decoration decorationFor(const WindowFacts& facts, bool managed);
+    Decoration decorationFor(const WindowFacts& facts, bool managed, Deadline deadline);
     /// The outer frame in root coordinates with decorationFor; absent without geometry.
-    std::optional<Rect> frameFor(const WindowFacts& facts, bool managed);
+    std::optional<Rect> frameFor(const WindowFacts& facts, bool managed, Deadline deadline);
 
     /// What writes need to know of a window without asking the server each time.
     struct KnownGeometry {
         Decoration decoration;
-        /// The client size, as last read, written or reported by the server.
+        /// The client size, as last read or written, or reported by the server since.
         Size client;
+        /// How far replies had been read when it was noted (Connection::answeredUpTo).
+        unsigned int answered = 0;
+        /// Noted from a write: it stands until a read, whatever notifications say.
+        bool written = false;
     };
     /// A window's geometry as last known; read when it was never read. Absent when the
     /// window is gone or the server does not answer.
     std::optional<KnownGeometry> geometry(xcb_window_t window);
-    /// Remembers what a read found or a write asked for, for later writes.
-    void noteGeometry(xcb_window_t window, const Decoration& decoration, Size client);
-    /// Updates the client size of a window already known (from its configure events).
-    void noteClientSize(xcb_window_t window, Size client);
+    std::optional<KnownGeometry> geometry(xcb_window_t window, Deadline deadline);
+    /// Remembers what a read found or (written) a write asked for, for later writes.
+    void noteGeometry(xcb_window_t window, const Decoration& decoration, Size client,
+                      bool written = false);
+    /// Updates the client size of a window already known from a configure notification sent
+    /// when the server had handled this program's requests up to sequence; ignored when it is
+    /// older than the last read, or a write of ours has not been read back since.
+    void noteClientSize(xcb_window_t window, Size client, unsigned int sequence);
 
     /// The name of an atom (monitor names); cached, since atoms never change name.
     std::string atomName(xcb_atom_t atom);
@@ -109,7 +125,7 @@ private:
     /// Reads the window's state (and facts) before a write and clears the states that would
     /// keep it in place; false when it is gone.
     bool prepareWrite(xcb_window_t window, const WriteContext& context, std::uint32_t facts,
-                      WindowFacts& found);
+                      WindowFacts& found, Deadline deadline);
 
     Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
             std::unique_ptr<WmSync> sync);
@@ -117,6 +133,7 @@ private:
     std::unique_ptr<Connection> connection_;
     Atoms atoms_;
     std::unique_ptr<WmSync> sync_;
+    WindowNumbers numbers_;
     RootReader root_;
     FactsReader facts_;
     WindowWriter writer_;

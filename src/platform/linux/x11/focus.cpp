@@ -10,7 +10,10 @@ constexpr int maxDepth = 16;
 } // namespace
 
 std::optional<xcb_window_t> focusedTopLevel(Connection& c) {
-    Deadline deadline = c.deadline();
+    return focusedTopLevel(c, c.deadline());
+}
+
+std::optional<xcb_window_t> focusedTopLevel(Connection& c, Deadline deadline) {
     auto focus = c.wait<xcb_get_input_focus_reply_t>(xcb_get_input_focus(c.raw()), deadline);
     if (!focus.ok()) {
         return std::nullopt;

@@ -46,8 +46,12 @@ RootReader::RootReader(Connection& connection, const Atoms& atoms)
     , atoms_(atoms) {}
 
 RootFacts RootReader::read(std::uint32_t facts) {
+    return read(facts, connection_.deadline());
+}
+
+RootFacts RootReader::read(std::uint32_t facts, Deadline deadline) {
     RootRequest request = send(facts);
-    return collect(request, connection_.deadline());
+    return collect(request, deadline);
 }
 
 RootRequest RootReader::send(std::uint32_t facts) {

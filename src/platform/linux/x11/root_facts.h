@@ -78,6 +78,8 @@ public:
     RootReader(Connection& connection, const Atoms& atoms);
 
     RootFacts read(std::uint32_t facts = rootAll);
+    /// By the deadline of a call already under way.
+    RootFacts read(std::uint32_t facts, Deadline deadline);
     RootRequest send(std::uint32_t facts = rootAll);
     RootFacts collect(const RootRequest& request, Deadline deadline);
 

@@ -59,9 +59,9 @@ bool unpark(const std::string& displayName) {
         Rect target = rootToGlobal(clampedInto(frame, area), root.primary());
         // move() takes a frame on screen for a placement, which removes the mark.
         if (target.size() != frame.size()) {
-            desktop->resize(window, target.size());
+            desktop->resize(window, target.size(), desktop->connection().deadline());
         }
-        if (!desktop->move(window, target.origin())) {
+        if (!desktop->move(window, target.origin(), desktop->connection().deadline())) {
             parkmark::clear(c, desktop->atoms(), window); // gone meanwhile, or not answering
         }
     }

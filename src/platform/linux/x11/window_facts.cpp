@@ -110,13 +110,22 @@ FactsReader::FactsReader(Connection& connection, const Atoms& atoms)
     , atoms_(atoms) {}
 
 WindowFacts FactsReader::read(xcb_window_t window, std::uint32_t facts) {
-    return std::move(read(std::vector<xcb_window_t>{window}, facts).front());
+    return read(window, facts, connection_.deadline());
+}
+
+WindowFacts FactsReader::read(xcb_window_t window, std::uint32_t facts, Deadline deadline) {
+    return std::move(read(std::vector<xcb_window_t>{window}, facts, deadline).front());
 }
 
 std::vector<WindowFacts> FactsReader::read(const std::vector<xcb_window_t>& windows,
                                            std::uint32_t facts) {
+    return read(windows, facts, connection_.deadline());
+}
+
+std::vector<WindowFacts> FactsReader::read(const std::vector<xcb_window_t>& windows,
+                                           std::uint32_t facts, Deadline deadline) {
     FactsRequest request = send(windows, facts);
-    return collect(request, connection_.deadline());
+    return collect(request, deadline);
 }
 
 FactsRequest FactsReader::send(const std::vector<xcb_window_t>& windows, std::uint32_t facts) {

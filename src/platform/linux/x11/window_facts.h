@@ -110,11 +110,15 @@ class FactsReader {
 public:
     FactsReader(Connection& connection, const Atoms& atoms);
 
-    /// Facts for each window, in the given order.
+    /// Facts for each window, in the given order; by the deadline of a call already under way,
+    /// or the connection's.
     std::vector<WindowFacts> read(const std::vector<xcb_window_t>& windows, std::uint32_t facts);
+    std::vector<WindowFacts> read(const std::vector<xcb_window_t>& windows, std::uint32_t facts,
+                                  Deadline deadline);
 
     /// The same for one window.
     WindowFacts read(xcb_window_t window, std::uint32_t facts);
+    WindowFacts read(xcb_window_t window, std::uint32_t facts, Deadline deadline);
 
     FactsRequest send(const std::vector<xcb_window_t>& windows, std::uint32_t facts);
     std::vector<WindowFacts> collect(FactsRequest& request, Deadline deadline);

@@ -10,11 +10,11 @@ namespace vesk::x11 {
 
 namespace {
 
-std::optional<xcb_window_t> windowOf(const Element& e) {
+std::optional<WindowNumber> numberOf(const Element& e) {
     if (e.kind != Element::Kind::window || e.id == 0 || e.id > 0xffffffffu) {
         return std::nullopt;
     }
-    return static_cast<xcb_window_t>(e.id);
+    return static_cast<WindowNumber>(e.id);
 }
 
 AxStatus statusOf(const WindowFacts& f) {
@@ -35,8 +35,19 @@ AxResult value(Value v) {
 
 X11Accessibility::X11Accessibility(Desktop& desktop)
     : desktop_(desktop)
-    , hub_(desktop.tracker(),
+    , hub_(desktop.tracker(), desktop.numbers(),
            [&desktop](xcb_window_t w) { return desktop.facts().read(w, factAttributes).exists; }) {}
+
+std::optional<xcb_window_t> X11Accessibility::windowOf(const Element& element) const {
+    // A destroyed window's number names nothing: calls on it fail at once, without asking the
+    // server about an id that may already belong to another window.
+    auto number = numberOf(element);
+    return number ? desktop_.numbers().window(*number) : std::nullopt;
+}
+
+Element X11Accessibility::windowElement(xcb_window_t window, ProcessId pid) {
+    return Element{Element::Kind::window, pid, desktop_.numbers().number(window)};
+}
 
 bool X11Accessibility::isProcessTrusted(bool) {
     // Controlling other clients needs no permission on X; a live connection is all it takes.
@@ -62,25 +73,27 @@ AxStatus X11Accessibility::setMessagingTimeout(const Element& element, double se
     return ax::success;
 }
 
-std::optional<xcb_window_t> X11Accessibility::activeWindow(const RootFacts& root) {
+std::optional<xcb_window_t> X11Accessibility::activeWindow(const RootFacts& root,
+                                                           Deadline deadline) {
     if (root.wm) {
         return root.activeWindow;
     }
-    return focusedTopLevel(desktop_.connection());
+    return focusedTopLevel(desktop_.connection(), deadline);
 }
 
 AxResult X11Accessibility::copyAttribute(const Element& element, std::string_view attribute) {
     if (desktop_.connection().isBroken()) {
         return failed(ax::cannotComplete);
     }
+    const Deadline deadline = desktop_.connection().deadline();
     switch (element.kind) {
     case Element::Kind::window:
         if (auto w = windowOf(element)) {
-            return windowAttribute(*w, attribute);
+            return windowAttribute(*w, attribute, deadline);
         }
         return failed(ax::invalidUIElement);
     case Element::Kind::application:
-        return applicationAttribute(element.pid, attribute);
+        return applicationAttribute(element.pid, attribute, deadline);
     case Element::Kind::systemWide:
         return failed(ax::attributeUnsupported);
     case Element::Kind::none:
@@ -89,7 +102,15 @@ AxResult X11Accessibility::copyAttribute(const Element& element, std::string_vie
     return failed(ax::invalidUIElement);
 }
 
-AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view attribute) {
+AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view attribute,
+                                           Deadline deadline) {
+    if (attribute == ax::title) {
+        // A tracked client's title is kept current by its property events: saving the keys of
+        // many windows costs no round trip each.
+        if (auto known = desktop_.tracker().described({window}).front()) {
+            return known->title ? value(*known->title) : failed(ax::noValue);
+        }
+    }
     std::uint32_t facts = 0;
     std::uint32_t rootFacts = 0;
     if (attribute == ax::subrole) {
@@ -105,16 +126,18 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
     } else {
         return failed(ax::attributeUnsupported);
     }
-    desktop_.settle();
+    desktop_.settle(deadline);
     RootRequest rootRequest = desktop_.root().send(rootFacts);
     FactsRequest request = desktop_.facts().send({window}, facts);
-    Deadline deadline = desktop_.connection().deadline();
     RootFacts root = desktop_.root().collect(rootRequest, deadline);
     WindowFacts f = std::move(desktop_.facts().collect(request, deadline).front());
     if (root.timedOut) {
         return failed(ax::cannotComplete);
     }
     if (AxStatus status = statusOf(f); status != ax::success) {
+        if (status == ax::invalidUIElement) {
+            desktop_.numbers().markGone(window);
+        }
         return failed(status);
     }
     if (attribute == ax::subrole) {
@@ -127,13 +150,13 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
         return value(*f.title);
     }
     if (attribute == ax::main) {
-        return value(activeWindow(root) == window);
+        return value(activeWindow(root, deadline) == window);
     }
     bool managed = root.wm.has_value();
     if (!f.client) {
         return failed(ax::cannotComplete);
     }
-    Decoration decoration = desktop_.decorationFor(f, managed);
+    Decoration decoration = desktop_.decorationFor(f, managed, deadline);
     desktop_.noteGeometry(window, decoration, f.client->size());
     Rect outer = expanded(*f.client, decoration);
     Rect global = rootToGlobal(outer, root.primary());
@@ -143,16 +166,17 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
     return value(global.size());
 }
 
-std::optional<xcb_window_t> X11Accessibility::focusedWindowOf(ProcessId pid, AxStatus& status) {
-    desktop_.settle();
-    RootFacts root = desktop_.root().read(rootClients | rootActive);
+std::optional<xcb_window_t> X11Accessibility::focusedWindowOf(ProcessId pid, AxStatus& status,
+                                                              Deadline deadline) {
+    desktop_.settle(deadline);
+    RootFacts root = desktop_.root().read(rootClients | rootActive, deadline);
     if (root.timedOut) {
         status = ax::cannotComplete;
         return std::nullopt;
     }
-    std::vector<xcb_window_t> clients = desktop_.clients(root);
-    auto facts = desktop_.facts().read(clients, factAttributes | factPid);
-    auto active = activeWindow(root);
+    std::vector<xcb_window_t> clients = desktop_.clients(root, deadline);
+    auto facts = desktop_.facts().read(clients, factAttributes | factPid, deadline);
+    auto active = activeWindow(root, deadline);
     status = ax::success;
     std::optional<xcb_window_t> topmost;
     for (const WindowFacts& f : facts) {
@@ -172,25 +196,26 @@ std::optional<xcb_window_t> X11Accessibility::focusedWindowOf(ProcessId pid, AxS
     return topmost;
 }
 
-AxResult X11Accessibility::applicationAttribute(ProcessId pid, std::string_view attribute) {
+AxResult X11Accessibility::applicationAttribute(ProcessId pid, std::string_view attribute,
+                                                Deadline deadline) {
     if (pid <= 0) {
         return failed(ax::invalidUIElement);
     }
     if (attribute == ax::windows) {
-        desktop_.settle();
-        RootFacts root = desktop_.root().read(rootClients);
+        desktop_.settle(deadline);
+        RootFacts root = desktop_.root().read(rootClients, deadline);
         if (root.timedOut) {
             return failed(ax::cannotComplete);
         }
-        std::vector<xcb_window_t> clients = desktop_.clients(root);
-        auto facts = desktop_.facts().read(clients, factPid);
+        std::vector<xcb_window_t> clients = desktop_.clients(root, deadline);
+        auto facts = desktop_.facts().read(clients, factPid, deadline);
         Value::Array windows;
         bool timedOut = false;
         // Front to back, as the platform lists an application's windows.
         for (auto it = facts.rbegin(); it != facts.rend(); ++it) {
             timedOut |= it->timedOut;
             if (it->exists && it->pid == pid) {
-                windows.emplace_back(Element{Element::Kind::window, pid, it->id});
+                windows.emplace_back(windowElement(it->id, pid));
             }
         }
         if (timedOut) {
@@ -200,23 +225,23 @@ AxResult X11Accessibility::applicationAttribute(ProcessId pid, std::string_view 
     }
     if (attribute == ax::focusedWindow) {
         AxStatus status = ax::success;
-        auto window = focusedWindowOf(pid, status);
+        auto window = focusedWindowOf(pid, status, deadline);
         if (!window) {
             return failed(status);
         }
-        return value(Element{Element::Kind::window, pid, *window});
+        return value(windowElement(*window, pid));
     }
     if (attribute == ax::frontmost) {
-        desktop_.settle();
-        RootFacts root = desktop_.root().read(rootActive);
+        desktop_.settle(deadline);
+        RootFacts root = desktop_.root().read(rootActive, deadline);
         if (root.timedOut) {
             return failed(ax::cannotComplete);
         }
-        auto active = activeWindow(root);
+        auto active = activeWindow(root, deadline);
         if (!active) {
             return value(false);
         }
-        WindowFacts f = desktop_.facts().read(*active, factPid);
+        WindowFacts f = desktop_.facts().read(*active, factPid, deadline);
         return value(f.exists && f.pid == pid);
     }
     return failed(ax::attributeUnsupported);
@@ -227,6 +252,7 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
     if (desktop_.connection().isBroken()) {
         return ax::cannotComplete;
     }
+    const Deadline deadline = desktop_.connection().deadline();
     if (element.kind == Element::Kind::application && attribute == ax::frontmost) {
         if (v.asBool() != true) {
             return ax::illegalArgument;
@@ -240,8 +266,8 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
             }
         }
         AxStatus status = ax::success;
-        if (!target || !desktop_.facts().read(*target, factAttributes).exists) {
-            target = focusedWindowOf(element.pid, status);
+        if (!target || !desktop_.facts().read(*target, factAttributes, deadline).exists) {
+            target = focusedWindowOf(element.pid, status, deadline);
         }
         if (!target) {
             return status == ax::success ? ax::failure : status;
@@ -251,22 +277,22 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
     }
     auto window = windowOf(element);
     if (!window) {
-        return element.kind == Element::Kind::none ? ax::invalidUIElement
-                                                   : ax::attributeUnsupported;
+        bool nothing = element.kind == Element::Kind::none || element.kind == Element::Kind::window;
+        return nothing ? ax::invalidUIElement : ax::attributeUnsupported;
     }
     if (attribute == ax::position) {
         auto point = v.asPoint();
         if (!point) {
             return ax::illegalArgument;
         }
-        return desktop_.move(*window, *point) ? ax::success : ax::invalidUIElement;
+        return desktop_.move(*window, *point, deadline) ? ax::success : ax::invalidUIElement;
     }
     if (attribute == ax::size) {
         auto size = v.asSize();
         if (!size) {
             return ax::illegalArgument;
         }
-        return desktop_.resize(*window, *size) ? ax::success : ax::invalidUIElement;
+        return desktop_.resize(*window, *size, deadline) ? ax::success : ax::invalidUIElement;
     }
     if (attribute == ax::main) {
         if (v.asBool() != true) {
@@ -296,7 +322,7 @@ AxStatus X11Accessibility::performAction(const Element& element, std::string_vie
 }
 
 std::optional<WindowNumber> X11Accessibility::windowNumber(const Element& element) {
-    return windowOf(element);
+    return numberOf(element);
 }
 
 std::unique_ptr<AxObserver> X11Accessibility::createObserver(ProcessId pid, AxCallback callback) {

@@ -10,14 +10,17 @@
 
 namespace vesk::x11 {
 
-/// Elements: the system-wide element, an application per process id, a window per client XID
-/// (its window number). Attributes come straight from the server on every read (nothing goes
-/// stale): titles from _NET_WM_NAME or WM_NAME, subroles from window types and transient-for
-/// hints, positions and sizes as outer frames in global coordinates. Writes go through the
-/// window manager (or straight to the window without one) and reads made after them wait
-/// until the window manager has carried them out. Every wait is bounded by the messaging
-/// timeout: a vanished window fails with "invalid element", a server that does not answer with
-/// "cannot complete". Reads and writes are safe from any thread; observers are main-thread.
+/// Elements: the system-wide element, an application per process id, a window per window
+/// number (WindowNumbers: unique for the run, even when X reuses the window's id; a destroyed
+/// window's element fails at once). Attributes come from the server on every read, except the
+/// titles of tracked clients, which their property events keep current: titles from
+/// _NET_WM_NAME or WM_NAME, subroles from window types and transient-for hints, positions and
+/// sizes as outer frames in global coordinates. Writes go through the window manager (or
+/// straight to the window without one) and reads made after them wait until the window manager
+/// has carried them out. Every wait is bounded by the messaging timeout, one deadline per call:
+/// a vanished window fails with "invalid element", a server that does not answer with "cannot
+/// complete". Reads and writes are safe from any thread (titles: main thread); observers are
+/// main-thread.
 class X11Accessibility final : public Accessibility {
 public:
     explicit X11Accessibility(Desktop& desktop);
@@ -34,13 +37,16 @@ public:
     std::unique_ptr<AxObserver> createObserver(ProcessId pid, AxCallback callback) override;
 
 private:
-    AxResult windowAttribute(xcb_window_t window, std::string_view attribute);
-    AxResult applicationAttribute(ProcessId pid, std::string_view attribute);
+    /// The live window an element names; absent for other elements and destroyed windows.
+    std::optional<xcb_window_t> windowOf(const Element& element) const;
+    Element windowElement(xcb_window_t window, ProcessId pid);
+    AxResult windowAttribute(xcb_window_t window, std::string_view attribute, Deadline deadline);
+    AxResult applicationAttribute(ProcessId pid, std::string_view attribute, Deadline deadline);
     /// The window of pid that has (or would get) the keyboard focus: the active window when
     /// pid owns it, else pid's topmost mapped client.
-    std::optional<xcb_window_t> focusedWindowOf(ProcessId pid, AxStatus& status);
+    std::optional<xcb_window_t> focusedWindowOf(ProcessId pid, AxStatus& status, Deadline deadline);
     /// The active window: the window manager's, or the input focus without one.
-    std::optional<xcb_window_t> activeWindow(const RootFacts& root);
+    std::optional<xcb_window_t> activeWindow(const RootFacts& root, Deadline deadline);
 
     Desktop& desktop_;
     ObserverHub hub_;

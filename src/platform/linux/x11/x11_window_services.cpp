@@ -28,18 +28,21 @@ Value X11WindowServices::windowList(std::uint32_t options, WindowNumber) {
     if (desktop_.connection().isBroken()) {
         return Value();
     }
-    desktop_.settle();
-    RootFacts root = desktop_.root().read(rootClients | rootDesktops | rootMonitors);
+    const Deadline deadline = desktop_.connection().deadline();
+    desktop_.settle(deadline);
+    RootFacts root = desktop_.root().read(rootClients | rootDesktops | rootMonitors, deadline);
     if (root.timedOut) {
         return Value();
     }
     bool managed = root.wm.has_value();
     // Without a window manager the root's children are the windows; their attributes come in
     // the same batch as the rest, and the list is filtered afterwards.
-    const std::vector<xcb_window_t> windows = managed ? desktop_.stacked(root) : root.children;
-    auto facts =
-        desktop_.facts().read(windows, factAttributes | factGeometry | factType | factState |
-                                           factDesktop | factExtents | factOpacity | factPid);
+    const std::vector<xcb_window_t> windows =
+        managed ? desktop_.stacked(root, deadline) : root.children;
+    auto facts = desktop_.facts().read(windows,
+                                       factAttributes | factGeometry | factType | factState |
+                                           factDesktop | factExtents | factOpacity | factPid,
+                                       deadline);
     bool onScreenOnly = (options & windowlist::optionOnScreenOnly) != 0;
     bool noDesktop = (options & windowlist::optionExcludeDesktopElements) != 0;
     Value::Array list;
@@ -58,7 +61,7 @@ Value X11WindowServices::windowList(std::uint32_t options, WindowNumber) {
         if (noDesktop && layer == desktopLayer) {
             continue;
         }
-        Decoration decoration = desktop_.decorationFor(f, managed);
+        Decoration decoration = desktop_.decorationFor(f, managed, deadline);
         desktop_.noteGeometry(f.id, decoration, f.client->size());
         Rect outer = expanded(*f.client, decoration);
         Value::Dictionary entry;
@@ -66,7 +69,7 @@ Value X11WindowServices::windowList(std::uint32_t options, WindowNumber) {
         if (f.opacity) {
             entry.emplace(windowlist::alpha, static_cast<double>(*f.opacity) / 0xffffffffu);
         }
-        entry.emplace(windowlist::number, f.id);
+        entry.emplace(windowlist::number, desktop_.numbers().number(f.id));
         if (f.pid) {
             entry.emplace(windowlist::ownerPID, *f.pid);
         }
@@ -82,7 +85,12 @@ vesk::Connection X11WindowServices::mainConnection() {
 
 SpaceId X11WindowServices::activeSpace(vesk::Connection) {
     RootFacts root = desktop_.root().read(rootDesktops | rootMonitors);
-    return spaces_.id(desktop_.monitorName(root.monitors.front()), root.currentDesktop);
+    if (root.timedOut && lastActiveSpace_) {
+        // A stalled server has not switched desktops: its silence is no other space.
+        return *lastActiveSpace_;
+    }
+    lastActiveSpace_ = spaces_.id(desktop_.monitorName(root.monitors.front()), root.currentDesktop);
+    return *lastActiveSpace_;
 }
 
 Value X11WindowServices::managedDisplaySpaces(vesk::Connection) {

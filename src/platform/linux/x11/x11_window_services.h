@@ -28,6 +28,7 @@ public:
 private:
     Desktop& desktop_;
     SpaceMap spaces_;
+    std::optional<SpaceId> lastActiveSpace_;
 };
 
 } // namespace vesk::x11

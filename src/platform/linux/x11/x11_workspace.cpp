@@ -70,14 +70,15 @@ ProcessId X11Workspace::currentProcessId() {
     return self_;
 }
 
-std::map<ProcessId, std::vector<xcb_window_t>> X11Workspace::clientsByProcess() {
+std::map<ProcessId, std::vector<xcb_window_t>> X11Workspace::clientsByProcess(Deadline deadline) {
     // Read afresh: a window that just appeared may not have reached the tracker yet.
     std::map<ProcessId, std::vector<xcb_window_t>> result;
-    RootFacts root = desktop_.root().read(rootClients);
+    RootFacts root = desktop_.root().read(rootClients, deadline);
     if (root.timedOut) {
         return result;
     }
-    for (const WindowFacts& f : desktop_.facts().read(desktop_.clients(root), factPid)) {
+    for (const WindowFacts& f :
+         desktop_.facts().read(desktop_.clients(root, deadline), factPid, deadline)) {
         if (f.exists && f.pid) {
             result[*f.pid].push_back(f.id);
         }
@@ -85,14 +86,37 @@ std::map<ProcessId, std::vector<xcb_window_t>> X11Workspace::clientsByProcess() 
     return result;
 }
 
-std::vector<RunningApplication> X11Workspace::describe(const std::vector<ProcessId>& pids) {
-    auto clients = clientsByProcess();
+std::vector<RunningApplication> X11Workspace::describe(const std::vector<ProcessId>& pids,
+                                                       Deadline deadline) {
+    // What the tracker knows is current (its events keep it so) and costs no round trip; only
+    // a process it has not seen yet, whose window just appeared, is read afresh.
+    ClientTracker& tracker = desktop_.tracker();
+    std::map<ProcessId, std::vector<xcb_window_t>> clients;
+    std::vector<xcb_window_t> tracked;
+    bool unknown = false;
+    for (ProcessId pid : pids) {
+        auto own = tracker.windowsOf(pid);
+        unknown |= own.empty();
+        tracked.insert(tracked.end(), own.begin(), own.end());
+        clients[pid] = std::move(own);
+    }
     std::vector<xcb_window_t> windows;
+    if (unknown) {
+        auto fresh = clientsByProcess(deadline);
+        for (ProcessId pid : pids) {
+            if (clients[pid].empty()) {
+                auto& own = clients[pid];
+                own = fresh[pid];
+                // No first-seen order to go by: the lowest id names the application.
+                std::sort(own.begin(), own.end());
+                windows.insert(windows.end(), own.begin(), own.end());
+            }
+        }
+    }
     std::vector<xcb_window_t> iconless;
     for (ProcessId pid : pids) {
-        const auto& own = clients[pid];
-        windows.insert(windows.end(), own.begin(), own.end());
         if (icons_.count(pid) == 0) {
+            const auto& own = clients[pid];
             iconless.insert(iconless.end(), own.begin(), own.end());
         }
     }
@@ -100,13 +124,17 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
     FactsRequest request = reader.send(windows, factClass | factType | factState);
     // Icons can be large: they are read once per application and kept.
     FactsRequest iconRequest = reader.send(iconless, factIcon);
-    Deadline deadline = desktop_.connection().deadline();
     auto facts = reader.collect(request, deadline);
     auto iconFacts = reader.collect(iconRequest, deadline);
-
     std::map<xcb_window_t, const WindowFacts*> byWindow;
     for (const WindowFacts& f : facts) {
         byWindow[f.id] = &f;
+    }
+    auto described = tracker.described(tracked);
+    for (const auto& f : described) {
+        if (f) {
+            byWindow[f->id] = &*f;
+        }
     }
     std::map<xcb_window_t, const WindowFacts*> iconByWindow;
     for (const WindowFacts& f : iconFacts) {
@@ -174,17 +202,22 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
 
 std::vector<RunningApplication> X11Workspace::runningApplications() {
     // Processes in the order the tracker first saw them, then any it has not seen yet.
+    const Deadline deadline = desktop_.connection().deadline();
     std::vector<ProcessId> pids = desktop_.tracker().processes();
-    for (const auto& entry : clientsByProcess()) {
+    for (const auto& entry : clientsByProcess(deadline)) {
         if (std::find(pids.begin(), pids.end(), entry.first) == pids.end()) {
             pids.push_back(entry.first);
         }
     }
-    return describe(pids);
+    return describe(pids, deadline);
 }
 
 std::optional<RunningApplication> X11Workspace::application(ProcessId pid) {
-    auto apps = describe({pid});
+    return application(pid, desktop_.connection().deadline());
+}
+
+std::optional<RunningApplication> X11Workspace::application(ProcessId pid, Deadline deadline) {
+    auto apps = describe({pid}, deadline);
     if (apps.empty()) {
         return std::nullopt;
     }
@@ -192,17 +225,18 @@ std::optional<RunningApplication> X11Workspace::application(ProcessId pid) {
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
-    RootFacts root = desktop_.root().read(rootActive);
+    const Deadline deadline = desktop_.connection().deadline();
+    RootFacts root = desktop_.root().read(rootActive, deadline);
     std::optional<xcb_window_t> active =
-        root.wm ? root.activeWindow : focusedTopLevel(desktop_.connection());
+        root.wm ? root.activeWindow : focusedTopLevel(desktop_.connection(), deadline);
     if (!active) {
         return std::nullopt;
     }
-    WindowFacts f = desktop_.facts().read(*active, factPid);
+    WindowFacts f = desktop_.facts().read(*active, factPid, deadline);
     if (!f.exists || !f.pid) {
         return std::nullopt;
     }
-    return application(*f.pid);
+    return application(*f.pid, deadline);
 }
 
 Subscription X11Workspace::onActiveSpaceChanged(std::function<void()> handler) {

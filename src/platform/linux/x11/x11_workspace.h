@@ -8,10 +8,12 @@
 
 namespace vesk::x11 {
 
-/// An application is a process with at least one client window, read afresh on every call;
-/// it terminates (for this program) when the tracker sees its last client window go. Its bundle
-/// identifier is the class part of WM_CLASS, its icon the largest _NET_WM_ICON of its windows,
-/// else a window's WM_HINTS icon pixmap, else the icon theme's icon for its class. It
+/// An application is a process with at least one client window, described from what the tracker
+/// keeps (a process it has not seen yet is read afresh); it terminates (for this program) when
+/// the tracker sees its last client window go. Its bundle identifier is the class part of
+/// WM_CLASS of its first window that has one (first tracked, so stacking never renames it), its
+/// icon the largest _NET_WM_ICON of its windows, else a window's WM_HINTS icon pixmap, else the
+/// icon theme's icon for its class. It
 /// is regular when one of its windows is a normal or dialog window, an accessory otherwise (docks,
 /// panels) and always for this program itself. The frontmost application owns the active window.
 /// Active-space changes are changes of the current EWMH desktop; X has no wake notice, so "did
@@ -35,8 +37,9 @@ public:
 private:
     /// Snapshots of the given processes in one batch of reads; a process without windows gives
     /// none.
-    std::vector<RunningApplication> describe(const std::vector<ProcessId>& pids);
-    std::map<ProcessId, std::vector<xcb_window_t>> clientsByProcess();
+    std::vector<RunningApplication> describe(const std::vector<ProcessId>& pids, Deadline deadline);
+    std::map<ProcessId, std::vector<xcb_window_t>> clientsByProcess(Deadline deadline);
+    std::optional<RunningApplication> application(ProcessId pid, Deadline deadline);
     /// Drops the icon kept for pid, releasing its image.
     void forgetIcon(ProcessId pid);
 

@@ -63,7 +63,7 @@ TEST_P(WindowServerContract, ListsStandardWindowsFrontmostFirst) {
     const DriverWindow back = driver->openApplication("Back", {100, 100, 600, 400});
     const DriverWindow front = driver->openApplication("Front", {300, 200, 600, 400});
     driver->settle();
-    EXPECT_THAT(among(server->list(), {back, front}),
+    EXPECT_THAT(among(server->list().value(), {back, front}),
                 testing::ElementsAre(front.number, back.number));
     EXPECT_EQ(server->owners().at(front.number), front.pid);
 }
@@ -72,13 +72,13 @@ TEST_P(WindowServerContract, LeavesDialogsOut) {
     const DriverWindow main = driver->openApplication("Main", {100, 100, 600, 400});
     const DriverWindow dialog = driver->openDialog(main, {200, 200, 300, 200});
     driver->settle();
-    EXPECT_THAT(among(server->list(), {main, dialog}), testing::ElementsAre(main.number));
+    EXPECT_THAT(among(server->list().value(), {main, dialog}), testing::ElementsAre(main.number));
 }
 
 TEST_P(WindowServerContract, KeysNameTheApplicationAndTitle) {
     const DriverWindow w = driver->openApplication("Notes", {100, 100, 600, 400});
     driver->settle();
-    server->list();
+    server->list().value();
     const auto keys = server->keys({w.number});
     ASSERT_TRUE(keys.contains(w.number));
     EXPECT_EQ(keys.at(w.number), (WindowKey{driver->applicationIdentifier(w.pid), "Notes"}));
@@ -87,7 +87,7 @@ TEST_P(WindowServerContract, KeysNameTheApplicationAndTitle) {
 TEST_P(WindowServerContract, PlaceGivesTheFrameAndFrameReadsIt) {
     const DriverWindow w = driver->openApplication("Placed", {100, 100, 600, 400});
     driver->settle();
-    server->list();
+    server->list().value();
     const Rect frame{200, 150, 640, 480};
     server->place(w.number, frame, std::nullopt, false, false);
     driver->settle();
@@ -105,7 +105,7 @@ TEST_P(WindowServerContract, PlaceGivesTheFrameAndFrameReadsIt) {
 TEST_P(WindowServerContract, LiveFramesEndAtTheLastOne) {
     const DriverWindow w = driver->openApplication("Live", {100, 100, 600, 400});
     driver->settle();
-    server->list();
+    server->list().value();
     Rect last;
     for (int i = 0; i < 40; ++i) {
         last = {100.0 + 5 * i, 100.0 + 2 * i, 500.0 + 3 * i, 400};
@@ -118,7 +118,7 @@ TEST_P(WindowServerContract, LiveFramesEndAtTheLastOne) {
 TEST_P(WindowServerContract, ParkLeavesOnePointOnTheBottomRightCorner) {
     const DriverWindow w = driver->openApplication("Parked", {100, 100, 600, 400});
     driver->settle();
-    server->list();
+    server->list().value();
     server->park(w.number);
     driver->settle();
     const Rect screen = driver->primaryFrame();
@@ -138,10 +138,10 @@ TEST_P(WindowServerContract, FocusMakesTheWindowFocused) {
     const DriverWindow first = driver->openApplication("First", {100, 100, 600, 400});
     const DriverWindow second = driver->openApplication("Second", {300, 200, 600, 400});
     driver->settle();
-    server->list();
+    server->list().value();
     server->focus(first.number);
     EXPECT_TRUE(driver->settleUntil([&] { return server->focusedWindow() == first.number; }));
-    EXPECT_EQ(among(server->list(), {first, second}).front(), first.number);
+    EXPECT_EQ(among(server->list().value(), {first, second}).front(), first.number);
 }
 
 TEST_P(WindowServerContract, WatcherReportsResizeAndClose) {
@@ -150,7 +150,7 @@ TEST_P(WindowServerContract, WatcherReportsResizeAndClose) {
 
     const DriverWindow w = driver->openApplication("Watched", {100, 100, 600, 400});
     driver->settle();
-    server->list();
+    server->list().value();
     driver->settle();
 
     recorder.changes.clear();

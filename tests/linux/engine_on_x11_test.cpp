@@ -1,0 +1,127 @@
+// The engine on real X servers, where the faults it must survive live: a server that another
+// client keeps grabbed, and windows of background applications that close.
+#include "engine/controller.h"
+#include "linux/backend_fixture.h"
+#include "linux/qt_loop.h"
+#include "linux/x11_desktop_driver.h"
+#include "support/temp_directory.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace vesk::test {
+namespace {
+
+class EngineOnX11 : public ::testing::TestWithParam<XSession::WindowManager> {
+protected:
+    void SetUp() override {
+        driver = std::make_unique<X11DesktopDriver>(GetParam());
+        ASSERT_TRUE(driver->ready()) << driver->error();
+    }
+    void TearDown() override {
+        controller.reset();
+        driver.reset();
+    }
+
+    std::filesystem::path groupsFile() const { return directory.path() / "groups.json"; }
+
+    /// Starts the controller on the test's groups file and waits until it holds count windows.
+    void start(std::size_t count) {
+        controller = std::make_unique<Controller>(driver->platform(), GroupStore(groupsFile()));
+        controller->start();
+        ASSERT_TRUE(driver->settleUntil([&] { return deck().allWindows().size() == count; }))
+            << "the deck holds " << deck().allWindows().size() << " windows";
+    }
+
+    Deck deck() {
+        auto it = controller->decks.find(controller->windows.activeSpace());
+        return it == controller->decks.end() ? Deck{} : it->second;
+    }
+
+    /// Makes cards the active space's deck (the first card current), saves and shows it.
+    void useDeck(std::vector<Card> cards) {
+        auto space = controller->refresh();
+        ASSERT_TRUE(space);
+        Deck& deck = controller->decks[*space];
+        deck.cards = std::move(cards);
+        deck.current = 0;
+        controller->focused.reset();
+        controller->save();
+        controller->present(*space);
+        driver->settle();
+    }
+
+    std::string fileText() const {
+        std::ifstream in(groupsFile(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    /// The frames the current card's windows are placed at.
+    std::vector<Rect> slots() {
+        const Deck d = deck();
+        const Rect area = controller->windows.axRect(controller->windows.display.visibleFrame);
+        return controller->windowFrames(d.cards.at(static_cast<std::size_t>(d.current)), area);
+    }
+
+    std::unique_ptr<X11DesktopDriver> driver;
+    TempDirectory directory;
+    std::unique_ptr<Controller> controller;
+};
+
+TEST_P(EngineOnX11, AServerGrabbedPastTheTimeoutLeavesEveryCardAndTheFileAsTheyWere) {
+    DriverWindow left = driver->openApplication("Left", {100, 100, 400, 300});
+    DriverWindow right = driver->openApplication("Right", {300, 200, 400, 300});
+    DriverWindow other = driver->openApplication("Other", {500, 300, 400, 300});
+    XSession::Client grabber = driver->session().client({"--unmapped"});
+    ASSERT_NE(grabber.window, 0u);
+    start(3);
+    useDeck({Card({left.number, right.number}), Card({other.number})});
+    const Deck grouped = deck();
+    const std::string saved = fileText();
+    ASSERT_NE(saved.find("Right"), std::string::npos) << saved;
+
+    // Every read of the refresh times out while the other client holds the server.
+    ASSERT_EQ(grabber.process->command("grab"), "ok");
+    EXPECT_FALSE(controller->refresh());
+    controller->sync();
+    controller->save();
+    ASSERT_EQ(grabber.process->command("ungrab"), "ok");
+    EXPECT_EQ(deck(), grouped);
+    EXPECT_EQ(fileText(), saved);
+
+    // The next refresh reads the list again and finds the same windows.
+    EXPECT_TRUE(controller->refresh());
+    EXPECT_EQ(deck().cards, grouped.cards);
+}
+
+TEST_P(EngineOnX11, AClosedWindowOfABackgroundApplicationLeavesTheCardOnScreen) {
+    DriverWindow front = driver->openApplication("Front", {100, 100, 400, 300});
+    DriverWindow back = driver->openApplication("Back", {300, 200, 400, 300});
+    start(2);
+    useDeck({Card({front.number, back.number})});
+    // The card's first window is focused: its application is the frontmost one, the closing
+    // window's a background one (every test client is a process of its own).
+    ASSERT_TRUE(driver->settleUntil([&] {
+        auto app = driver->platform().workspace.frontmostApplication();
+        return app && app->pid == front.pid;
+    }));
+
+    driver->closeWindow(back);
+    EXPECT_TRUE(driver->settleUntil([&] {
+        const Deck d = deck();
+        return d.cards.size() == 1 && d.cards.front().windows == std::vector{front.number};
+    })) << "the deck still holds the closed window";
+    const Rect alone = slots().at(0);
+    EXPECT_TRUE(driver->settleUntil([&] { return driver->actualFrame(front) == alone; }))
+        << "the card was not laid out again";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, EngineOnX11, ::testing::ValuesIn(allWindowManagers),
+                         windowManagerName);
+
+} // namespace
+} // namespace vesk::test
