@@ -41,6 +41,8 @@ public:
     // Backend side.
 
     const ImageSource& images() const { return images_; }
+    /// The primary monitor in X root coordinates (the origin of global coordinates).
+    Rect primaryMonitor() { return desktop_.primaryMonitor(); }
     /// Whether panels draw translucently (a compositor runs), as last read.
     bool composited() const { return composited_; }
     /// Reads the compositing state; every panel is drawn again when it changed.
