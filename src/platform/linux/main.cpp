@@ -1,12 +1,14 @@
 // vesk-program: the program's entry on Linux, which the vesk command becomes by exec for
 // everything but --help, --version, usage errors and URLs a running instance takes. The
 // instance and the URL hand-off are settled before any toolkit starts.
+#include "app/entry.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/instance/display_key.h"
 #include "platform/linux/instance/hand_off.h"
 #include "platform/linux/instance/runtime_directory.h"
 #include "platform/linux/instance/url_socket.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/settings/qt_settings_window.h"
 #include "platform/linux/shell/linux_process_info.h"
 #include "platform/linux/shell/lock_instances.h"
 #include "platform/linux/shell/posix_child_processes.h"
@@ -15,6 +17,7 @@
 #include "platform/linux/shell/qt_url_loader.h"
 #include "platform/linux/shell/socket_url_events.h"
 #include "platform/linux/shell/systemd_service_manager.h"
+#include "platform/linux/tray/qt_status_bar.h"
 #include "platform/linux/x11/unpark.h"
 
 #include <QApplication>
@@ -103,11 +106,9 @@ int runInstance(int argc, char** argv, const instance::InstancePaths& files,
         std::cerr << "vesk: the X display does not answer\n";
         return 1;
     }
-    // The shell's services on this desktop. The application delegate, which owns and wires
-    // the components (and needs the status bar and settings window, not built yet), is not
-    // part of this program yet: until it is, the instance holds its place (lock, socket,
-    // display) and ends in order on SIGTERM and SIGINT, and the URL commands it takes wait for
-    // the delegate's handler.
+    // The shell's services on this desktop, owned here so that they outlive the delegate that
+    // runProcess makes and ends.
+    Platform platform = backend->platform();
     LockInstances instances(files.lock, std::move(lock));
     SocketUrlEvents urlEvents(backend->dispatch(), files.socket, ::getuid());
     if (!urlEvents.listening()) {
@@ -123,12 +124,13 @@ int runInstance(int argc, char** argv, const instance::InstancePaths& files,
                                           SystemdServiceManager::standardEnvironmentFile()});
     QtApplication app;
     QtSignals signals;
-    std::vector<Subscription> stops;
-    for (int number : {SIGTERM, SIGINT}) {
-        signals.ignore(number);
-        stops.push_back(signals.source(number, [&app] { app.exit(0); }));
-    }
-    app.run();
+    qt::QtStatusBar statusBar({backend->ui(), platform.screens, platform.log});
+    // The panel's quit button ends the program as a termination does: windows come back first.
+    qt::QtSettingsWindow settingsWindow(backend->ui(), [&app] { app.terminate(); });
+    const ShellPlatform shell{platform,    app,       statusBar,      settingsWindow,
+                              urlEvents,   urlLoader, serviceManager, childProcesses,
+                              processInfo, instances, signals};
+    runProcess(shell, backend->input());
     return app.exitStatus();
 }
 

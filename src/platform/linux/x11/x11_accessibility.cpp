@@ -50,8 +50,9 @@ Element X11Accessibility::windowElement(xcb_window_t window, ProcessId pid) {
 }
 
 bool X11Accessibility::isProcessTrusted(bool) {
-    // Controlling other clients needs no permission on X; a live connection is all it takes.
-    return !desktop_.connection().isBroken();
+    // Controlling other clients needs no permission on X: what stands for it is a live
+    // connection and a window list the server hands out in time.
+    return !desktop_.connection().isBroken() && !desktop_.root().read(rootClients).timedOut;
 }
 
 Element X11Accessibility::systemWide() {

@@ -25,6 +25,7 @@ class X11Accessibility final : public Accessibility {
 public:
     explicit X11Accessibility(Desktop& desktop);
 
+    /// The connection is live and the root's window list comes back in time.
     bool isProcessTrusted(bool prompt) override;
     Element systemWide() override;
     Element application(ProcessId pid) override;
