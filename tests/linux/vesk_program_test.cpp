@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -165,7 +166,11 @@ TEST_F(VeskInstance, OneInstancePerDisplayTakesCommandsAndEndsInOrderOnSignals) 
     }
     EXPECT_FALSE(std::filesystem::exists(runtime() / (key() + ".socket")));
     EXPECT_TRUE(instance::InstanceLock::tryAcquire(runtime() / (key() + ".lock")));
-    EXPECT_EQ(first->err(), "");
+    // Only the program's own log lines: no toolkit warnings.
+    std::istringstream lines(first->err());
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("com.halvorin.vesk[", 0), 0u) << line;
+    }
 }
 
 TEST_F(VeskInstance, WithoutAnXDisplayTheInstanceSaysSoAndFails) {
