@@ -55,8 +55,10 @@ QtSettingsWindow::~QtSettingsWindow() {
 void QtSettingsWindow::setContent(SettingsModel& model, std::optional<double> maxHeight) {
     auto* view = new SettingsView(model, maxHeight, quit_);
     if (view_ != nullptr) {
+        // Later: the old view's own control may be what led here.
         window_->layout()->removeWidget(view_);
-        delete view_;
+        view_->hide();
+        view_->deleteLater();
     }
     view_ = view;
     window_->layout()->addWidget(view_);
