@@ -13,17 +13,28 @@ SettingsPanel::~SettingsPanel() {
 }
 
 void SettingsPanel::show(const StatusItem& button) {
-    const std::optional<Rect> anchor = button.buttonFrame();
+    std::optional<Rect> anchor = button.buttonFrame();
+    const std::optional<Rect> screen = button.buttonScreenVisibleFrame();
     if (!anchor) {
-        return;
+        // A button that no bar holds (no system tray) still names a screen: the panel then
+        // drops from that screen's top right corner.
+        if (!screen) {
+            return;
+        }
+        anchor = Rect{screen->maxX(), screen->maxY(), 0, 0};
     }
-    const Rect visible = button.buttonScreenVisibleFrame().value_or(*anchor);
+    const Rect visible = screen.value_or(*anchor);
+
+    // A bar along the bottom of the screen (usual on X desktops): the panel rises above it,
+    // with the same insets, instead of dropping below the screen.
+    const bool rises = anchor->midY() < visible.midY();
 
     panel.setContent(model, std::nullopt);
     const Size fitting = panel.fittingSize();
     const double w = fitting.width;
     double h = fitting.height;
-    const double available = anchor->minY() - visible.minY() - bottomInset;
+    const double available = rises ? visible.maxY() - anchor->maxY() - bottomInset
+                                   : anchor->minY() - visible.minY() - bottomInset;
     if (h > available) {
         panel.setContent(model, available);
         h = available;
@@ -37,7 +48,7 @@ void SettingsPanel::show(const StatusItem& button) {
     if (x > visible.maxX() - w - sideInset) {
         x = visible.maxX() - w - sideInset;
     }
-    const double y = anchor->minY() - h - dropBelow;
+    const double y = rises ? anchor->maxY() + dropBelow : anchor->minY() - h - dropBelow;
     panel.setFrame({x, y, w, h});
     panel.makeKeyAndOrderFront();
 

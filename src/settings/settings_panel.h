@@ -29,9 +29,11 @@ public:
     SettingsPanel(const SettingsPanel&) = delete;
     SettingsPanel& operator=(const SettingsPanel&) = delete;
 
-    /// Builds the view afresh from the model, places it under the button (scrolling when the
-    /// screen below is too low), makes it key and installs the two monitors. Nothing when the
-    /// button is in no window.
+    /// Builds the view afresh from the model, places it under the button (above it when the
+    /// button sits in the screen's lower half, as in a bar along the bottom; scrolling when the
+    /// room there is too low), makes it key and installs the two monitors. A button in no
+    /// window that still names a screen anchors the panel at that screen's top right; with
+    /// neither, nothing.
     void show(const StatusItem& button);
     /// Cancels a recording, orders the panel out and removes the monitors.
     void hide();

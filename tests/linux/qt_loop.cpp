@@ -7,9 +7,9 @@
 #include <QTimer>
 
 // Fontconfig keeps its caches until the process ends, which the leak checker would report for
-// every test that draws text.
+// every test that draws text; so does libdbus, which a QApplication's platform theme opens.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n";
+    return "leak:libfontconfig\nleak:libdbus-1\n";
 }
 
 namespace vesk::test {

@@ -90,6 +90,40 @@ TEST_F(SettingsPanelTest, AButtonInNoWindowShowsNothing) {
     EXPECT_TRUE(panel.monitors.empty());
 }
 
+TEST_F(SettingsPanelTest, ABarAtTheBottomMakesThePanelRise) {
+    struct Case {
+        const char* name;
+        Size content;
+        Rect expected;
+        std::optional<double> maxHeight;
+    };
+    // A 24-point bar along the bottom; the visible frame starts above it.
+    const Case cases[] = {
+        {"fits above", {400, 640}, {812, 23 + 6, 400, 640}, std::nullopt},
+        {"too high: scrolls up to 16 below the top",
+         {400, 900},
+         {812, 29, 400, 900 - 23 - 16},
+         900 - 23 - 16},
+    };
+    for (const Case& c : cases) {
+        window.setContentSize(c.content);
+        showBelow({1000, 1, 24, 22}, {0, 24, 1440, 876});
+        EXPECT_EQ(window.frame(), c.expected) << c.name;
+        EXPECT_EQ(window.maxHeight(), c.maxHeight) << c.name;
+        panel.hide();
+    }
+}
+
+TEST_F(SettingsPanelTest, AButtonInNoBarDropsFromTheScreensTopRight) {
+    window.setContentSize({400, 640});
+    button().place(std::nullopt, Rect{0, 0, 1440, 875});
+    panel.show(*item);
+    // 8 points in from the right edge, 6 below the top of the visible frame.
+    EXPECT_EQ(window.frame(), (Rect{1440 - 400 - 8, 875 - 640 - 6, 400, 640}));
+    EXPECT_TRUE(window.isKey());
+    EXPECT_EQ(panel.monitors.size(), 2U);
+}
+
 TEST_F(SettingsPanelTest, WithoutAScreenTheButtonStandsForTheVisibleFrame) {
     button().place(Rect{1000, 878, 24, 22}, std::nullopt);
     panel.show(*item);

@@ -50,4 +50,9 @@ std::optional<std::string> ImageTable::symbolName(Image image) const {
     return it == symbols_.end() ? std::nullopt : std::optional(it->second.name);
 }
 
+std::optional<std::string> ImageTable::symbolDescription(Image image) const {
+    const auto it = symbols_.find(image.id);
+    return it == symbols_.end() ? std::nullopt : std::optional(it->second.description);
+}
+
 } // namespace vesk::qt

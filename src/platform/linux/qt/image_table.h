@@ -22,6 +22,8 @@ public:
     virtual QImage pixels(Image image) const = 0;
     /// The symbol name behind a handle made for a symbol.
     virtual std::optional<std::string> symbolName(Image image) const = 0;
+    /// The accessibility description a symbol handle was made with.
+    virtual std::optional<std::string> symbolDescription(Image) const { return std::nullopt; }
 };
 
 /// Application icons come from `icons` (the handles the workspace gives out); each is converted
@@ -42,6 +44,7 @@ public:
     /// The handle for a symbol name and description (the same one each time).
     Image symbol(std::string_view name, std::string_view description);
 
+    std::optional<std::string> symbolDescription(Image image) const override;
     QImage pixels(Image image) const override;
     std::optional<std::string> symbolName(Image image) const override;
 

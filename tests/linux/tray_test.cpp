@@ -1,0 +1,289 @@
+// Under fluxbox, whose toolbar holds a system tray: the status item embedded in the tray, its
+// click, its frame; the settings window mapped at its frame above other windows, taking keys
+// while the active window stays active.
+#include "linux/qt_loop.h"
+#include "linux/shell_fixture.h"
+#include "overlays/status_icon.h"
+#include "platform/linux/settings/qt_settings_window.h"
+#include "platform/linux/settings/settings_view.h"
+#include "platform/linux/x11/frames.h"
+#include "settings/settings_panel.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+namespace vesk::test {
+namespace {
+
+class TrayTest : public ShellFixture {
+protected:
+    /// Our tray icon's window: the one window holding _XEMBED_INFO below the tray's owner's
+    /// window tree whose top-level parent is not the root.
+    std::optional<xcb_window_t> embeddedIcon() {
+        const auto icons = windowsBelow(*probe, probe->root(), [&](xcb_window_t w) {
+            const auto parent = parentOf(*probe, w);
+            return hasProperty(*probe, w, "_XEMBED_INFO") && parent && *parent != probe->root();
+        });
+        if (icons.size() != 1) {
+            return std::nullopt;
+        }
+        return icons.front();
+    }
+};
+
+TEST_F(TrayTest, TheIconIsEmbeddedInTheTrayAndAClickToggles) {
+    ASSERT_TRUE(selectionOwner(*probe, "_NET_SYSTEM_TRAY_S0").has_value())
+        << "fluxbox's toolbar has no system tray";
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    qt::QtStatusBar bar(tray());
+    std::unique_ptr<StatusItem> item = bar.squareItem();
+    int clicks = 0;
+    item->onClick = [&] { ++clicks; };
+    ASSERT_TRUE(item->hasButton());
+    item->setImage(StatusIcon::image(false));
+
+    std::optional<xcb_window_t> icon;
+    ASSERT_TRUE(spinUntil([&] { return (icon = embeddedIcon()).has_value(); }))
+        << "no XEmbed icon below a tray window";
+    ASSERT_TRUE(spinUntil([&] { return item->buttonFrame().has_value(); }));
+    // The button frame is where the server has the icon, in the bottom-left convention.
+    std::optional<Rect> root;
+    ASSERT_TRUE(spinUntil([&] {
+        root = rootGeometry(*probe, *icon);
+        return root && item->buttonFrame() == x11::flipped(*root, Rect{0, 0, 1440, 900});
+    })) << "button frame differs from the icon's window";
+    EXPECT_EQ(item->buttonScreenVisibleFrame(),
+              backend->platform().screens.screens()[0].visibleFrame);
+    EXPECT_TRUE(log.lines.empty());
+
+    const auto x = std::to_string(static_cast<int>(root->midX()));
+    const auto y = std::to_string(static_cast<int>(root->midY()));
+    ASSERT_TRUE(session->run({"xdotool", "mousemove", x, y, "click", "1"}));
+    EXPECT_TRUE(spinUntil([&] { return clicks == 1; })) << "the click never reached onClick";
+
+    // The tray draws what it was given: ink (the icon is black or white) somewhere in it.
+    spinPending();
+    const QImage screen = screenshot(*probe);
+    const QRect area(static_cast<int>(root->x), static_cast<int>(root->y),
+                     static_cast<int>(root->width), static_cast<int>(root->height));
+    const QImage shown = screen.copy(area);
+    writePng(shown.scaled(shown.size() * 4), QStringLiteral("tray-icon"));
+    QSet<QRgb> colours;
+    for (int py = 0; py < shown.height(); ++py) {
+        for (int px = 0; px < shown.width(); ++px) {
+            colours.insert(shown.pixel(px, py));
+        }
+    }
+    EXPECT_GT(colours.size(), 2) << "the icon shows nothing";
+
+    // The three states: the icon, with its badge, the warning symbol; each with its own
+    // pixels and description.
+    auto& qtItem = static_cast<qt::QtStatusItem&>(*item);
+    const QImage plain = qtItem.pixels(32);
+    EXPECT_EQ(qtItem.trayIcon().toolTip(), QStringLiteral("Vesk"));
+    item->setImage(StatusIcon::image(true));
+    EXPECT_NE(qtItem.pixels(32), plain);
+    EXPECT_EQ(qtItem.trayIcon().toolTip(), QStringLiteral("Vesk: yeni sürüm"));
+    const auto warning =
+        backend->ui().symbol("exclamationmark.triangle", "Vesk: Erişilebilirlik izni gerekli");
+    ASSERT_TRUE(warning.has_value());
+    item->setSymbol(*warning);
+    EXPECT_NE(qtItem.pixels(32), plain);
+    EXPECT_EQ(qtItem.trayIcon().toolTip(), QStringLiteral("Vesk: Erişilebilirlik izni gerekli"));
+    EXPECT_TRUE(spinUntil([&] { return embeddedIcon().has_value(); })) << "left the tray";
+}
+
+class SettingsWindowTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        model.status = "3 kart, 4 pencere";
+        model.shortcuts = defaultShortcuts();
+        model.excluded = {"org.example.Fixed"};
+        model.frontApp = "XTerm";
+    }
+    SettingsModel model;
+};
+
+class KeyRecorder final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window()->objectName() == QStringLiteral("settings")) {
+            keys.push_back(static_cast<QKeyEvent*>(event)->key());
+        }
+        return false;
+    }
+    std::vector<int> keys;
+};
+
+class NoMonitors final : public EventMonitors {
+public:
+    Subscription addGlobalMonitor(EventMask, std::function<void(const MonitorEvent&)>) override {
+        return {};
+    }
+    Subscription addLocalMonitor(EventMask,
+                                 std::function<EventVerdict(const MonitorEvent&)>) override {
+        return {};
+    }
+};
+
+/// The pixels of a widget of the window as the screen shows them.
+QImage shownPart(const QImage& screen, const QWidget& part, const QPoint& windowOrigin,
+                 const QWidget& window) {
+    return screen.copy(QRect(part.mapTo(&window, QPoint(0, 0)) + windowOrigin, part.size()));
+}
+
+int colourCount(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    return static_cast<int>(colours.size());
+}
+
+TEST_F(SettingsWindowTest, OpensOverTheTrayAboveOtherWindowsAndTakesKeys) {
+    // A client window that is active, as the card's window would be.
+    XSession::Client client = session->client({"--title", "card"});
+    ASSERT_NE(client.window, 0U);
+    ASSERT_TRUE(waitUntil([&] { return probe->isManagedAndMapped(client.window); }));
+    session->run({"xdotool", "windowactivate", "--sync", std::to_string(client.window)});
+    ASSERT_TRUE(waitUntil([&] { return probe->activeWindow() == client.window; }));
+    const auto focusBefore = probe->inputFocus();
+
+    qt::QtStatusBar bar(tray());
+    std::unique_ptr<StatusItem> item = bar.squareItem();
+    item->setImage(StatusIcon::image(false));
+    ASSERT_TRUE(spinUntil([&] { return item->buttonFrame().has_value(); }));
+
+    int quits = 0;
+    qt::QtSettingsWindow window(backend->ui(), [&] { ++quits; });
+    NoMonitors monitors;
+    SettingsPanel panel(window, monitors);
+    panel.model.status = "3 kart, 4 pencere";
+    panel.model.shortcuts = defaultShortcuts();
+    KeyRecorder keys;
+    qApp->installEventFilter(&keys);
+    panel.show(*item);
+
+    // Fluxbox's toolbar is at the bottom: the panel rises above the icon, 6 points up, and the
+    // view (taller than the screen) scrolls inside the distance to the top less 16, so that it
+    // ends 10 below the top.
+    const Rect button = *item->buttonFrame();
+    const Rect visible = *item->buttonScreenVisibleFrame();
+    const Rect frame = window.frame();
+    EXPECT_EQ(frame.width, 372);
+    EXPECT_EQ(frame.y, button.maxY() + 6);
+    EXPECT_EQ(frame.maxY(), visible.maxY() - 10);
+    ASSERT_NE(window.view()->scrollArea(), nullptr);
+
+    const xcb_window_t id = static_cast<xcb_window_t>(window.window().winId());
+    ASSERT_TRUE(spinUntil([&] { return probe->viewable(id); }));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(probe->overrideRedirect(id));
+    const Rect root = x11::flipped(frame, Rect{0, 0, 1440, 900});
+    EXPECT_TRUE(spinUntil([&] { return rootGeometry(*probe, id) == root; })) << "mapped elsewhere";
+    EXPECT_EQ(probe->frontToBack({client.window, id}),
+              (std::vector<std::uint32_t>{id, client.window}));
+
+    // The desktop's focus stays where it was; the keyboard is ours while the window shows.
+    EXPECT_TRUE(window.keyboardGrabbed());
+    EXPECT_EQ(probe->activeWindow(), client.window);
+    EXPECT_EQ(probe->inputFocus(), focusBefore);
+    EXPECT_FALSE(keyboardFree(*probe));
+    ASSERT_TRUE(session->run({"xdotool", "key", "Escape"}));
+    EXPECT_TRUE(spinUntil([&] { return !keys.keys.empty(); })) << "the key never reached it";
+    EXPECT_EQ(keys.keys, std::vector<int>{Qt::Key_Escape});
+
+    // The pointer over it, then elsewhere.
+    const auto at = [&](double x, double y) {
+        return session->run({"xdotool", "mousemove", std::to_string(static_cast<int>(x)),
+                             std::to_string(static_cast<int>(y))});
+    };
+    ASSERT_TRUE(at(root.midX(), root.midY()));
+    EXPECT_TRUE(spinUntil([&] { return window.underPointer(); }));
+    ASSERT_TRUE(at(200, 300));
+    EXPECT_TRUE(spinUntil([&] { return !window.underPointer(); }));
+
+    // A window raised over it is covered again at once.
+    // (Fluxbox stacks its frames among themselves only; another window manager raises a frame
+    // above everything, as the probe does here.)
+    ASSERT_TRUE(session->run(
+        {"xdotool", "windowmove", "--sync", std::to_string(client.window), "1000", "300"}));
+    xcb_window_t clientFrame = client.window;
+    while (parentOf(*probe, clientFrame).value_or(probe->root()) != probe->root()) {
+        clientFrame = *parentOf(*probe, clientFrame);
+    }
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(probe->raw(), clientFrame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(probe->raw());
+    EXPECT_TRUE(spinUntil([&] {
+        return probe->frontToBack({client.window, id}) ==
+               std::vector<std::uint32_t>{id, client.window};
+    })) << "left under the raised window";
+
+    // Each section, scrolled into view, is drawn on screen inside the window's frame.
+    const QPoint origin(static_cast<int>(root.x), static_cast<int>(root.y));
+    const QRect onScreen(origin,
+                         QSize(static_cast<int>(root.width), static_cast<int>(root.height)));
+    const QRgb background = window.view()->palette().color(QPalette::Window).rgb();
+    ASSERT_TRUE(spinUntil([&] {
+        return screenshot(*probe).pixel(onScreen.left() + 186, onScreen.top() + 2) == background;
+    })) << "nothing of the window's colour at its top edge";
+    const QImage first = screenshot(*probe);
+    writePng(first, QStringLiteral("settings-window"));
+    EXPECT_NE(first.pixel(onScreen.topLeft()), background) << "corner not cut";
+    int sections = 0;
+    for (QWidget* part : window.view()->content()->findChildren<QWidget*>()) {
+        if (!part->objectName().startsWith(QStringLiteral("section:"))) {
+            continue;
+        }
+        ++sections;
+        window.view()->scrollArea()->ensureWidgetVisible(part, 0, 0);
+        spinPending();
+        QImage shown;
+        const bool drawn = spinUntil([&] {
+            shown = shownPart(screenshot(*probe), *part, origin, window.window());
+            return colourCount(shown) > 8;
+        });
+        const QRect r(part->mapTo(&window.window(), QPoint(0, 0)) + origin, part->size());
+        EXPECT_TRUE(onScreen.contains(r)) << part->objectName().toStdString();
+        EXPECT_TRUE(drawn) << part->objectName().toStdString() << " is blank";
+    }
+    EXPECT_EQ(sections, 5);
+    writePng(screenshot(*probe).copy(onScreen), QStringLiteral("settings-window-scrolled"));
+
+    panel.hide();
+    EXPECT_TRUE(spinUntil([&] { return !probe->viewable(id); }));
+    EXPECT_TRUE(keyboardFree(*probe));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(probe->activeWindow(), client.window);
+    qApp->removeEventFilter(&keys);
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(SettingsWindowTest, ALowScreenScrollsInsideTheMaximumHeight) {
+    qt::QtSettingsWindow window(backend->ui(), [] {});
+    window.setContent(model, 300);
+    EXPECT_EQ(window.fittingSize(), (Size{372, 300}));
+    window.setFrame({100, 400, 372, 300});
+    window.makeKeyAndOrderFront();
+    const xcb_window_t id = static_cast<xcb_window_t>(window.window().winId());
+    ASSERT_TRUE(spinUntil([&] { return probe->viewable(id); }));
+    EXPECT_TRUE(spinUntil([&] { return rootGeometry(*probe, id) == Rect(100, 200, 372, 300); }));
+    ASSERT_NE(window.view()->scrollArea(), nullptr);
+    EXPECT_GT(window.view()->scrollArea()->verticalScrollBar()->maximum(), 200);
+    spinPending();
+    writePng(screenshot(*probe).copy(100, 200, 372, 300),
+             QStringLiteral("settings-window-scrolling"));
+    window.orderOut();
+}
+
+} // namespace
+} // namespace vesk::test
