@@ -193,19 +193,31 @@ XSession::XSession(WindowManager wm)
         writeFile(config + "/apps", "");
         writeFile(bin + "/fbsetbg", "#!/bin/sh\nexit 0\n");
         ::chmod((bin + "/fbsetbg").c_str(), 0700);
-        display_ = display; // environment() needs it
-        int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        pid_t fluxbox = start({"fluxbox", "-rc", config + "/init"}, null, null, -1, SIGKILL);
-        ::close(null);
-        manager_ = std::make_unique<Child>(fluxbox, -1, -1);
-        display_.clear();
-        XProbe probe(display);
-        if (!waitUntil([&] { return probe.windowManagerRuns(); }, std::chrono::seconds(20))) {
-            fail("fluxbox did not start");
-            return;
-        }
+        startManager({"fluxbox", "-rc", config + "/init"}, display);
+    } else if (wm == WindowManager::i3) {
+        // No bar, no bindings and no autostart: nothing but the tiling itself.
+        std::string config = directory_ + "/i3-config";
+        writeFile(config, "# i3 config file (v4)\nfocus_follows_mouse no\n");
+        ::mkdir((directory_ + "/home").c_str(), 0700);
+        startManager({"i3", "-a", "-c", config}, display);
+    }
+    if (!error_.empty()) {
+        return;
     }
     display_ = display;
+}
+
+void XSession::startManager(const std::vector<std::string>& command, const std::string& display) {
+    display_ = display; // environment() needs it
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    pid_t pid = start(command, null, null, -1, SIGKILL);
+    ::close(null);
+    manager_ = std::make_unique<Child>(pid, -1, -1);
+    display_.clear();
+    XProbe probe(display);
+    if (!waitUntil([&] { return probe.windowManagerRuns(); }, std::chrono::seconds(20))) {
+        fail(command[0] + " did not start");
+    }
 }
 
 XSession::~XSession() {
@@ -214,8 +226,8 @@ XSession::~XSession() {
         child->stop();
     }
     children_.clear();
-    // Fluxbox can deadlock in its own SIGTERM handler; it leaves nothing behind, so it is
-    // killed outright. The server gets SIGTERM, which removes its socket and lock file.
+    // Fluxbox can deadlock in its own SIGTERM handler; neither it nor i3 leaves anything
+    // behind, so the window manager is killed outright. The server gets SIGTERM, which removes its socket and lock file.
     if (manager_) {
         manager_->stop(std::chrono::milliseconds(0));
     }

@@ -46,10 +46,10 @@ bool waitUntil(const std::function<bool()>& condition,
 
 class XSession {
 public:
-    enum class WindowManager { none, fluxbox };
+    enum class WindowManager { none, fluxbox, i3 };
 
-    /// Starts Xvfb with one 1440 × 900 screen and, when asked, fluxbox with four desktops;
-    /// returns once both answer. When they do not, the session has no display and error()
+    /// Starts Xvfb with one 1440 × 900 screen and, when asked, fluxbox with four desktops or
+    /// i3 (no bar, no key bindings); returns once both answer. When they do not, the session has no display and error()
     /// says why.
     explicit XSession(WindowManager wm);
     ~XSession();
@@ -62,7 +62,7 @@ public:
     /// ":N", never the caller's DISPLAY.
     const std::string& display() const { return display_; }
     WindowManager windowManager() const { return wm_; }
-    bool managed() const { return wm_ == WindowManager::fluxbox; }
+    bool managed() const { return wm_ != WindowManager::none; }
 
     /// Starts program with arguments on this display; the child ends with the session.
     Child& spawn(const std::vector<std::string>& command);
@@ -81,6 +81,8 @@ public:
 
 private:
     void fail(const std::string& message);
+    /// Starts the window manager's command with its own home and waits until it answers.
+    void startManager(const std::vector<std::string>& command, const std::string& display);
     std::vector<std::string> environment() const;
     /// Starts command in a process group of its own, with in and out as its standard input
     /// and output and keep left open across exec; deathSignal reaches it if this process
@@ -99,7 +101,9 @@ private:
 
 /// Names the window manager in test listings instead of a byte dump.
 inline void PrintTo(XSession::WindowManager wm, std::ostream* out) {
-    *out << (wm == XSession::WindowManager::fluxbox ? "fluxbox" : "none");
+    *out << (wm == XSession::WindowManager::fluxbox ? "fluxbox"
+             : wm == XSession::WindowManager::i3    ? "i3"
+                                                    : "none");
 }
 
 } // namespace vesk::test
