@@ -227,7 +227,8 @@ XSession::~XSession() {
     }
     children_.clear();
     // Fluxbox can deadlock in its own SIGTERM handler; neither it nor i3 leaves anything
-    // behind, so the window manager is killed outright. The server gets SIGTERM, which removes its socket and lock file.
+    // behind, so the window manager is killed outright. The server gets SIGTERM, which removes its
+    // socket and lock file.
     if (manager_) {
         manager_->stop(std::chrono::milliseconds(0));
     }

@@ -49,8 +49,8 @@ public:
     enum class WindowManager { none, fluxbox, i3 };
 
     /// Starts Xvfb with one 1440 × 900 screen and, when asked, fluxbox with four desktops or
-    /// i3 (no bar, no key bindings); returns once both answer. When they do not, the session has no display and error()
-    /// says why.
+    /// i3 (no bar, no key bindings); returns once both answer. When they do not, the session has no
+    /// display and error() says why.
     explicit XSession(WindowManager wm);
     ~XSession();
     XSession(const XSession&) = delete;

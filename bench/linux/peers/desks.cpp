@@ -76,14 +76,15 @@ std::vector<xcb_window_t> Desk::startXterms(int count) {
         }
         windows.push_back(found);
     }
+    observer_->watchClients(windows);
     return windows;
 }
 
 SwitchTiming Desk::settle(Clock::time_point start, const std::function<void()>& pump) {
     const bool fluxbox = session_ && session_->windowManager() == XSession::WindowManager::fluxbox;
-    return observer_->settle(start, quietGap,
-                             fluxbox ? std::chrono::milliseconds(500) : std::chrono::milliseconds(0),
-                             pump);
+    return observer_->settle(
+        start, quietGap, fluxbox ? std::chrono::milliseconds(500) : std::chrono::milliseconds(0),
+        pump);
 }
 
 void Desk::record(SwitchRow& row, const SwitchTiming& timing) {
@@ -127,8 +128,8 @@ VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide) {
         skipAll("no backend");
         return;
     }
-    controller_ = std::make_unique<Controller>(backend_->platform(),
-                                               GroupStore(files_ + "-groups.json"));
+    controller_ =
+        std::make_unique<Controller>(backend_->platform(), GroupStore(files_ + "-groups.json"));
     controller_->start();
     WindowServer& server = controller_->windows;
     std::vector<WindowNumber> listed;
@@ -220,9 +221,8 @@ FluxboxDesk::FluxboxDesk(int perSide) {
     }
     bool up = !startXterms(perSide).empty();
     sendDesktop(1);
-    up = up && test::waitUntil([&] {
-        return probe_->cardinal(probe_->root(), "_NET_CURRENT_DESKTOP") == 1u;
-    });
+    up = up && test::waitUntil(
+                   [&] { return probe_->cardinal(probe_->root(), "_NET_CURRENT_DESKTOP") == 1u; });
     up = up && !startXterms(perSide).empty();
     if (!up) {
         skipAll("the xterms did not come up on two desktops");
@@ -270,11 +270,19 @@ I3Desk::I3Desk(int perSide) {
     if (!open(XSession::WindowManager::i3)) {
         return;
     }
-    ipc_ = std::make_unique<I3Ipc>(session_->display());
-    bool up = ipc_->ready() && ipc_->run("workspace 1") && !startXterms(perSide).empty() &&
+    // i3 names its socket on the root window once it listens.
+    test::waitUntil([&] {
+        ipc_ = std::make_unique<I3Ipc>(session_->display());
+        return ipc_->ready();
+    });
+    if (!ipc_->ready()) {
+        skipAll("i3's socket did not come up");
+        return;
+    }
+    bool up = ipc_->run("workspace 1") && !startXterms(perSide).empty() &&
               ipc_->run("workspace 2") && !startXterms(perSide).empty();
     if (!up) {
-        skipAll("i3's socket or the xterms did not come up");
+        skipAll("the xterms did not come up on two workspaces");
         return;
     }
     side_ = 1;

@@ -43,6 +43,10 @@ std::optional<Options> parse(int argc, char** argv) {
             .string();
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
+        if (flag == "--help") {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        }
         if (flag == "--verbose") {
             options.verbose = true;
             continue;

@@ -48,6 +48,11 @@ SwitchObserver::~SwitchObserver() {
     xcb_disconnect(c_);
 }
 
+void SwitchObserver::watchClients(const std::vector<xcb_window_t>& clients) {
+    std::lock_guard lock(mutex_);
+    clients_.insert(clients.begin(), clients.end());
+}
+
 void SwitchObserver::follow(xcb_window_t window) {
     xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &watched);
 }
@@ -67,11 +72,16 @@ void SwitchObserver::watch() {
                 }
                 break;
             }
+            // The three share the layout of their first fields: the window reported to and
+            // the window changed.
             case XCB_MAP_NOTIFY:
             case XCB_UNMAP_NOTIFY:
             case XCB_CONFIGURE_NOTIFY: {
+                auto* changed = reinterpret_cast<xcb_map_notify_event_t*>(event);
                 std::lock_guard lock(mutex_);
-                events_.push_back(now);
+                if (changed->event == root_ || clients_.contains(changed->window)) {
+                    events_.push_back(now);
+                }
                 break;
             }
             default:

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,10 @@ public:
 
     bool ready() const { return ready_; }
 
+    /// Counts the events of these client windows inside their frames too; otherwise only the
+    /// root's children count (a window manager's decorations never do).
+    void watchClients(const std::vector<xcb_window_t>& clients);
+
     /// Waits (running `pump` between looks) until no event came for `quiet` after `start` and
     /// the burst's last event, then goes on watching until `start + tail` for late events.
     SwitchTiming settle(Clock::time_point start, std::chrono::milliseconds quiet,
@@ -53,6 +58,7 @@ private:
     bool ready_ = false;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
+    std::set<xcb_window_t> clients_;
     std::vector<Clock::time_point> events_;
     std::thread thread_;
 };

@@ -30,7 +30,8 @@ double median(std::vector<double> values) {
 
 std::string table(const std::string& title, const std::vector<SwitchRow>& rows) {
     std::string out = "## " + title + "\n\n";
-    out += "| Switch | n | median ms | range ms | unchanged | late (after quiet) | out of place |\n";
+    out +=
+        "| Switch | n | median ms | range ms | unchanged | late (after quiet) | out of place |\n";
     out += "|---|---|---|---|---|---|---|\n";
     for (const SwitchRow& row : rows) {
         if (!measured(row)) {
@@ -45,8 +46,7 @@ std::string table(const std::string& title, const std::vector<SwitchRow>& rows) 
             late = format("%zu, median %.0f ms", row.late.size(), median(row.late));
         }
         out += format("| %s | %zu | %.1f | %.1f–%.1f | %d | %s | %s |\n", row.name.c_str(),
-                      row.times.size(), median(row.times), *low, *high, row.unchanged,
-                      late.c_str(),
+                      row.times.size(), median(row.times), *low, *high, row.unchanged, late.c_str(),
                       row.outOfPlace ? std::to_string(*row.outOfPlace).c_str() : "–");
     }
     std::string ratios;
@@ -59,8 +59,8 @@ std::string table(const std::string& title, const std::vector<SwitchRow>& rows) 
             if (peer.kind != SwitchRow::Kind::peer || !measured(peer)) {
                 continue;
             }
-            ratios += format(" %.2f× %s;", median(ours.times) / median(peer.times),
-                             peer.name.c_str());
+            ratios +=
+                format(" %.2f× %s;", median(ours.times) / median(peer.times), peer.name.c_str());
         }
         ratios.back() = '\n';
     }
