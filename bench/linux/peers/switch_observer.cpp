@@ -105,24 +105,27 @@ SwitchTiming SwitchObserver::settle(Clock::time_point start, std::chrono::millis
                                     std::chrono::milliseconds tail,
                                     const std::function<void()>& pump) {
     SwitchTiming timing;
-    // The burst ends at the first gap of `quiet` (the request itself counts as its start).
+    // The burst starts with the first event after the request (a stalled machine can hold it
+    // back for longer than the quiet gap) and ends at the first gap of `quiet`.
     Clock::time_point last = start;
-    const Clock::time_point giveUp = start + std::chrono::seconds(5);
+    const Clock::time_point giveUp = start + std::chrono::seconds(2);
     for (;;) {
         pump();
         const Clock::time_point now = Clock::now();
         std::vector<Clock::time_point> seen = since(start);
-        last = start;
-        int inBurst = 0;
-        for (Clock::time_point t : seen) {
-            if (t - last >= quiet) {
+        if (seen.empty()) {
+            if (now >= giveUp) {
                 break;
             }
-            last = t;
-            ++inBurst;
+            continue;
         }
-        timing.events = inBurst;
-        if (now - last >= quiet || now >= giveUp) {
+        last = seen.front();
+        timing.events = 1;
+        for (std::size_t i = 1; i < seen.size() && seen[i] - last < quiet; ++i) {
+            last = seen[i];
+            ++timing.events;
+        }
+        if (now - last >= quiet) {
             break;
         }
     }

@@ -20,8 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 /// What the server did after a request, seen from the outside.
 struct SwitchTiming {
-    /// From the request to the last map, unmap or configure before the quiet gap; absent when
-    /// the server changed nothing.
+    /// From the request to the last map, unmap or configure before the quiet gap (the burst
+    /// starts with the first event); absent when the server changed nothing within 2 s.
     std::optional<double> lastMs;
     /// Events in that burst.
     int events = 0;
@@ -43,8 +43,8 @@ public:
     /// root's children count (a window manager's decorations never do).
     void watchClients(const std::vector<xcb_window_t>& clients);
 
-    /// Waits (running `pump` between looks) until no event came for `quiet` after `start` and
-    /// the burst's last event, then goes on watching until `start + tail` for late events.
+    /// Waits (running `pump` between looks) for the first event after `start` and then until
+    /// none came for `quiet`, then goes on watching until `start + tail` for late events.
     SwitchTiming settle(Clock::time_point start, std::chrono::milliseconds quiet,
                         std::chrono::milliseconds tail, const std::function<void()>& pump);
 
