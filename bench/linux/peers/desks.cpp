@@ -6,6 +6,7 @@
 #include "windowsystem/placement_geometry.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -106,16 +107,21 @@ void Desk::skipAll(const std::string& why) {
 
 // ---- Vesk in this process ----
 
-VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide) {
+VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide, int others) {
     const bool managed = wm != XSession::WindowManager::none;
-    rows.emplace_back(managed ? "Vesk on fluxbox, from step() in the process"
-                              : "Vesk without a window manager, from step()",
-                      SwitchRow::Kind::ours);
+    std::string name = managed ? "Vesk on fluxbox, from step() in the process"
+                               : "Vesk without a window manager, from step()";
+    const int cards = 2 + (others + 3) / 4;
+    if (others > 0) {
+        name += ", " + std::to_string(2 * perSide + others) + " windows in " +
+                std::to_string(cards) + " cards";
+    }
+    rows.emplace_back(name, SwitchRow::Kind::ours);
     rows.back().outOfPlace = 0;
     if (!open(wm)) {
         return;
     }
-    std::vector<xcb_window_t> xterms = startXterms(2 * perSide);
+    std::vector<xcb_window_t> xterms = startXterms(2 * perSide + others);
     if (xterms.empty()) {
         skipAll("an xterm did not come up");
         return;
@@ -146,8 +152,15 @@ VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide) {
     const auto half = listed.begin() + perSide;
     const SpaceId space = server.activeSpace();
     Deck deck;
+    const auto end = half + perSide;
     deck.cards = {Card(std::vector<WindowNumber>(listed.begin(), half)),
-                  Card(std::vector<WindowNumber>(half, listed.end()))};
+                  Card(std::vector<WindowNumber>(half, end))};
+    // The others in cards of four that are never shown: known, parked, never moved.
+    for (auto from = end; from != listed.end();) {
+        auto to = listed.end() - from > 4 ? from + 4 : listed.end();
+        deck.cards.emplace_back(std::vector<WindowNumber>(from, to));
+        from = to;
+    }
     controller_->decks.insert_or_assign(space, deck);
     // Where each window stands with its card shown, in the test's own view of the server.
     auto pumpHere = [this] { pump(); };
@@ -159,12 +172,23 @@ VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide) {
             controller_->step(1);
         }
         settle(Clock::now(), pumpHere);
-        test::spinUntil([] { return false; }, std::chrono::milliseconds(500));
+        // The engine's own quiet period after a show: the focus echo and the window-list
+        // check it waits for are over before the frames are taken as the card's homes.
+        test::spinUntil(
+            [] { return false; },
+            std::chrono::milliseconds(static_cast<int>(Controller::quietPeriod * 1000) + 100));
         for (xcb_window_t window : xterms) {
             auto frame = probe_->frame(window);
             if (frame && !parked(*frame)) {
                 homes_[static_cast<std::size_t>(side)].emplace_back(window, *frame);
             }
+        }
+    }
+    for (xcb_window_t window : xterms) {
+        auto home = [window](const auto& entry) { return entry.first == window; };
+        if (std::none_of(homes_[0].begin(), homes_[0].end(), home) &&
+            std::none_of(homes_[1].begin(), homes_[1].end(), home)) {
+            parkedAlways_.push_back(window);
         }
     }
     if (homes_[0].size() != static_cast<std::size_t>(perSide) ||
@@ -199,6 +223,10 @@ int VeskDesk::misplaced() {
             const bool shown = static_cast<int>(side) == side_;
             wrong += !frame || (shown ? !near(*frame, home) : !parked(*frame));
         }
+    }
+    for (xcb_window_t window : parkedAlways_) {
+        auto frame = probe_->frame(window);
+        wrong += !frame || !parked(*frame);
     }
     return wrong;
 }

@@ -52,10 +52,11 @@ protected:
 };
 
 /// Vesk's engine on its X11 backend in this process: two cards of perSide xterms, switched by
-/// `Controller::step`; every switch checks that each window is where it belongs.
+/// `Controller::step`, and `others` xterms more in cards of four that are never shown; every
+/// switch checks that each window is where it belongs.
 class VeskDesk : public Desk {
 public:
-    VeskDesk(test::XSession::WindowManager wm, int perSide);
+    VeskDesk(test::XSession::WindowManager wm, int perSide, int others = 0);
     ~VeskDesk() override;
     void switchBy(std::size_t row) override;
 
@@ -68,6 +69,8 @@ private:
     std::unique_ptr<Controller> controller_;
     /// Where each side's windows stand when their card is shown (read after a calm show).
     std::vector<std::vector<std::pair<std::uint32_t, Rect>>> homes_;
+    /// The windows of the cards never shown.
+    std::vector<std::uint32_t> parkedAlways_;
 };
 
 /// fluxbox with the xterms on desktops 1 and 2: the EWMH desktop message from this process,

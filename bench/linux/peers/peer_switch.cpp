@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <fcntl.h>
@@ -20,16 +21,20 @@ namespace {
 struct Options {
     int switches = 60;
     int load = 0;
+    int others = 32;
     bool verbose = false;
     std::vector<int> perSide{4, 8};
     std::string vesk;
 };
 
 constexpr const char* usage =
-    "usage: peer_switch [--switches N] [--load N] [--windows N[,N...]] [--vesk PATH]\n"
+    "usage: peer_switch [--switches N] [--load N] [--windows N[,N...]] [--others N]\n"
+    "                   [--vesk PATH] [--verbose]\n"
     "  --switches N   switches per system and window count (default 60)\n"
     "  --load N       keep N busy processes running during the run (default 0)\n"
     "  --windows LIST windows on each side, one pass per number (default 4,8)\n"
+    "  --others N     a further Vesk on fluxbox knowing N more windows in cards of four that\n"
+    "                 are never shown (default 32; 0 leaves the row out)\n"
     "  --vesk PATH    the vesk executable for the vesk:// rows (default: next to this program's\n"
     "                 build, build/release/src/platform/linux/vesk)\n"
     "  --verbose      keep the engine's log lines on standard error\n";
@@ -59,6 +64,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.switches = std::max(1, std::atoi(value.c_str()));
         } else if (flag == "--load") {
             options.load = std::max(0, std::atoi(value.c_str()));
+        } else if (flag == "--others") {
+            options.others = std::max(0, std::atoi(value.c_str()));
         } else if (flag == "--vesk") {
             options.vesk = value;
         } else if (flag == "--windows") {
@@ -81,10 +88,22 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
+/// The one-minute load average: what else the machine was doing.
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string value;
+    file >> value;
+    return value.empty() ? "unknown" : value;
+}
+
 std::vector<SwitchRow> pass(const Options& options, int perSide, std::FILE* progress) {
     std::vector<std::unique_ptr<Desk>> desks;
     desks.push_back(std::make_unique<VeskDesk>(test::XSession::WindowManager::fluxbox, perSide));
     desks.push_back(std::make_unique<VeskDesk>(test::XSession::WindowManager::none, perSide));
+    if (options.others > 0) {
+        desks.push_back(std::make_unique<VeskDesk>(test::XSession::WindowManager::fluxbox, perSide,
+                                                   options.others));
+    }
     desks.push_back(std::make_unique<VeskCommandDesk>(options.vesk, perSide));
     desks.push_back(std::make_unique<FluxboxDesk>(perSide));
     desks.push_back(std::make_unique<I3Desk>(perSide));
@@ -135,11 +154,13 @@ int main(int argc, char** argv) {
     vesk::test::ensureApplication();
     BusyLoad load(options->load);
     for (int perSide : options->perSide) {
+        const std::string before = loadAverage();
         auto rows = pass(*options, perSide, progress);
         std::string title = std::to_string(perSide) + " xterms on each side, " +
                             std::to_string(options->switches) + " switches each, " +
                             (options->load > 0 ? std::to_string(options->load) + " busy processes"
-                                               : std::string("quiet machine"));
+                                               : std::string("no busy processes")) +
+                            " (load average " + before + " before, " + loadAverage() + " after)";
         std::fputs(table(title, rows).c_str(), stdout);
         std::fflush(stdout);
     }
