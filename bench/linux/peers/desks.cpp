@@ -140,7 +140,7 @@ VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide, int others) {
     WindowServer& server = controller_->windows;
     std::vector<WindowNumber> listed;
     test::spinUntil([&] {
-        listed = server.list();
+        listed = server.list().value_or(std::vector<WindowNumber>{});
         return listed.size() == xterms.size();
     });
     if (listed.size() != xterms.size()) {
