@@ -17,6 +17,7 @@ std::unique_ptr<LinuxPlatform> LinuxPlatform::open(const Options& options) {
         return nullptr;
     }
     desktop->tracker().start();
+    desktop->adoptHiddenParks();
     std::string defaults =
         options.defaultsPath.empty() ? JsonDefaults::standardPath() : options.defaultsPath;
     return std::unique_ptr<LinuxPlatform>(new LinuxPlatform(std::move(desktop), defaults));
