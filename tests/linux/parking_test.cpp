@@ -371,19 +371,23 @@ TEST_P(ParkingOnX11, AParkedWindowAnotherClientBringsBackHasItsCardShown) {
         std::ostringstream id;
         id << "0x" << std::hex << parked;
         command.push_back(id.str());
+        // The engine takes activations in once its own moves have settled.
+        ASSERT_TRUE(spinUntil(
+            [&] { return backend->platform().dispatch.now() > controller->quietUntil; }, 10s));
         ASSERT_TRUE(session->run(command));
         EXPECT_TRUE(spinUntil(
-            [&] { return probe->viewable(parked) && probe->activeWindow() == parked; }, 10s))
-            << command.front() << ": the window brought back is the active one";
+            [&] {
+                return currentWindows().front() == parked && probe->viewable(parked) &&
+                       !marked(*probe, parked) && probe->frame(parked) == cardFrame[parked];
+            },
+            10s))
+            << command.front() << ": the card of the window brought back is shown";
+        controller->windows.flush();
         std::vector<WindowNumber> listed = controller->windows.list();
         EXPECT_EQ(std::set<WindowNumber>(listed.begin(), listed.end()),
                   std::set<WindowNumber>(windows.begin(), windows.end()))
             << command.front();
         EXPECT_EQ(deck().cards.size(), 2u) << command.front() << ": no window lost or new";
-        // The card of the window is shown again, hiding the other.
-        int card = deck().cards.at(0).windows.front() == parked ? 0 : 1;
-        show(card);
-        EXPECT_EQ(probe->frame(parked), cardFrame[parked]) << command.front();
         EXPECT_TRUE(spinUntil([&] { return iconic(*probe, shown); }, 10s)) << command.front();
     }
 }

@@ -16,8 +16,8 @@ std::unique_ptr<LinuxPlatform> LinuxPlatform::open(const Options& options) {
     if (!desktop) {
         return nullptr;
     }
-    desktop->tracker().start();
     desktop->adoptHiddenParks();
+    desktop->tracker().start();
     std::string defaults =
         options.defaultsPath.empty() ? JsonDefaults::standardPath() : options.defaultsPath;
     return std::unique_ptr<LinuxPlatform>(new LinuxPlatform(std::move(desktop), defaults));

@@ -151,6 +151,9 @@ void Desktop::hideIfKeptOnScreen(xcb_window_t window, const Rect& root) {
 }
 
 void Desktop::adoptHiddenParks() {
+    if (!root_.read(0).wm) {
+        return; // nothing is iconified without a window manager
+    }
     RootFacts root = root_.read(rootClients | rootMonitors);
     if (root.timedOut || !root.wm) {
         return;
