@@ -1,7 +1,8 @@
 // Parking on real X servers under every window manager: switching cards hides the old card
-// (off screen, or below the new card where the window manager keeps part of every window on
-// screen), brings windows back at their frames, clears maximized states, survives quitting
-// at once after the last flush, and leaves nothing stranded when the engine is killed.
+// (off screen, or iconified, or below the new card where the window manager keeps part of every
+// window on screen), brings windows back at their frames, clears maximized states, takes a
+// parked window another client brings back as an activation, survives quitting at once after
+// the last flush, and leaves nothing stranded when the engine is killed.
 #include "engine/controller.h"
 #include "linux/backend_fixture.h"
 #include "platform/linux/x11/unpark.h"

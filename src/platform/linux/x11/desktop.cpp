@@ -128,16 +128,24 @@ bool Desktop::iconifyHides() {
     if (!root.wm) {
         return false;
     }
-    std::lock_guard lock(lock_);
-    if (!iconifying_ || iconifying_->first != *root.wm) {
-        // openbox animates a window leaving the iconified state: for a fraction of a second its
-        // frame shrinks to the title bar and travels across the screen, and a read of its
-        // place in that time finds it anywhere, off the screen included. The window would drop
-        // out of its card; there a park keeps to the bottom of the stack instead.
-        WindowFacts wm = facts_.read(*root.wm, factTitle);
-        iconifying_ = std::pair(*root.wm, !(wm.title && *wm.title == "Openbox"));
+    {
+        std::lock_guard lock(lock_);
+        if (iconifying_ && iconifying_->first == *root.wm) {
+            return iconifying_->second;
+        }
     }
-    return iconifying_->second;
+    // openbox animates a window leaving the iconified state: for a fraction of a second its
+    // frame shrinks to the title bar and travels across the screen, and a read of its place in
+    // that time finds it anywhere, off the screen included. The window would drop out of its
+    // card; there a park keeps to the bottom of the stack instead.
+    WindowFacts wm = facts_.read(*root.wm, factTitle);
+    if (wm.timedOut) {
+        return false; // asked again at the next park
+    }
+    bool hides = !(wm.title && *wm.title == "Openbox");
+    std::lock_guard lock(lock_);
+    iconifying_ = std::pair(*root.wm, hides);
+    return hides;
 }
 
 void Desktop::hideIfKeptOnScreen(xcb_window_t window, const Rect& root) {
