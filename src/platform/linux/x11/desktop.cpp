@@ -187,7 +187,7 @@ void Desktop::adoptHiddenParks() {
         if (!markedWindow || !f.exists || !f.state.hidden) {
             continue;
         }
-        if (auto frame = frameFor(f, true)) {
+        if (auto frame = frameFor(f, true, deadline)) {
             parked_.parked(f.id, rootToGlobal(*frame, root.primary()).origin());
             parked_.hid(f.id);
         }
