@@ -68,15 +68,11 @@ TEST_P(NotificationsTest, ObserversHearOfNewFocusedResizedAndDestroyedWindows) {
         << recorder.heard();
 
     ASSERT_EQ(ax.setAttribute(secondElement, ax::main, Value(true)), ax::success);
-    // icewm activates a new window as it maps it; under load the tracker reads the window
-    // after that, and an activation of a window already active when it is tracked is not
-    // reported yet: the check waits for that.
-    if (GetParam() != XSession::WindowManager::icewm) {
-        EXPECT_TRUE(spinUntil([&] {
-            return recorder.has(secondElement, ax::focusedWindowChanged);
-        })) << recorder.heard()
-            << "; active window 0x" << std::hex << probe->activeWindow().value_or(0);
-    }
+    // icewm activates a new window as it maps it, often before the tracker has read it: the
+    // activation is reported once the window is tracked.
+    EXPECT_TRUE(spinUntil([&] { return recorder.has(secondElement, ax::focusedWindowChanged); }))
+        << recorder.heard() << "; active window 0x" << std::hex
+        << probe->activeWindow().value_or(0);
 
     // Another client resizes the window, as a user's drag would.
     ASSERT_TRUE(session->run({"xdotool", "windowsize", std::to_string(c.window), "420", "310"}));

@@ -85,5 +85,28 @@ TEST(ParkMarkTest, AParkedWindowReadsAsSentUntilItMoves) {
     EXPECT_EQ(parked.reported(8, clamped), clamped);
 }
 
+TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilMappedAndTellsOwnMapsFromOthers) {
+    ParkedWindows parked;
+    const Point asked{1439, 899};
+    parked.parked(7, asked);
+    parked.hid(7);
+    EXPECT_EQ(parked.reported(7, Point{845, 479}), asked);
+    EXPECT_EQ(parked.reported(7, Point{900, 500}), asked) << "moved while iconified";
+    parked.parked(7, asked);
+    EXPECT_TRUE(parked.hidden(7)) << "parked again, still iconified";
+
+    // This program's return, parked and hidden again before its map notification is read.
+    parked.revealing(7);
+    EXPECT_FALSE(parked.hidden(7));
+    parked.parked(7, asked);
+    parked.hid(7);
+    EXPECT_FALSE(parked.mappedByAnother(7)) << "the late notification of the own return";
+    EXPECT_TRUE(parked.hidden(7));
+    EXPECT_TRUE(parked.mappedByAnother(7)) << "a task bar brings it back";
+    EXPECT_FALSE(parked.hidden(7));
+    EXPECT_FALSE(parked.mappedByAnother(7)) << "once";
+    EXPECT_FALSE(parked.mappedByAnother(8)) << "never hidden";
+}
+
 } // namespace
 } // namespace vesk::x11

@@ -1,7 +1,8 @@
 // Parking on real X servers under every window manager: switching cards hides the old card
-// (off screen, or below the new card where the window manager keeps part of every window on
-// screen), brings windows back at their frames, clears maximized states, survives quitting
-// at once after the last flush, and leaves nothing stranded when the engine is killed.
+// (off screen, or iconified, or below the new card where the window manager keeps part of every
+// window on screen), brings windows back at their frames, clears maximized states, takes a
+// parked window another client brings back as an activation, survives quitting at once after
+// the last flush, and leaves nothing stranded when the engine is killed.
 #include "engine/controller.h"
 #include "linux/backend_fixture.h"
 #include "platform/linux/x11/unpark.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
@@ -49,6 +51,12 @@ Exposure exposureOf(XProbe& probe, xcb_window_t client) {
     Exposure e;
     auto frame = probe.frame(client);
     if (!frame || !frame->intersects(rootRect)) {
+        return e;
+    }
+    if (!probe.viewable(client)) {
+        // Unmapped (iconified): it may stand anywhere, nothing of it is drawn.
+        Rect r = frame->intersection(rootRect);
+        e.onRoot = static_cast<long>(r.width * r.height);
         return e;
     }
     Rect r = frame->intersection(rootRect);
@@ -106,6 +114,24 @@ bool insideRoot(XProbe& probe, xcb_window_t window) {
 
 bool marked(XProbe& probe, xcb_window_t window) {
     return !probe.cardinals(window, "_VESK_PARKED_FRAME").empty();
+}
+
+/// Window managers under which a park the corner does not hide is iconified (openbox animates
+/// leaving the iconified state, and keeps such parks below the card on screen instead).
+bool iconifies(XSession::WindowManager wm) {
+    return keepsWindowsOnScreen(wm) && wm != XSession::WindowManager::openbox;
+}
+
+bool iconic(XProbe& probe, xcb_window_t window) {
+    constexpr std::uint32_t iconicState = 3;
+    auto state = probe.cardinals(window, "WM_STATE");
+    return !state.empty() && state.front() == iconicState;
+}
+
+/// Whether a parked window stays below the card on screen, where it can be seen at all.
+bool belowOrUnseen(XProbe& probe, std::uint32_t parked, std::uint32_t shown) {
+    return !probe.viewable(parked) ||
+           probe.frontToBack({parked, shown}) == std::vector<std::uint32_t>{shown, parked};
 }
 
 /// Standard error of this process goes to a file while it lives.
@@ -228,13 +254,22 @@ TEST_P(ParkingOnX11, SwitchingHidesTheOldCardAndShowsTheNewOneAtItsFrames) {
                 worstShowing = std::max(worstShowing, e.showing);
                 worstOnRoot = std::max(worstOnRoot, e.onRoot);
                 EXPECT_TRUE(marked(*probe, w));
-                EXPECT_EQ(probe->frontToBack({w, shown.front()}),
-                          (std::vector<std::uint32_t>{shown.front(), w}))
+                EXPECT_TRUE(belowOrUnseen(*probe, w, shown.front()))
                     << "a parked window stays below the card on screen";
+                if (iconifies(GetParam())) {
+                    EXPECT_LE(e.showing, 1) << "out of sight but for a point";
+                }
                 if (!keepsWindowsOnScreen(GetParam())) {
                     EXPECT_LE(e.onRoot, 1) << "off screen but for a point";
+                    EXPECT_FALSE(iconic(*probe, w)) << "the corner is enough here";
                 }
             }
+            // Iconified or not, every window stays listed and in its card.
+            std::vector<WindowNumber> listed =
+                controller->windows.list().value_or(std::vector<WindowNumber>{});
+            EXPECT_EQ(std::set<WindowNumber>(listed.begin(), listed.end()),
+                      std::set<WindowNumber>(windows.begin(), windows.end()));
+            EXPECT_EQ(deck().cards.size(), 3u);
         }
     }
     std::string log = errors.text();
@@ -271,11 +306,14 @@ TEST_P(ParkingOnX11, AParkedWindowNeverCoversTheWindowsOfTheCardOnScreen) {
                     continue; // out of sight wherever it stands (fluxbox leaves it in place)
                 }
                 for (std::uint32_t on : shown) {
-                    EXPECT_EQ(probe->frontToBack({w, on}), (std::vector<std::uint32_t>{on, w}))
+                    EXPECT_TRUE(belowOrUnseen(*probe, w, on))
                         << std::hex << w << " parked above " << on;
                 }
             }
         }
+    }
+    if (iconifies(GetParam())) {
+        EXPECT_LE(worstShowing, 1) << "out of sight but for a point";
     }
     std::printf("parking under %s beside a card of two: %ld px showing\n", nameOf(GetParam()),
                 worstShowing);
@@ -313,6 +351,50 @@ TEST_P(ParkingOnX11, MaximizedWindowsArePlacedAndParkedLikeAnyOther) {
     }
 }
 
+TEST_P(ParkingOnX11, AParkedWindowAnotherClientBringsBackHasItsCardShown) {
+    if (!iconifies(GetParam())) {
+        GTEST_SKIP() << "parked windows are not iconified here";
+    }
+    std::vector<std::uint32_t> windows = xterms(2);
+    startEngine();
+    ASSERT_EQ(deck().cards.size(), 2u);
+    std::map<std::uint32_t, Rect> cardFrame;
+    for (int index : {0, 1}) {
+        show(index);
+        cardFrame[currentWindows().front()] = *probe->frame(currentWindows().front());
+    }
+    // A task bar asks for the window to become active; a plain ICCCM client maps it.
+    const std::vector<std::vector<std::string>> ways = {{"wmctrl", "-i", "-a"},
+                                                        {"xdotool", "windowmap"}};
+    for (std::vector<std::string> command : ways) {
+        std::uint32_t shown = currentWindows().front();
+        std::uint32_t parked = shown == windows[0] ? windows[1] : windows[0];
+        ASSERT_TRUE(waitUntil([&] { return iconic(*probe, parked); })) << command.front();
+        std::ostringstream id;
+        id << "0x" << std::hex << parked;
+        command.push_back(id.str());
+        // The engine takes activations in once its own moves have settled.
+        ASSERT_TRUE(spinUntil(
+            [&] { return backend->platform().dispatch.now() > controller->quietUntil; }, 10s));
+        ASSERT_TRUE(session->run(command));
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                return currentWindows().front() == parked && probe->viewable(parked) &&
+                       !marked(*probe, parked) && probe->frame(parked) == cardFrame[parked];
+            },
+            10s))
+            << command.front() << ": the card of the window brought back is shown";
+        controller->windows.flush();
+        std::vector<WindowNumber> listed =
+            controller->windows.list().value_or(std::vector<WindowNumber>{});
+        EXPECT_EQ(std::set<WindowNumber>(listed.begin(), listed.end()),
+                  std::set<WindowNumber>(windows.begin(), windows.end()))
+            << command.front();
+        EXPECT_EQ(deck().cards.size(), 2u) << command.front() << ": no window lost or new";
+        EXPECT_TRUE(spinUntil([&] { return iconic(*probe, shown); }, 10s)) << command.front();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ParkingOnX11, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 
@@ -342,6 +424,8 @@ TEST_P(EngineProcess, QuittingRightAfterTheLastFlushLeavesNoWindowParked) {
         for (std::uint32_t w : windows) {
             EXPECT_TRUE(insideRoot(*probe, w) && !marked(*probe, w))
                 << "quit " << quit << ": window " << std::hex << w << " left parked";
+            EXPECT_TRUE(waitUntil([&] { return probe->viewable(w); }))
+                << "quit " << quit << ": window " << std::hex << w << " left iconified";
         }
         child.stop();
     }
@@ -366,6 +450,10 @@ TEST_P(EngineProcess, UnparkBringsBackWhatAKilledEngineLeftParked) {
         }
     }
     ASSERT_EQ(marks.size(), 2u);
+    for (const auto& [w, mark] : marks) {
+        EXPECT_EQ(iconic(*probe, w), iconifies(GetParam()))
+            << std::hex << w << ": iconified where the corner does not hide it";
+    }
     ::kill(first.pid(), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return !first.running(); }));
 
@@ -394,6 +482,8 @@ TEST_P(EngineProcess, UnparkBringsBackWhatAKilledEngineLeftParked) {
     for (std::uint32_t w : windows) {
         EXPECT_TRUE(insideRoot(*probe, w)) << std::hex << w;
         EXPECT_FALSE(marked(*probe, w)) << std::hex << w;
+        EXPECT_TRUE(waitUntil([&] { return probe->viewable(w) && !iconic(*probe, w); }))
+            << std::hex << w << " mapped again";
         if (left.count(w) != 0) {
             // Back at its frame (these all lie on the screen, so nothing is clamped).
             auto frame = probe->frame(w);

@@ -26,16 +26,21 @@ using settingsview::SliderRow;
 using settingsview::SpacingPreview;
 using settingsview::Tile;
 
+/// What the widgets below root show: label and button texts and their help tooltips (which
+/// also carry names cut short on screen).
 QStringList texts(const QWidget& root) {
     QStringList all;
-    for (const QLabel* label : root.findChildren<QLabel*>()) {
-        if (!label->text().isEmpty()) {
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget);
+            label && !label->text().isEmpty()) {
             all << label->text();
         }
-    }
-    for (const QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
-        if (!button->text().isEmpty()) {
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget);
+            button && !button->text().isEmpty()) {
             all << button->text();
+        }
+        if (!widget->toolTip().isEmpty()) {
+            all << widget->toolTip();
         }
     }
     return all;
@@ -255,7 +260,8 @@ TEST_F(SettingsViewTest, TextsThatFollowTheState) {
              m.excluded = {"org.example.Fixed"};
              m.frontApp = "org.example.Front";
          },
-         {"Kartlara al", "Dışla", "org.example.Fixed", "org.example.Front"},
+         {"Kartlara al", "Dışla", "org.example.Fixed", "org.example.Front", "Kartlara geri al",
+          "Öndeki uygulamayı kartlara alma"},
          {"Bütün uygulamalar kartlarda. Boyutu sabit bir uygulamayı (ör. Sistem Ayarları) "
           "öndeyken buradan dışlayabilirsin."}},
         {"the front application is excluded already",
@@ -390,8 +396,6 @@ TEST_F(SettingsViewTest, AMaximumHeightScrollsTheContent) {
     auto full = view();
     const int fitting = full->sizeHint().height();
     EXPECT_GT(fitting, 600);
-    full->resize(full->sizeHint());
-    full->grab().save(QStringLiteral(VESK_TEST_OUTPUT_DIR "/settings-view.png"));
     auto v = view(300);
     ASSERT_NE(v->scrollArea(), nullptr);
     EXPECT_EQ(v->sizeHint(), QSize(372, 300));
@@ -401,6 +405,25 @@ TEST_F(SettingsViewTest, AMaximumHeightScrollsTheContent) {
     EXPECT_EQ(v->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_GT(v->scrollArea()->verticalScrollBar()->maximum(), fitting - 300 - 40);
     EXPECT_EQ(full->scrollArea(), nullptr);
+}
+
+TEST_F(SettingsViewTest, WritesEveryPartAsAPicture) {
+    model.needsPermission = true;
+    model.update = Release{"2.4", "https://example.invalid/vesk-2.4"};
+    model.excluded = {"org.example.Fixed", "Xvfb"};
+    model.frontApp = "org.example.Front";
+    model.editingShortcuts = true;
+    model.recording = CardCommand::split;
+    model.shortcutNote = settingsnote::pressNewShortcut(CardCommand::split);
+    model.updateNote = "Vesk güncel.";
+    auto v = view();
+    v->resize(v->sizeHint());
+    const QImage picture = v->grab().toImage();
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(VESK_TEST_OUTPUT_DIR)));
+    ASSERT_TRUE(picture.save(QStringLiteral(VESK_TEST_OUTPUT_DIR "/settings-view.png")));
+    // Its rounded background: the window colour inside, nothing at the corner.
+    EXPECT_EQ(picture.pixelColor(186, 4).rgb(), v->palette().color(QPalette::Window).rgb());
+    EXPECT_EQ(picture.width(), 372);
 }
 
 TEST(SpacingPreviewTest, WindowsFollowTheScaledGapAndMargins) {

@@ -79,6 +79,22 @@ TEST_F(TrayTest, TheIconIsEmbeddedInTheTrayAndAClickToggles) {
         }
     }
     EXPECT_GT(colours.size(), 2) << "the icon shows nothing";
+
+    // The three states: the icon, with its badge, the warning symbol; each with its own
+    // pixels and description.
+    auto& qtItem = static_cast<qt::QtStatusItem&>(*item);
+    const QImage plain = qtItem.pixels(32);
+    EXPECT_EQ(qtItem.trayIcon().toolTip(), QStringLiteral("Vesk"));
+    item->setImage(StatusIcon::image(true));
+    EXPECT_NE(qtItem.pixels(32), plain);
+    EXPECT_EQ(qtItem.trayIcon().toolTip(), QStringLiteral("Vesk: yeni sürüm"));
+    const auto warning =
+        backend->ui().symbol("exclamationmark.triangle", "Vesk: Erişilebilirlik izni gerekli");
+    ASSERT_TRUE(warning.has_value());
+    item->setSymbol(*warning);
+    EXPECT_NE(qtItem.pixels(32), plain);
+    EXPECT_EQ(qtItem.trayIcon().toolTip(), QStringLiteral("Vesk: Erişilebilirlik izni gerekli"));
+    EXPECT_TRUE(spinUntil([&] { return embeddedIcon().has_value(); })) << "left the tray";
 }
 
 class SettingsWindowTest : public ShellFixture {
@@ -184,6 +200,33 @@ TEST_F(SettingsWindowTest, OpensOverTheTrayAboveOtherWindowsAndTakesKeys) {
     ASSERT_TRUE(session->run({"xdotool", "key", "Escape"}));
     EXPECT_TRUE(spinUntil([&] { return !keys.keys.empty(); })) << "the key never reached it";
     EXPECT_EQ(keys.keys, std::vector<int>{Qt::Key_Escape});
+
+    // The pointer over it, then elsewhere.
+    const auto at = [&](double x, double y) {
+        return session->run({"xdotool", "mousemove", std::to_string(static_cast<int>(x)),
+                             std::to_string(static_cast<int>(y))});
+    };
+    ASSERT_TRUE(at(root.midX(), root.midY()));
+    EXPECT_TRUE(spinUntil([&] { return window.underPointer(); }));
+    ASSERT_TRUE(at(200, 300));
+    EXPECT_TRUE(spinUntil([&] { return !window.underPointer(); }));
+
+    // A window raised over it is covered again at once.
+    // (Fluxbox stacks its frames among themselves only; another window manager raises a frame
+    // above everything, as the probe does here.)
+    ASSERT_TRUE(session->run(
+        {"xdotool", "windowmove", "--sync", std::to_string(client.window), "1000", "300"}));
+    xcb_window_t clientFrame = client.window;
+    while (parentOf(*probe, clientFrame).value_or(probe->root()) != probe->root()) {
+        clientFrame = *parentOf(*probe, clientFrame);
+    }
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(probe->raw(), clientFrame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(probe->raw());
+    EXPECT_TRUE(spinUntil([&] {
+        return probe->frontToBack({client.window, id}) ==
+               std::vector<std::uint32_t>{id, client.window};
+    })) << "left under the raised window";
 
     // Each section, scrolled into view, is drawn on screen inside the window's frame.
     const QPoint origin(static_cast<int>(root.x), static_cast<int>(root.y));

@@ -185,8 +185,14 @@ XSession::XSession(WindowManager wm)
         // icewm's task bar comes up after the window manager: the work area (and with it
         // the screen's visible frame) changes then, so tests start once it is there.
         auto up = [&] {
-            if (!probe.windowManagerRuns() ||
-                probe.cardinal(probe.root(), "_NET_NUMBER_OF_DESKTOPS") != 4u) {
+            if (!probe.windowManagerRuns()) {
+                return false;
+            }
+            // i3 makes workspaces as they are used.
+            if (wm == WindowManager::i3) {
+                return true;
+            }
+            if (probe.cardinal(probe.root(), "_NET_NUMBER_OF_DESKTOPS") != 4u) {
                 return false;
             }
             auto area = probe.cardinals(probe.root(), "_NET_WORKAREA");
@@ -232,6 +238,8 @@ const char* nameOf(XSession::WindowManager wm) {
         return "icewm";
     case XSession::WindowManager::xfwm4:
         return "xfwm4";
+    case XSession::WindowManager::i3:
+        return "i3";
     }
     return "?";
 }
@@ -261,6 +269,12 @@ std::vector<std::string> XSession::windowManagerCommand(const std::string& home)
         ::chmod((bin + "/fbsetbg").c_str(), 0700);
         return {"fluxbox", "-rc", config + "/init"};
     }
+    case WindowManager::i3: {
+        // No bar, no bindings and no autostart: nothing but the tiling itself.
+        std::string config = directory_ + "/i3-config";
+        writeFile(config, "# i3 config file (v4)\nfocus_follows_mouse no\n");
+        return {"i3", "-a", "-c", config};
+    }
     case WindowManager::openbox:
         // The system's rc.xml: four desktops, no panel.
         return {"openbox", "--sm-disable"};
@@ -284,8 +298,8 @@ XSession::~XSession() {
     }
     children_.clear();
     // Fluxbox can deadlock in its own SIGTERM handler; window managers leave nothing behind
-    // (xfwm4's bus and settings daemon are in its process group), so they are killed outright. The
-    // server gets SIGTERM, which removes its socket and lock file.
+    // (xfwm4's bus and settings daemon are in its process group), so they are killed outright.
+    // The server gets SIGTERM, which removes its socket and lock file.
     if (manager_) {
         manager_->stop(std::chrono::milliseconds(0));
     }

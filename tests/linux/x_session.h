@@ -48,10 +48,11 @@ bool waitUntil(const std::function<bool()>& condition,
 
 class XSession {
 public:
-    enum class WindowManager { none, fluxbox, openbox, icewm, xfwm4 };
+    enum class WindowManager { none, fluxbox, openbox, icewm, xfwm4, i3 };
 
     /// Starts Xvfb with one 1440 × 900 screen and, when asked, a window manager with four
-    /// desktops (each in its own home, with its default settings); returns once both answer. When
+    /// desktops (each in its own home, with its default settings; i3 without a bar or key
+    /// bindings, for the peer benchmark only); returns once both answer. When
     /// they do not, the session has no display and error() says why.
     explicit XSession(WindowManager wm);
     ~XSession();

@@ -16,6 +16,7 @@ std::unique_ptr<LinuxPlatform> LinuxPlatform::open(const Options& options) {
     if (!desktop) {
         return nullptr;
     }
+    desktop->adoptHiddenParks();
     desktop->tracker().start();
     std::string defaults =
         options.defaultsPath.empty() ? JsonDefaults::standardPath() : options.defaultsPath;

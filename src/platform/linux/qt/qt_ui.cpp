@@ -94,10 +94,17 @@ void QtUi::restack() {
     for (QtPanel* panel : mapped) {
         panel->window().raise();
     }
+    if (top_ != nullptr && top_->isVisible()) {
+        top_->raise();
+    }
 }
 
 void QtUi::windowRestacked(std::uint32_t window) {
-    bool any = false;
+    const bool topShown = top_ != nullptr && top_->isVisible();
+    if (topShown && top_->winId() == window) {
+        return;
+    }
+    bool any = topShown;
     for (QtPanel* panel : panels_) {
         if (!panel->mapped()) {
             continue;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class QWindow;
+
 namespace vesk::qt {
 
 /// Needs a QGuiApplication (or QApplication); panels show on its display, which must be the
@@ -66,6 +68,9 @@ public:
     std::uint64_t nextFrontStamp() { return ++frontStamps_; }
     /// Every living panel, in creation order.
     const std::vector<QtPanel*>& panels() const { return panels_; }
+    /// Keeps a window of the program's own (the settings window) above every panel while it is
+    /// visible: raised last at each restack; null lets go of it.
+    void setTopWindow(QWindow* window) { top_ = window; }
 
 private:
     friend class QtPanel;
@@ -78,6 +83,7 @@ private:
     std::uint64_t frontStamps_ = 0;
     bool composited_ = false;
     WorkItem pendingRestack_;
+    QWindow* top_ = nullptr;
 };
 
 } // namespace vesk::qt

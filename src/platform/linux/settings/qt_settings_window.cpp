@@ -5,6 +5,7 @@
 #include "platform/linux/settings/settings_view.h"
 
 #include <QBitmap>
+#include <QCursor>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -45,6 +46,7 @@ QtSettingsWindow::QtSettingsWindow(QtUi& ui, std::function<void()> quit)
 }
 
 QtSettingsWindow::~QtSettingsWindow() {
+    ui_.setTopWindow(nullptr);
     if (grabbed_) {
         window_->releaseKeyboard();
     }
@@ -53,8 +55,10 @@ QtSettingsWindow::~QtSettingsWindow() {
 void QtSettingsWindow::setContent(SettingsModel& model, std::optional<double> maxHeight) {
     auto* view = new SettingsView(model, maxHeight, quit_);
     if (view_ != nullptr) {
+        // Later: the old view's own control may be what led here.
         window_->layout()->removeWidget(view_);
-        delete view_;
+        view_->hide();
+        view_->deleteLater();
     }
     view_ = view;
     window_->layout()->addWidget(view_);
@@ -84,6 +88,7 @@ void QtSettingsWindow::fit() {
 
 void QtSettingsWindow::makeKeyAndOrderFront() {
     window_->show();
+    ui_.setTopWindow(window_->windowHandle());
     window_->raise();
     // Showing maps the window before the grab request reaches the server, so it is viewable.
     window_->grabKeyboard();
@@ -97,6 +102,10 @@ void QtSettingsWindow::orderOut() {
         grabbed_ = false;
     }
     window_->hide();
+}
+
+bool QtSettingsWindow::underPointer() const {
+    return window_->isVisible() && window_->geometry().contains(QCursor::pos(window_->screen()));
 }
 
 bool QtSettingsWindow::isVisible() const {

@@ -18,7 +18,9 @@ class SettingsView;
 /// shows. It takes the keys all the same: while shown it holds an active keyboard grab, so key
 /// presses reach it (and the program's local key monitors) wherever the input focus is. The
 /// window is opaque with its corners cut to the view's rounded shape, so it looks the same with
-/// and without a compositor. `quit` is what the view's quit button calls. Needs a QApplication.
+/// and without a compositor. While shown, the UI keeps it above its panels and raises it again
+/// when other windows are restacked over it. `quit` is what the view's quit button calls. Needs a
+/// QApplication.
 class QtSettingsWindow final : public SettingsWindow {
 public:
     QtSettingsWindow(QtUi& ui, std::function<void()> quit);
@@ -43,6 +45,8 @@ public:
     SettingsView* view() const { return view_; }
     /// Whether the keyboard grab was granted at the last order-front.
     bool keyboardGrabbed() const { return grabbed_; }
+    /// Whether the pointer is over the shown window (a click there is not one elsewhere).
+    bool underPointer() const;
 
 private:
     void fit();

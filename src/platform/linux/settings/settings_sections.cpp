@@ -170,24 +170,30 @@ QWidget* appBadge(const Parts& parts, const std::string& bundle, const std::stri
     column->setContentsMargins(4, 0, 4, 0);
     column->setAlignment(Qt::AlignHCenter);
 
-    // The icon with its corner symbol, 4 right and 3 up of the top-right corner.
+    // The icon with its corner symbol: the symbol's box flush with the icon's top-right corner,
+    // then moved 4 right and 3 up.
+    constexpr int side = 28;
+    constexpr int mark = 14; // the 11-point symbol on its white circle
     auto* iconArea = new QWidget;
-    iconArea->setFixedSize(28 + 8, 28 + 6);
+    iconArea->setFixedSize(side + 8, side + 3);
     iconArea->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* icon = new QLabel(iconArea);
-    icon->setGeometry(4, 6, 28, 28);
+    icon->setGeometry(4, 3, side, side);
     if (!entry.icon.isNull()) {
-        icon->setPixmap(entry.icon.pixmap(28, 28));
+        icon->setPixmap(entry.icon.pixmap(side, side));
     }
-    auto* corner = new RoundedBox(7, Qt::white, iconArea);
-    corner->setGeometry(4 + 28 + 4 - 7, 6 - 3 - 7, 14, 14);
-    auto* mark = new SymbolView(symbol, 11, navy, FontWeight::regular, corner);
-    mark->setGeometry(1, 1, 12, 12);
+    auto* corner = new RoundedBox(mark / 2.0, Qt::white, iconArea);
+    corner->setGeometry(4 + side + 4 - mark, 0, mark, mark);
+    auto* symbolMark = new SymbolView(symbol, 11, navy, FontWeight::regular, corner);
+    symbolMark->setGeometry(1, 1, mark - 2, mark - 2);
     column->addWidget(iconArea, 0, Qt::AlignHCenter);
 
-    QLabel* name = label(entry.name, 11, FontWeight::regular, foreground);
+    // One line: a name wider than the tile is cut short with an ellipsis.
+    constexpr double nameWidth = (372.0 - 2 * 14 - 2 * 12 - 3 * 6) / 4 - 8;
+    const QString shown = QFontMetricsF(font(11)).elidedText(entry.name, Qt::ElideRight, nameWidth);
+    QLabel* name = label(shown, 11, FontWeight::regular, foreground);
+    name->setToolTip(entry.name);
     name->setAlignment(Qt::AlignCenter);
-    name->setMaximumWidth(80);
     column->addWidget(name, 0, Qt::AlignHCenter);
     QLabel* under = label(caption, 10, FontWeight::regular, withOpacity(foreground, 0.65));
     under->setAlignment(Qt::AlignCenter);

@@ -14,6 +14,7 @@ using Member = xcb_atom_t Atoms::*;
 constexpr std::pair<const char*, Member> names[] = {
     {"UTF8_STRING", &Atoms::utf8String},
     {"WM_STATE", &Atoms::wmState},
+    {"WM_CHANGE_STATE", &Atoms::wmChangeState},
     {"_NET_SUPPORTED", &Atoms::netSupported},
     {"_NET_SUPPORTING_WM_CHECK", &Atoms::netSupportingWmCheck},
     {"_NET_CLIENT_LIST", &Atoms::netClientList},

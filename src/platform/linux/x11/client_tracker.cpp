@@ -262,8 +262,15 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
     case XCB_UNMAP_NOTIFY: {
         // Without a window manager, mapping is what makes a window a client.
         auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-        if (e->event == root && (event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+        if (e->event == root && mapped) {
             topLevelRestacked.fire(e->window);
+        }
+        // A client's own map notification: its window list entry is unchanged (a client
+        // iconified and restored stays in the window manager's list), only listeners of the
+        // map itself care.
+        if (mapped && e->event == e->window && clients_.count(e->window) != 0) {
+            clientMapped.fire(e->window);
         }
         if (e->event == root && !managed_) {
             clientsChanged_ = true;

@@ -62,6 +62,9 @@ public:
     /// A child of the root (a top-level or frame window, any client's) was mapped, moved or
     /// restacked, and may now stand over windows that were above it.
     Signal<xcb_window_t> topLevelRestacked;
+    /// A tracked client window was mapped (its own notification; a window manager maps a
+    /// client again when it leaves the iconified state).
+    Signal<xcb_window_t> clientMapped;
     /// Every configure notification of a client, with its client size and the sequence number
     /// of this program's last request the server had handled when it sent it.
     std::function<void(xcb_window_t, Size, unsigned int)> onClientSize;

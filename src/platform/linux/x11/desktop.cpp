@@ -43,6 +43,14 @@ Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
     tracker_.onClientSize = [this](xcb_window_t window, Size size, unsigned int sequence) {
         noteClientSize(window, size, sequence);
     };
+    // A window this program iconified and did not map again was brought back by another
+    // client (a task bar, the user): that is a wish to use it, so it is made the active window,
+    // whose card the engine then shows.
+    clientMapped_ = tracker_.clientMapped.connect([this](xcb_window_t window) {
+        if (parked_.mappedByAnother(window)) {
+            writer_.activate(window, writeContext());
+        }
+    });
 }
 
 void Desktop::settle() {
@@ -96,6 +104,11 @@ bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
         return false;
     }
     if (!parking) {
+        if (parked_.hidden(window)) {
+            // Back from the iconified state first; the window manager then takes the move.
+            parked_.revealing(window);
+            writer_.reveal(window);
+        }
         writer_.move(window, origin, known->client, context);
         parkmark::clear(c, atoms_, window);
         c.flush();
@@ -112,7 +125,73 @@ bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
     writer_.move(window, origin, known->client, context);
     writer_.lower(window, context);
     parked_.parked(window, origin);
+    if (context.managed && !parked_.hidden(window)) {
+        hideIfKeptOnScreen(window, root, deadline);
+    }
     return true;
+}
+
+bool Desktop::iconifyHides(Deadline deadline) {
+    RootFacts root = root_.read(0, deadline);
+    if (!root.wm) {
+        return false;
+    }
+    {
+        std::lock_guard lock(lock_);
+        if (iconifying_ && iconifying_->first == *root.wm) {
+            return iconifying_->second;
+        }
+    }
+    // openbox animates a window leaving the iconified state: for a fraction of a second its
+    // frame shrinks to the title bar and travels across the screen, and a read of its place in
+    // that time finds it anywhere, off the screen included. The window would drop out of its
+    // card; there a park keeps to the bottom of the stack instead.
+    WindowFacts wm = facts_.read(*root.wm, factTitle, deadline);
+    if (wm.timedOut) {
+        return false; // asked again at the next park
+    }
+    bool hides = !(wm.title && *wm.title == "Openbox");
+    std::lock_guard lock(lock_);
+    iconifying_ = std::pair(*root.wm, hides);
+    return hides;
+}
+
+void Desktop::hideIfKeptOnScreen(xcb_window_t window, const Rect& root, Deadline deadline) {
+    settle(deadline);
+    WindowFacts f = facts_.read(window, factGeometry | factExtents, deadline);
+    auto frame = frameFor(f, true, deadline);
+    if (frame && !ParkedWindows::isParkFrame(*frame, root) && iconifyHides(deadline)) {
+        writer_.iconify(window);
+        parked_.hid(window);
+    }
+}
+
+void Desktop::adoptHiddenParks() {
+    if (!root_.read(0).wm) {
+        return; // nothing is iconified without a window manager
+    }
+    RootFacts root = root_.read(rootClients | rootMonitors);
+    if (root.timedOut || !root.wm) {
+        return;
+    }
+    Connection& c = *connection_;
+    std::vector<xcb_get_property_cookie_t> marks;
+    for (xcb_window_t w : root.clients) {
+        marks.push_back(parkmark::ask(c, atoms_, w));
+    }
+    auto facts = facts_.read(root.clients, factState | factGeometry | factExtents);
+    Deadline deadline = c.deadline();
+    for (std::size_t i = 0; i < root.clients.size(); ++i) {
+        bool markedWindow = parkmark::read(c, marks[i], deadline).has_value();
+        const WindowFacts& f = facts[i];
+        if (!markedWindow || !f.exists || !f.state.hidden) {
+            continue;
+        }
+        if (auto frame = frameFor(f, true, deadline)) {
+            parked_.parked(f.id, rootToGlobal(*frame, root.primary()).origin());
+            parked_.hid(f.id);
+        }
+    }
 }
 
 bool Desktop::resize(xcb_window_t window, Size outer, Deadline deadline) {

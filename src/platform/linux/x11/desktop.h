@@ -56,13 +56,19 @@ public:
     /// that would keep it in place. A move that leaves at most a pixel on the root parks the
     /// window: it is marked with the frame it had (unless a mark is there already, left by an
     /// earlier park), moved and put at the bottom of the stack, where the windows on screen
-    /// cover whatever a window manager keeps on screen. Any other move places it and removes
-    /// the mark. False when the window is gone or does not answer. Reads wait until deadline.
+    /// cover whatever a window manager keeps on screen. Where the window manager did keep part
+    /// of it on screen (read back at once), the window is iconified too; it still counts as on
+    /// screen at the parked position for the window list. Any other move places it (mapping
+    /// it again first when it was iconified) and removes the mark. False when the window is
+    /// gone or does not answer. Reads wait until deadline.
     bool move(xcb_window_t window, Point origin, Deadline deadline);
     /// Resizes a window's outer frame, first clearing the states that would keep it in place.
     bool resize(xcb_window_t window, Size outer, Deadline deadline);
 
     ParkedWindows& parked() { return parked_; }
+    /// Takes the marked windows a window manager holds iconified (parked by an instance that is
+    /// gone) as hidden parks of this one: listed at their position, mapped again when placed.
+    void adoptHiddenParks();
 
     /// Waits for the server so far, on both connections (Connection::serverWaits plus the
     /// window-manager barriers), for measurements.
@@ -122,6 +128,12 @@ public:
     static std::uint32_t displayNumber(const Monitor& monitor) { return monitor.name; }
 
 private:
+    /// Iconifies a window just parked when the window manager kept more than a pixel of its
+    /// frame on root (a barrier and a read).
+    void hideIfKeptOnScreen(xcb_window_t window, const Rect& root, Deadline deadline);
+    /// Whether the window manager running can hide parks by iconifying (asked once per window
+    /// manager).
+    bool iconifyHides(Deadline deadline);
     /// Reads the window's state (and facts) before a write and clears the states that would
     /// keep it in place; false when it is gone.
     bool prepareWrite(xcb_window_t window, const WriteContext& context, std::uint32_t facts,
@@ -143,6 +155,8 @@ private:
     std::mutex lock_;
     std::map<xcb_window_t, KnownGeometry> geometries_;
     std::map<xcb_atom_t, std::string> atomNames_;
+    std::optional<std::pair<xcb_window_t, bool>> iconifying_;
+    Subscription clientMapped_;
 };
 
 } // namespace vesk::x11

@@ -27,12 +27,53 @@ void ParkedWindows::parked(xcb_window_t window, Point asked) {
         // Windows come and go; a full table is started again (their reads then tell the truth).
         windows_.clear();
     }
-    windows_[window] = Entry{asked, std::nullopt};
+    // A window parked again while iconified stays iconified.
+    auto it = windows_.find(window);
+    bool hidden = it != windows_.end() && it->second.hidden;
+    windows_[window] = Entry{asked, std::nullopt, hidden};
 }
 
 void ParkedWindows::placed(xcb_window_t window) {
     std::lock_guard lock(lock_);
     windows_.erase(window);
+}
+
+void ParkedWindows::hid(xcb_window_t window) {
+    std::lock_guard lock(lock_);
+    if (auto it = windows_.find(window); it != windows_.end()) {
+        it->second.hidden = true;
+    }
+}
+
+bool ParkedWindows::hidden(xcb_window_t window) {
+    std::lock_guard lock(lock_);
+    auto it = windows_.find(window);
+    return it != windows_.end() && it->second.hidden;
+}
+
+void ParkedWindows::revealing(xcb_window_t window) {
+    std::lock_guard lock(lock_);
+    windows_.erase(window);
+    if (ownMaps_.size() >= maxParkedWindows) {
+        ownMaps_.clear();
+    }
+    ++ownMaps_[window];
+}
+
+bool ParkedWindows::mappedByAnother(xcb_window_t window) {
+    std::lock_guard lock(lock_);
+    if (auto own = ownMaps_.find(window); own != ownMaps_.end()) {
+        if (--own->second == 0) {
+            ownMaps_.erase(own);
+        }
+        return false;
+    }
+    auto it = windows_.find(window);
+    if (it == windows_.end() || !it->second.hidden) {
+        return false;
+    }
+    windows_.erase(it);
+    return true;
 }
 
 Point ParkedWindows::reported(xcb_window_t window, Point actual) {
@@ -44,8 +85,9 @@ Point ParkedWindows::reported(xcb_window_t window, Point actual) {
     Entry& entry = it->second;
     if (!entry.given) {
         entry.given = actual;
-    } else if (std::fabs(entry.given->x - actual.x) > stillThere ||
-               std::fabs(entry.given->y - actual.y) > stillThere) {
+    } else if (!entry.hidden && (std::fabs(entry.given->x - actual.x) > stillThere ||
+                                 std::fabs(entry.given->y - actual.y) > stillThere)) {
+        // An iconified window is not moved by the user; it stays parked until it is mapped.
         windows_.erase(it);
         return actual;
     }

@@ -45,9 +45,20 @@ bool unpark(const std::string& displayName) {
     }
     Deadline deadline = c.deadline();
     std::vector<std::pair<xcb_window_t, Rect>> marked;
+    std::vector<xcb_window_t> windowsMarked;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         if (auto frame = parkmark::read(c, cookies[i], deadline)) {
             marked.emplace_back(windows[i], *frame);
+            windowsMarked.push_back(windows[i]);
+        }
+    }
+    if (root.wm) {
+        // A park the window manager would not take off screen iconified the window: mapping
+        // it ends that state (whatever iconified it: a marked window belongs on screen).
+        for (const WindowFacts& f : desktop->facts().read(windowsMarked, factState)) {
+            if (f.exists && f.state.hidden) {
+                desktop->writer().reveal(f.id);
+            }
         }
     }
     for (const auto& [window, frame] : marked) {

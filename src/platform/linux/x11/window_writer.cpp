@@ -12,6 +12,7 @@ namespace {
 // window managers carry out without their focus-stealing rules.
 constexpr std::uint32_t sourcePager = 2;
 constexpr std::uint32_t northWestGravity = 1;
+constexpr std::uint32_t iconicState = 3;
 
 std::int32_t coordinate(double value) {
     double r = std::round(value);
@@ -107,6 +108,18 @@ void WindowWriter::restack(xcb_window_t window, std::uint32_t mode, const WriteC
     } else {
         xcb_configure_window(connection_.raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
     }
+    connection_.flush();
+    sync_.noteRequest();
+}
+
+void WindowWriter::iconify(xcb_window_t window) {
+    sendToRoot(window, atoms_.wmChangeState, iconicState, 0, 0, 0, 0);
+    connection_.flush();
+    sync_.noteRequest();
+}
+
+void WindowWriter::reveal(xcb_window_t window) {
+    xcb_map_window(connection_.raw(), window);
     connection_.flush();
     sync_.noteRequest();
 }

@@ -42,6 +42,14 @@ public:
     /// Puts the window at the bottom of the stack (of its layer, with a window manager).
     void lower(xcb_window_t window, const WriteContext& context);
 
+    /// Asks the window manager to iconify the window (ICCCM WM_CHANGE_STATE, IconicState): it
+    /// unmaps the window and its frame but keeps it in its client list. For window managers that
+    /// keep part of every window on screen whatever position it is given.
+    void iconify(xcb_window_t window);
+    /// Maps the window: a window manager takes the request for one it iconified as a return to
+    /// the normal state; without one the window is simply mapped.
+    void reveal(xcb_window_t window);
+
     /// Asks the window manager to drop the states in which it keeps a window's frame where it
     /// is (maximized, full screen, shaded), so that a move or resize that follows is carried
     /// out. Nothing without a window manager or when the window has none of them.

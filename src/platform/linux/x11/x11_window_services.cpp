@@ -54,7 +54,11 @@ Value X11WindowServices::windowList(std::uint32_t options, WindowNumber) {
         if (!f.exists || f.inputOnly || !f.client) {
             continue;
         }
-        if (onScreenOnly && (!f.viewable || f.state.hidden || !onDesktop(f, root.currentDesktop))) {
+        // A parked window iconified to keep it out of sight is still on screen for the
+        // system: at the position its park asked for.
+        bool parkedHidden = managed && desktop_.parked().hidden(f.id);
+        bool shown = parkedHidden || (f.viewable && !f.state.hidden);
+        if (onScreenOnly && (!shown || !onDesktop(f, root.currentDesktop))) {
             continue;
         }
         std::int32_t layer = f.overrideRedirect ? popupLayer : layerOf(f);
@@ -73,7 +77,11 @@ Value X11WindowServices::windowList(std::uint32_t options, WindowNumber) {
         if (f.pid) {
             entry.emplace(windowlist::ownerPID, *f.pid);
         }
-        entry.emplace(windowlist::bounds, rectDictionary(rootToGlobal(outer, root.primary())));
+        Rect bounds = rootToGlobal(outer, root.primary());
+        if (parkedHidden) {
+            bounds = Rect(desktop_.parked().reported(f.id, bounds.origin()), bounds.size());
+        }
+        entry.emplace(windowlist::bounds, rectDictionary(bounds));
         list.emplace_back(std::move(entry));
     }
     return Value(std::move(list));

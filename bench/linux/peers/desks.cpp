@@ -1,0 +1,406 @@
+#include "desks.h"
+
+#include "engine/controller.h"
+#include "linux/qt_loop.h"
+#include "platform/linux/linux_platform.h"
+#include "windowsystem/placement_geometry.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+namespace vesk::bench {
+
+namespace {
+
+using test::XSession;
+
+void nap() {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+const Rect screen{0, 0, 1440, 900};
+
+/// A parked window keeps a corner of a point or two on the screen.
+bool parked(const Rect& frame) {
+    return overlapArea(frame, screen) <= 9;
+}
+
+bool near(const Rect& a, const Rect& b) {
+    return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2 &&
+           std::abs(a.width - b.width) <= 2 && std::abs(a.height - b.height) <= 2;
+}
+
+} // namespace
+
+bool Desk::open(XSession::WindowManager wm) {
+    session_ = std::make_unique<XSession>(wm);
+    if (!session_->ready()) {
+        skipAll(session_->error());
+        return false;
+    }
+    probe_ = std::make_unique<test::XProbe>(session_->display());
+    observer_ = std::make_unique<SwitchObserver>(session_->display());
+    if (!observer_->ready()) {
+        skipAll("the observer cannot connect");
+        return false;
+    }
+    return true;
+}
+
+std::vector<xcb_window_t> Desk::startXterms(int count) {
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < count; ++i) {
+        char geometry[32];
+        std::snprintf(geometry, sizeof geometry, "80x24+%d+%d", 40 + 30 * (i % 8),
+                      40 + 25 * (i % 8));
+        test::Child& child = session_->spawn({"xterm", "-geometry", geometry, "-e", "cat"});
+        xcb_window_t found = 0;
+        test::waitUntil([&] {
+            auto mine = probe_->windowsOf(child.pid());
+            if (!mine.empty() && probe_->isManagedAndMapped(mine.front())) {
+                found = mine.front();
+            }
+            return found != 0;
+        });
+        if (found == 0) {
+            return {};
+        }
+        windows.push_back(found);
+    }
+    observer_->watchClients(windows);
+    return windows;
+}
+
+SwitchTiming Desk::settle(Clock::time_point start, const std::function<void()>& pump) {
+    const bool fluxbox = session_ && session_->windowManager() == XSession::WindowManager::fluxbox;
+    return observer_->settle(
+        start, quietGap, fluxbox ? std::chrono::milliseconds(500) : std::chrono::milliseconds(0),
+        pump);
+}
+
+void Desk::record(SwitchRow& row, const SwitchTiming& timing) {
+    if (timing.lastMs) {
+        row.times.push_back(*timing.lastMs);
+    } else {
+        ++row.unchanged;
+    }
+    if (timing.lateMs) {
+        row.late.push_back(*timing.lateMs);
+    }
+}
+
+void Desk::skipAll(const std::string& why) {
+    for (SwitchRow& row : rows) {
+        row.skipped = why;
+    }
+}
+
+// ---- Vesk in this process ----
+
+VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide, int others) {
+    const bool managed = wm != XSession::WindowManager::none;
+    std::string name = managed ? "Vesk on fluxbox, from step() in the process"
+                               : "Vesk without a window manager, from step()";
+    const int cards = 2 + (others + 3) / 4;
+    if (others > 0) {
+        name += ", " + std::to_string(2 * perSide + others) + " windows in " +
+                std::to_string(cards) + " cards";
+    }
+    rows.emplace_back(name, SwitchRow::Kind::ours);
+    rows.back().outOfPlace = 0;
+    if (!open(wm)) {
+        return;
+    }
+    std::vector<xcb_window_t> xterms = startXterms(2 * perSide + others);
+    if (xterms.empty()) {
+        skipAll("an xterm did not come up");
+        return;
+    }
+    test::ensureApplication();
+    files_ = "/tmp/vesk-peer-" + std::to_string(::getpid()) + "-" +
+             std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    backend_ = LinuxPlatform::open({session_->display(), files_ + "-defaults.json"});
+    if (!backend_) {
+        skipAll("no backend");
+        return;
+    }
+    controller_ =
+        std::make_unique<Controller>(backend_->platform(), GroupStore(files_ + "-groups.json"));
+    controller_->start();
+    WindowServer& server = controller_->windows;
+    std::vector<WindowNumber> listed;
+    test::spinUntil([&] {
+        listed = server.list().value_or(std::vector<WindowNumber>{});
+        return listed.size() == xterms.size();
+    });
+    if (listed.size() != xterms.size()) {
+        skipAll("the window server lists " + std::to_string(listed.size()) + " of " +
+                std::to_string(xterms.size()) + " xterms");
+        return;
+    }
+    // Two cards of perSide windows each: every switch places one side and parks the other.
+    const auto half = listed.begin() + perSide;
+    const SpaceId space = server.activeSpace();
+    Deck deck;
+    const auto end = half + perSide;
+    deck.cards = {Card(std::vector<WindowNumber>(listed.begin(), half)),
+                  Card(std::vector<WindowNumber>(half, end))};
+    // The others in cards of four that are never shown: known, parked, never moved.
+    for (auto from = end; from != listed.end();) {
+        auto to = listed.end() - from > 4 ? from + 4 : listed.end();
+        deck.cards.emplace_back(std::vector<WindowNumber>(from, to));
+        from = to;
+    }
+    controller_->decks.insert_or_assign(space, deck);
+    // Where each window stands with its card shown, in the test's own view of the server.
+    auto pumpHere = [this] { pump(); };
+    homes_.resize(2);
+    for (int side : {0, 1}) {
+        if (side == 0) {
+            controller_->show(space);
+        } else {
+            controller_->step(1);
+        }
+        settle(Clock::now(), pumpHere);
+        // The engine's own quiet period after a show: the focus echo and the window-list
+        // check it waits for are over before the frames are taken as the card's homes.
+        test::spinUntil(
+            [] { return false; },
+            std::chrono::milliseconds(static_cast<int>(Controller::quietPeriod * 1000) + 100));
+        for (xcb_window_t window : xterms) {
+            auto frame = probe_->frame(window);
+            if (frame && !parked(*frame)) {
+                homes_[static_cast<std::size_t>(side)].emplace_back(window, *frame);
+            }
+        }
+    }
+    for (xcb_window_t window : xterms) {
+        auto home = [window](const auto& entry) { return entry.first == window; };
+        if (std::none_of(homes_[0].begin(), homes_[0].end(), home) &&
+            std::none_of(homes_[1].begin(), homes_[1].end(), home)) {
+            parkedAlways_.push_back(window);
+        }
+    }
+    if (homes_[0].size() != static_cast<std::size_t>(perSide) ||
+        homes_[1].size() != static_cast<std::size_t>(perSide)) {
+        skipAll("the first shows left " + std::to_string(homes_[0].size()) + " and " +
+                std::to_string(homes_[1].size()) + " windows on screen");
+        return;
+    }
+    side_ = 1;
+}
+
+VeskDesk::~VeskDesk() {
+    controller_.reset();
+    backend_.reset();
+    if (!files_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(files_ + "-defaults.json", ignored);
+        std::filesystem::remove(files_ + "-groups.json", ignored);
+    }
+}
+
+void VeskDesk::pump() {
+    QCoreApplication::processEvents();
+    nap();
+}
+
+int VeskDesk::misplaced() {
+    int wrong = 0;
+    for (std::size_t side = 0; side < 2; ++side) {
+        for (const auto& [window, home] : homes_[side]) {
+            auto frame = probe_->frame(window);
+            const bool shown = static_cast<int>(side) == side_;
+            wrong += !frame || (shown ? !near(*frame, home) : !parked(*frame));
+        }
+    }
+    for (xcb_window_t window : parkedAlways_) {
+        auto frame = probe_->frame(window);
+        wrong += !frame || !parked(*frame);
+    }
+    return wrong;
+}
+
+void VeskDesk::switchBy(std::size_t row) {
+    const Clock::time_point start = Clock::now();
+    controller_->step(side_ == 0 ? 1 : -1);
+    side_ = 1 - side_;
+    record(rows[row], settle(start, [this] { pump(); }));
+    *rows[row].outOfPlace += misplaced();
+}
+
+// ---- fluxbox ----
+
+FluxboxDesk::FluxboxDesk(int perSide) {
+    rows.emplace_back("fluxbox desktop switch, _NET_CURRENT_DESKTOP from a client");
+    rows.emplace_back("fluxbox, wmctrl -s N spawned");
+    if (!open(XSession::WindowManager::fluxbox)) {
+        return;
+    }
+    bool up = !startXterms(perSide).empty();
+    sendDesktop(1);
+    up = up && test::waitUntil(
+                   [&] { return probe_->cardinal(probe_->root(), "_NET_CURRENT_DESKTOP") == 1u; });
+    up = up && !startXterms(perSide).empty();
+    if (!up) {
+        skipAll("the xterms did not come up on two desktops");
+        return;
+    }
+    side_ = 1;
+}
+
+void FluxboxDesk::sendDesktop(int desktop) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = probe_->root();
+    message.type = probe_->atom("_NET_CURRENT_DESKTOP");
+    message.data.data32[0] = static_cast<std::uint32_t>(desktop);
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(probe_->raw(), 0, probe_->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(probe_->raw());
+}
+
+void FluxboxDesk::switchBy(std::size_t row) {
+    const int target = 1 - side_;
+    const Clock::time_point start = Clock::now();
+    Spawned tool;
+    if (row == 0) {
+        sendDesktop(target);
+    } else {
+        tool = spawnOn(session_->display(), {"wmctrl", "-s", std::to_string(target)});
+    }
+    side_ = target;
+    record(rows[row], settle(start, [&] {
+               tool.reap();
+               nap();
+           }));
+    tool.wait();
+}
+
+// ---- i3 ----
+
+I3Desk::I3Desk(int perSide) {
+    rows.emplace_back("i3 workspace switch, IPC RUN_COMMAND from the process");
+    rows.emplace_back("i3, i3-msg workspace N spawned");
+    if (!open(XSession::WindowManager::i3)) {
+        return;
+    }
+    // i3 names its socket on the root window once it listens.
+    test::waitUntil([&] {
+        ipc_ = std::make_unique<I3Ipc>(session_->display());
+        return ipc_->ready();
+    });
+    if (!ipc_->ready()) {
+        skipAll("i3's socket did not come up");
+        return;
+    }
+    bool up = ipc_->run("workspace 1") && !startXterms(perSide).empty() &&
+              ipc_->run("workspace 2") && !startXterms(perSide).empty();
+    if (!up) {
+        skipAll("the xterms did not come up on two workspaces");
+        return;
+    }
+    side_ = 1;
+}
+
+void I3Desk::switchBy(std::size_t row) {
+    const int target = 1 - side_;
+    const std::string workspace = std::to_string(target + 1);
+    const Clock::time_point start = Clock::now();
+    Spawned tool;
+    if (row == 0) {
+        ipc_->run("workspace " + workspace);
+    } else {
+        tool = spawnOn(session_->display(), {"i3-msg", "-q", "workspace", workspace});
+    }
+    side_ = target;
+    record(rows[row], settle(start, [&] {
+               tool.reap();
+               nap();
+           }));
+    tool.wait();
+}
+
+// ---- a process start ----
+
+ProcessStartDesk::ProcessStartDesk() {
+    rows.emplace_back("true spawned alone (start and exit)", SwitchRow::Kind::baseline);
+}
+
+void ProcessStartDesk::switchBy(std::size_t row) {
+    Spawned tool = spawnOn("", {"true"});
+    tool.wait();
+    rows[row].times.push_back(msBetween(tool.start, *tool.exited));
+}
+
+// ---- a running vesk ----
+
+VeskCommandDesk::VeskCommandDesk(const std::string& executable, int perSide)
+    : executable_(executable) {
+    rows.emplace_back("vesk vesk://next / prev spawned", SwitchRow::Kind::ours);
+    rows.emplace_back("Vesk from the command's hand-off (client exit)", SwitchRow::Kind::ours);
+    if (executable.empty() || ::access(executable.c_str(), X_OK) != 0) {
+        skipAll("no vesk executable at '" + executable + "'");
+        return;
+    }
+    if (!open(XSession::WindowManager::fluxbox)) {
+        return;
+    }
+    if (startXterms(2 * perSide).empty()) {
+        skipAll("an xterm did not come up");
+        return;
+    }
+    session_->spawn({executable_});
+    // The instance is up once a command moves windows.
+    double handOffMs = 0;
+    bool switches = false;
+    for (int attempt = 0; attempt < 10 && !switches; ++attempt) {
+        switches = command("vesk://next", handOffMs).lastMs.has_value();
+    }
+    if (!switches) {
+        skipAll("the running vesk moved no window on vesk://next");
+        return;
+    }
+    side_ = 1;
+}
+
+SwitchTiming VeskCommandDesk::command(const std::string& url, double& handOffMs) {
+    Spawned client = spawnOn(session_->display(), {executable_, url});
+    SwitchTiming timing = settle(client.start, [&] {
+        client.reap();
+        nap();
+    });
+    client.wait();
+    handOffMs = msBetween(client.start, *client.exited);
+    return timing;
+}
+
+void VeskCommandDesk::switchBy(std::size_t row) {
+    if (row != 0) {
+        return; // both rows come from the same command
+    }
+    double handOffMs = 0;
+    SwitchTiming timing = command(side_ == 0 ? "vesk://next" : "vesk://prev", handOffMs);
+    side_ = 1 - side_;
+    record(rows[0], timing);
+    if (timing.lastMs) {
+        rows[1].times.push_back(*timing.lastMs - handOffMs);
+    } else {
+        ++rows[1].unchanged;
+    }
+}
+
+} // namespace vesk::bench

@@ -1,0 +1,91 @@
+#include "spawn.h"
+
+#include <csignal>
+#include <cstring>
+
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vesk::bench {
+
+bool Spawned::reap() {
+    if (exited) {
+        return true;
+    }
+    if (pid <= 0) {
+        exited = start;
+        return true;
+    }
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+        exited = Clock::now();
+    }
+    return exited.has_value();
+}
+
+void Spawned::wait() {
+    if (!exited && pid > 0) {
+        ::waitpid(pid, nullptr, 0);
+        exited = Clock::now();
+    }
+}
+
+Spawned spawnOn(const std::string& display, const std::vector<std::string>& argv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (display.empty() || std::strncmp(*e, "DISPLAY=", 8) != 0) {
+            env.emplace_back(*e);
+        }
+    }
+    if (!display.empty()) {
+        env.push_back("DISPLAY=" + display);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    Spawned spawned;
+    spawned.start = Clock::now();
+    if (::posix_spawnp(&spawned.pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
+        spawned.pid = -1;
+    }
+    return spawned;
+}
+
+BusyLoad::BusyLoad(int processes) {
+    const pid_t parent = ::getpid();
+    for (int i = 0; i < processes; ++i) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) {
+                ::_exit(0);
+            }
+            volatile std::uint64_t spin = 0;
+            for (;;) {
+                spin = spin + 1;
+            }
+        }
+        if (pid > 0) {
+            pids_.push_back(pid);
+        }
+    }
+}
+
+BusyLoad::~BusyLoad() {
+    for (pid_t pid : pids_) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+} // namespace vesk::bench

@@ -1,0 +1,73 @@
+#include "switch_table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vesk::bench {
+
+namespace {
+
+std::string format(const char* pattern, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+bool measured(const SwitchRow& row) {
+    return row.skipped.empty() && !row.times.empty();
+}
+
+} // namespace
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string table(const std::string& title, const std::vector<SwitchRow>& rows) {
+    std::string out = "## " + title + "\n\n";
+    out +=
+        "| Switch | n | median ms | range ms | unchanged | late (after quiet) | out of place |\n";
+    out += "|---|---|---|---|---|---|---|\n";
+    for (const SwitchRow& row : rows) {
+        if (!measured(row)) {
+            out += "| " + row.name + " | skipped: " +
+                   (row.skipped.empty() ? std::string("no switch measured") : row.skipped) +
+                   " |||||\n";
+            continue;
+        }
+        auto [low, high] = std::minmax_element(row.times.begin(), row.times.end());
+        std::string late = "none";
+        if (!row.late.empty()) {
+            late = format("%zu, median %.0f ms", row.late.size(), median(row.late));
+        }
+        out += format("| %s | %zu | %.1f | %.1f–%.1f | %d | %s | %s |\n", row.name.c_str(),
+                      row.times.size(), median(row.times), *low, *high, row.unchanged, late.c_str(),
+                      row.outOfPlace ? std::to_string(*row.outOfPlace).c_str() : "–");
+    }
+    std::string ratios;
+    for (const SwitchRow& ours : rows) {
+        if (ours.kind != SwitchRow::Kind::ours || !measured(ours)) {
+            continue;
+        }
+        ratios += "- " + ours.name + ":";
+        for (const SwitchRow& peer : rows) {
+            if (peer.kind != SwitchRow::Kind::peer || !measured(peer)) {
+                continue;
+            }
+            ratios +=
+                format(" %.2f× %s;", median(ours.times) / median(peer.times), peer.name.c_str());
+        }
+        ratios.back() = '\n';
+    }
+    if (!ratios.empty()) {
+        out += "\nMedian over each peer's median:\n\n" + ratios;
+    }
+    return out + "\n";
+}
+
+} // namespace vesk::bench

@@ -1,0 +1,38 @@
+// The figures of one switching system over a run, and the table that compares them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesk::bench {
+
+struct SwitchRow {
+    /// Ours are compared with the peers; a baseline (a bare process start) with nothing.
+    enum class Kind { ours, peer, baseline };
+
+    explicit SwitchRow(std::string rowName, Kind rowKind = Kind::peer)
+        : name(std::move(rowName))
+        , kind(rowKind) {}
+
+    std::string name;
+    /// Why the row was not measured; empty when it was.
+    std::string skipped;
+    /// Milliseconds from the request to the last window event of each switch.
+    std::vector<double> times;
+    /// Milliseconds to the first event after the quiet gap, for the switches that had one.
+    std::vector<double> late;
+    /// Switches after which the server changed nothing.
+    int unchanged = 0;
+    /// Windows found out of place after the switches (counted where they are checked).
+    std::optional<int> outOfPlace;
+    Kind kind;
+};
+
+double median(std::vector<double> values);
+
+/// Median, range and late events per row, then each of our rows over each peer row.
+std::string table(const std::string& title, const std::vector<SwitchRow>& rows);
+
+} // namespace vesk::bench
