@@ -321,6 +321,8 @@ private:
     /// that opened or closed meanwhile, which must not wait for some later, unrelated event.
     /// Once the period has passed, synchronises if the window list no longer matches the deck.
     void syncAfterQuiet();
+    /// The frontmost application's pid, if there is one.
+    std::optional<ProcessId> frontmostPid() const;
     /// The active space's managed windows are not those of its deck.
     bool windowListChanged();
 

@@ -28,30 +28,31 @@ void Controller::windowDestroyed(ProcessId) {
     // next activation: its card would show a hole until then, and every switch would spend
     // writes on a window that is gone.
     pendingSync.cancel();
-    pendingSync = platform_.dispatch.after(
-        appChangeDelay, weakly([](Controller& self) {
-            if (!(self.now() > self.quietUntil)) {
-                self.syncAfterQuiet();
-                return;
-            }
-            auto frontmost = self.platform_.workspace.frontmostApplication();
-            self.sync(frontmost ? std::optional<ProcessId>(frontmost->pid) : std::nullopt);
-        }));
+    pendingSync = platform_.dispatch.after(appChangeDelay, weakly([](Controller& self) {
+                                               if (!(self.now() > self.quietUntil)) {
+                                                   self.syncAfterQuiet();
+                                                   return;
+                                               }
+                                               self.sync(self.frontmostPid());
+                                           }));
+}
+
+std::optional<ProcessId> Controller::frontmostPid() const {
+    auto frontmost = platform_.workspace.frontmostApplication();
+    return frontmost ? std::optional<ProcessId>(frontmost->pid) : std::nullopt;
 }
 
 void Controller::syncAfterQuiet() {
     pendingSync.cancel();
-    pendingSync = platform_.dispatch.after(
-        appChangeDelay, weakly([](Controller& self) {
-            if (!(self.now() > self.quietUntil)) {
-                self.syncAfterQuiet();
-                return;
-            }
-            if (self.windowListChanged()) {
-                auto frontmost = self.platform_.workspace.frontmostApplication();
-                self.sync(frontmost ? std::optional<ProcessId>(frontmost->pid) : std::nullopt);
-            }
-        }));
+    pendingSync = platform_.dispatch.after(appChangeDelay, weakly([](Controller& self) {
+                                               if (!(self.now() > self.quietUntil)) {
+                                                   self.syncAfterQuiet();
+                                                   return;
+                                               }
+                                               if (self.windowListChanged()) {
+                                                   self.sync(self.frontmostPid());
+                                               }
+                                           }));
 }
 
 bool Controller::windowListChanged() {
