@@ -1,37 +1,22 @@
 // Bringing parked windows back: the restore walk, used when pausing or quitting and when an
 // application stops being managed.
 #include "engine/controller.h"
+#include "windowsystem/screen_geometry.h"
 
 namespace vesk {
 
-namespace {
-
-/// The attached screen that is `remembered`, as it is now (its usable area may have changed
-/// since): matched by display number, or by equality without one.
-std::optional<Screen> attached(const Screen& remembered, const std::vector<Screen>& screens) {
-    for (const Screen& screen : screens) {
-        if (remembered.displayNumber ? screen.displayNumber == remembered.displayNumber
-                                     : screen == remembered) {
-            return screen;
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 void Controller::unpark(const std::function<bool(WindowNumber)>& predicate) {
     const std::vector<Screen> screens = platform_.screens.screens();
-    const double top = screens.empty() ? 0 : screens.front().frame.maxY();
+    const double top = primaryTop(screens);
     for (const auto& [space, deck] : decks) {
         // A space whose screen was disconnected comes back on the managed screen, or on the
         // primary screen when that one went too.
         std::optional<Screen> target;
         if (auto remembered = spaceScreen.find(space); remembered != spaceScreen.end()) {
-            target = attached(remembered->second, screens);
+            target = currentScreen(remembered->second, screens);
         }
         if (!target) {
-            target = attached(windows.display, screens);
+            target = currentScreen(windows.display, screens);
         }
         if (!target && !screens.empty()) {
             target = screens.front();

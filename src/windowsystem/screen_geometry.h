@@ -4,6 +4,7 @@
 #include "model/geometry.h"
 #include "platform/screens.h"
 
+#include <optional>
 #include <vector>
 
 namespace vesk {
@@ -14,5 +15,12 @@ double primaryTop(const std::vector<Screen>& screens);
 
 /// x stays, y becomes top - maxY, size stays. Its own inverse for the same top.
 Rect flipRect(const Rect& rect, double top);
+
+/// Whether a and b are the same screen: by display number when both have one, so that a screen
+/// whose usable area changed (a panel appeared) is still itself; by equality otherwise.
+bool sameScreen(const Screen& a, const Screen& b);
+
+/// The entry of screens that is the same screen as `screen`, as it is now.
+std::optional<Screen> currentScreen(const Screen& screen, const std::vector<Screen>& screens);
 
 } // namespace vesk

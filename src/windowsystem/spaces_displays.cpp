@@ -64,7 +64,7 @@ std::optional<Value::Dictionary> WindowServer::displaySpaces() const {
         }
     }
     const std::vector<Screen> screens = platform_.screens.screens();
-    if (!screens.empty() && display == screens.front() && !entries.empty()) {
+    if (!screens.empty() && sameScreen(display, screens.front()) && !entries.empty()) {
         return *entries.front();
     }
     return std::nullopt;
@@ -100,7 +100,7 @@ std::optional<std::string> WindowServer::activeSpaceKey() const {
     }
     const std::string index = std::to_string(match - spaceEntries.begin());
     const std::vector<Screen> screens = platform_.screens.screens();
-    if (!screens.empty() && display == screens.front()) {
+    if (!screens.empty() && sameScreen(display, screens.front())) {
         return index;
     }
     if (auto identifier = memberOf(*entry, spaces::displayIdentifier).asString()) {
@@ -174,15 +174,14 @@ Screen WindowServer::managed(const std::optional<Screen>& wished) const {
     if (displays < 2 || !wished) {
         return primary;
     }
-    bool attached = std::find(screens.begin(), screens.end(), *wished) != screens.end();
-    return attached ? *wished : primary;
+    return currentScreen(*wished, screens).value_or(primary);
 }
 
 std::vector<Rect> WindowServer::otherScreenFrames(const std::vector<Screen>& screens,
                                                   double top) const {
     std::vector<Rect> others;
     for (const Screen& screen : screens) {
-        if (!(screen == display)) {
+        if (!sameScreen(screen, display)) {
             others.push_back(flipRect(screen.frame, top));
         }
     }

@@ -108,6 +108,16 @@ TEST_F(Spaces, KeyOfASecondaryDisplayCarriesItsIdentifier) {
     }
 }
 
+TEST_F(Spaces, KeyOfThePrimaryStaysWhenItsUsableAreaChanges) {
+    // A panel that appears (or a taskbar that resizes) after the last refresh changes the
+    // primary screen's usable area; the space keeps its key, so its groups stay filed under it.
+    spacesOn(primaryDisplay, 3, 2);
+    Screen remembered = screenOf(primaryDisplay);
+    remembered.visibleFrame.height -= 30;
+    server().display = remembered;
+    EXPECT_EQ(server().activeSpaceKey(), "2");
+}
+
 TEST_F(Spaces, MalformedSpacesStructure) {
     const auto ids = spacesOn(primaryDisplay, 2, 1);
     const Value current = Value::Dictionary{{std::string(spaces::managedSpaceID), ids[1]}};
@@ -196,11 +206,20 @@ TEST_F(Spaces, ManagedScreenIsThePrimaryUnlessTwoDisplaysHaveSpaces) {
     const Screen other = screenOf(right);
     Screen detached = other;
     detached.frame.x = 5000;
+    detached.displayNumber = 999;
+    Screen panelSince = other;
+    panelSince.visibleFrame.height -= 30;
+    Screen unnumbered = other;
+    unnumbered.displayNumber.reset();
 
     EXPECT_EQ(server().managed(other), other);
     EXPECT_EQ(server().managed(primary), primary);
     EXPECT_EQ(server().managed(std::nullopt), primary);
     EXPECT_EQ(server().managed(detached), primary) << "a screen that is not attached";
+    EXPECT_EQ(server().managed(panelSince), other)
+        << "the same display with an older usable area: the display as it is now";
+    EXPECT_EQ(server().managed(unnumbered), primary)
+        << "without a display number only an equal screen is the same";
 
     const Value oneEntry = Value::Array{Value::Dictionary{}};
     sim.desktop().setSpacesOverride(oneEntry);
