@@ -16,8 +16,7 @@ QGuiApplication* application = nullptr;
 class PanelEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override {
-        session = new XSession(VESK_PANEL_WM_FLUXBOX ? XSession::WindowManager::fluxbox
-                                                     : XSession::WindowManager::none);
+        session = new XSession(XSession::WindowManager::VESK_PANEL_WM);
         ASSERT_TRUE(session->ready()) << session->error();
         ::setenv("DISPLAY", session->display().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -236,7 +236,7 @@ void screenshot(test::XProbe& probe, const std::string& name) {
                     std::size_t{4} * width);
     }
     QDir().mkpath(VESK_TEST_OUTPUT_DIR);
-    const std::string wm = VESK_PANEL_WM_FLUXBOX ? "fluxbox" : "no-wm";
+    const std::string wm = VESK_PANEL_WM_NAME;
     EXPECT_TRUE(image.save(QString::fromStdString(std::string(VESK_TEST_OUTPUT_DIR) + "/panel-" +
                                                   wm + "-" + name + ".png")));
 }
