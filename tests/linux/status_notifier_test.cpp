@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QSet>
 #include <QWidget>
+#include <csignal>
 #include <cstdlib>
 
 namespace vesk::test {
@@ -181,6 +182,24 @@ TEST_F(StatusNotifierTest, TheHostsActivationTogglesThePanelAtTheTopRight) {
     EXPECT_EQ(clicks, 2);
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(spinUntil([&] { return !probe->viewable(id); }));
+}
+
+TEST_F(StatusNotifierTest, AClickNeverWaitsOnTheTray) {
+    // A tray that has stopped answering (its process stopped) must not hold the program: the
+    // panel opens before the host's wait for the item's reply runs out.
+    Child* watcher = busWatcher();
+    ASSERT_NE(watcher, nullptr);
+    qt::QtSettingsWindow window(backend->ui(), [] {});
+    NoMonitors monitors;
+    SettingsPanel panel(window, monitors);
+    panel.model.shortcuts = defaultShortcuts();
+    item->onClick = [&] { panel.show(*item); };
+    ASSERT_EQ(::kill(watcher->pid(), SIGSTOP), 0);
+    const bool answered = press("Activate", 1300, 880);
+    ::kill(watcher->pid(), SIGCONT);
+    EXPECT_TRUE(answered) << "the click waited on the tray";
+    EXPECT_TRUE(window.isVisible());
+    panel.hide();
 }
 
 TEST_F(StatusNotifierTest, ANewImageIsANewIconAndToolTip) {
