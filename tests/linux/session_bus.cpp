@@ -1,29 +1,24 @@
 // The private bus: its configuration, the daemon and the watcher.
 #include "linux/session_bus.h"
 
-#include <cstdlib>
 #include <fstream>
-
-#include <unistd.h>
 
 namespace vesk::test {
 
 SessionBus::SessionBus(XSession& session)
     : session_(session) {
-    char name[] = "/tmp/vesk-bus-XXXXXX";
-    if (::mkdtemp(name) == nullptr) {
+    if (directory_.path().empty()) {
         error_ = "no temporary directory";
         return;
     }
-    directory_ = name;
-    const std::string config = directory_ + "/session.conf";
+    const std::string config = (directory_.path() / "session.conf").string();
     std::ofstream(config)
         << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <listen>unix:dir=)"
-        << directory_ << R"(</listen>
+        << directory_.path().string() << R"(</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -43,10 +38,6 @@ SessionBus::SessionBus(XSession& session)
 SessionBus::~SessionBus() {
     if (daemon_ != nullptr) {
         daemon_->stop();
-    }
-    if (!directory_.empty()) {
-        const std::string command = "rm -rf '" + directory_ + "'";
-        [[maybe_unused]] int ignored = std::system(command.c_str());
     }
 }
 

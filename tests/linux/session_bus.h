@@ -2,6 +2,7 @@
 #pragma once
 
 #include "linux/x_session.h"
+#include "support/temp_directory.h"
 
 #include <string>
 
@@ -29,7 +30,7 @@ public:
 
 private:
     XSession& session_;
-    std::string directory_;
+    TempDirectory directory_;
     std::string address_;
     std::string error_;
     Child* daemon_ = nullptr;
