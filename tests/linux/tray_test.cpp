@@ -111,17 +111,6 @@ public:
     std::vector<int> keys;
 };
 
-class NoMonitors final : public EventMonitors {
-public:
-    Subscription addGlobalMonitor(EventMask, std::function<void(const MonitorEvent&)>) override {
-        return {};
-    }
-    Subscription addLocalMonitor(EventMask,
-                                 std::function<EventVerdict(const MonitorEvent&)>) override {
-        return {};
-    }
-};
-
 /// The pixels of a widget of the window as the screen shows them.
 QImage shownPart(const QImage& screen, const QWidget& part, const QPoint& windowOrigin,
                  const QWidget& window) {
