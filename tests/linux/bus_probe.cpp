@@ -7,6 +7,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 
 namespace vesk::test {
@@ -172,27 +173,29 @@ BusMonitor::BusMonitor(XSession& session, BusProbe& probe, const std::string& ad
     const QString path = QStringLiteral("/vesk/test/monitor");
     ready_ = spinUntil([&] {
         probe.emitSignal(path, interface, QStringLiteral("Ready"));
-        return readUntil(QStringLiteral("Ready"), path);
+        return take(QStringLiteral("Ready"), path);
     });
 }
 
 bool BusMonitor::saw(const QString& member, const QString& path) {
-    return spinUntil([&] { return readUntil(member, path); });
+    return spinUntil([&] { return take(member, path); });
 }
 
-bool BusMonitor::readUntil(const QString& member, const QString& path) {
+bool BusMonitor::take(const QString& member, const QString& path) {
     // A line: type, time, serial, sender, destination, path, interface, member.
-    const std::string within = "\t" + path.toStdString() + "\t";
-    const std::string end = "\t" + member.toStdString();
     for (std::string line = monitor_.readLine(std::chrono::milliseconds(5)); !line.empty();
          line = monitor_.readLine(std::chrono::milliseconds(5))) {
-        if (line.rfind("sig", 0) == 0 && line.find(within) != std::string::npos &&
-            line.size() >= end.size() &&
-            line.compare(line.size() - end.size(), end.size(), end) == 0) {
-            return true;
+        const QStringList fields = QString::fromStdString(line).split('\t');
+        if (fields.size() == 8 && fields[0] == QStringLiteral("sig")) {
+            seen_.push_back({fields[5], fields[7]});
         }
     }
-    return false;
+    const auto found = std::find(seen_.begin(), seen_.end(), std::pair{path, member});
+    if (found == seen_.end()) {
+        return false;
+    }
+    seen_.erase(found);
+    return true;
 }
 
 } // namespace vesk::test

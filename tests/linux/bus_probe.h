@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesk::test {
@@ -76,16 +77,18 @@ public:
     BusMonitor(XSession& session, BusProbe& probe, const std::string& address,
                const QString& interface);
     bool ready() const { return ready_; }
-    /// Waits, running Qt's loop, until the signal `member` comes from path; reads every line up
-    /// to it.
+    /// Waits, running Qt's loop, until the signal `member` has come from path (in any order
+    /// with the others); each signal counts once.
     bool saw(const QString& member, const QString& path);
 
 private:
-    /// Reads the lines there are now, up to the signal; whether it came.
-    bool readUntil(const QString& member, const QString& path);
+    /// Reads the lines there are now; whether such a signal has come, which is then used up.
+    bool take(const QString& member, const QString& path);
 
     Child& monitor_;
     bool ready_ = false;
+    /// The signals read and not yet used up: path and member.
+    std::vector<std::pair<QString, QString>> seen_;
 };
 
 } // namespace vesk::test
