@@ -12,17 +12,6 @@
 namespace vesk::test {
 namespace {
 
-class NoMonitors final : public EventMonitors {
-public:
-    Subscription addGlobalMonitor(EventMask, std::function<void(const MonitorEvent&)>) override {
-        return {};
-    }
-    Subscription addLocalMonitor(EventMask,
-                                 std::function<EventVerdict(const MonitorEvent&)>) override {
-        return {};
-    }
-};
-
 using NoTrayTest = ShellFixture;
 
 TEST_F(NoTrayTest, NoButtonFrameOneLogLineAndThePanelAtTheTopRight) {

@@ -1,8 +1,10 @@
-// ShellFixture: the backend on the shell session's server, a recording log and the probe.
+// ShellFixture: the backend on the shell session's server, a recording log and the probe; event
+// monitors that watch nothing.
 #pragma once
 
 #include "linux/shell_session.h"
 #include "linux/shell_x_support.h"
+#include "platform/event_monitors.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/tray/qt_status_bar.h"
 
@@ -23,6 +25,18 @@ public:
     }
     std::mutex mutex;
     std::vector<std::string> lines;
+};
+
+/// Event monitors that watch nothing: the settings panel's outside clicks stay out of the way.
+class NoMonitors final : public EventMonitors {
+public:
+    Subscription addGlobalMonitor(EventMask, std::function<void(const MonitorEvent&)>) override {
+        return {};
+    }
+    Subscription addLocalMonitor(EventMask,
+                                 std::function<EventVerdict(const MonitorEvent&)>) override {
+        return {};
+    }
 };
 
 class ShellFixture : public testing::Test {

@@ -22,6 +22,8 @@ public:
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        const std::string busError = startSessionBus(*session);
+        ASSERT_TRUE(busError.empty()) << busError;
         static int argc = 1;
         static char name[] = "linux_shell_tests";
         static char* argv[] = {name, nullptr};
@@ -31,6 +33,7 @@ public:
     void TearDown() override {
         delete application;
         application = nullptr;
+        stopSessionBus();
         delete session;
         session = nullptr;
     }

@@ -64,6 +64,17 @@ std::optional<xcb_window_t> parentOf(XProbe& probe, xcb_window_t window) {
     return tree->parent;
 }
 
+std::optional<xcb_window_t> embeddedTrayIcon(XProbe& probe) {
+    const auto icons = windowsBelow(probe, probe.root(), [&](xcb_window_t w) {
+        const auto parent = parentOf(probe, w);
+        return hasProperty(probe, w, "_XEMBED_INFO") && parent && *parent != probe.root();
+    });
+    if (icons.size() != 1) {
+        return std::nullopt;
+    }
+    return icons.front();
+}
+
 std::optional<Rect> rootGeometry(XProbe& probe, xcb_window_t window) {
     auto g =
         own(xcb_get_geometry_reply(probe.raw(), xcb_get_geometry(probe.raw(), window), nullptr));

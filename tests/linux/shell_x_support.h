@@ -20,6 +20,9 @@ bool hasProperty(XProbe& probe, xcb_window_t window, const std::string& property
 /// The window owning a selection ("_NET_SYSTEM_TRAY_S0"); none when nobody does.
 std::optional<xcb_window_t> selectionOwner(XProbe& probe, const std::string& selection);
 std::optional<xcb_window_t> parentOf(XProbe& probe, xcb_window_t window);
+/// The one XEmbed icon in a tray: the window holding _XEMBED_INFO whose parent is not the
+/// root; none when there is none or more than one.
+std::optional<xcb_window_t> embeddedTrayIcon(XProbe& probe);
 /// The window's rectangle in root coordinates (inside its border).
 std::optional<Rect> rootGeometry(XProbe& probe, xcb_window_t window);
 /// Whether another client could grab the keyboard now (nobody holds an active grab); a

@@ -21,18 +21,8 @@ namespace {
 
 class TrayTest : public ShellFixture {
 protected:
-    /// Our tray icon's window: the one window holding _XEMBED_INFO below the tray's owner's
-    /// window tree whose top-level parent is not the root.
-    std::optional<xcb_window_t> embeddedIcon() {
-        const auto icons = windowsBelow(*probe, probe->root(), [&](xcb_window_t w) {
-            const auto parent = parentOf(*probe, w);
-            return hasProperty(*probe, w, "_XEMBED_INFO") && parent && *parent != probe->root();
-        });
-        if (icons.size() != 1) {
-            return std::nullopt;
-        }
-        return icons.front();
-    }
+    /// Our tray icon's window.
+    std::optional<xcb_window_t> embeddedIcon() { return embeddedTrayIcon(*probe); }
 };
 
 TEST_F(TrayTest, TheIconIsEmbeddedInTheTrayAndAClickToggles) {
@@ -119,17 +109,6 @@ public:
         return false;
     }
     std::vector<int> keys;
-};
-
-class NoMonitors final : public EventMonitors {
-public:
-    Subscription addGlobalMonitor(EventMask, std::function<void(const MonitorEvent&)>) override {
-        return {};
-    }
-    Subscription addLocalMonitor(EventMask,
-                                 std::function<EventVerdict(const MonitorEvent&)>) override {
-        return {};
-    }
 };
 
 /// The pixels of a widget of the window as the screen shows them.

@@ -91,11 +91,14 @@ QImage QtStatusItem::pixels(int side) const {
 }
 
 std::optional<Rect> QtStatusItem::buttonFrame() const {
-    if (!QSystemTrayIcon::isSystemTrayAvailable() || !icon_->isVisible()) {
+    // The geometry before the tray: a StatusNotifierItem has none, and asking whether a tray is
+    // there is then a round of blocking calls on the session bus, which a tray that has stopped
+    // answering holds for the bus's whole timeout — on every click.
+    if (!icon_->isVisible()) {
         return std::nullopt;
     }
     const QRect geometry = icon_->geometry();
-    if (geometry.isEmpty()) {
+    if (geometry.isEmpty() || !QSystemTrayIcon::isSystemTrayAvailable()) {
         return std::nullopt;
     }
     const QScreen* screen = QGuiApplication::screenAt(geometry.center());
