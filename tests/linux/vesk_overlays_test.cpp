@@ -116,8 +116,8 @@ TEST_F(VeskOverlays, SuperWheelStepsThroughTheCardsAndTheFramesFollow) {
     int index = 0;
     for (const Step& step : steps) {
         wheelWithSuper(step.button);
-        EXPECT_TRUE(stripFlashes(3)) << "step " << index;
-        EXPECT_TRUE(shows({step.shown}, Arrangement::full, all)) << "step " << index;
+        ASSERT_TRUE(stripFlashes(3)) << "step " << index;
+        ASSERT_TRUE(shows({step.shown}, Arrangement::full, all)) << "step " << index;
         if (index == 0) {
             const QImage screen = test::screenshot(*probe);
             test::writePng(screen, QStringLiteral("card-switch"));

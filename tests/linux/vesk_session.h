@@ -14,9 +14,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iomanip>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,8 +32,16 @@ namespace vesk::test {
 
 using namespace std::chrono_literals;
 
-/// Default gap between windows and margin around a card, in points (X pixels).
-constexpr double spacing = 8;
+/// The space between a card's windows and around them, in points (X pixels): the program's
+/// defaults unless a test writes others to the preferences before the start.
+struct Spacing {
+    double gap = 8;
+    double margin = 8;
+    double marginY = 8;
+};
+inline void PrintTo(const Spacing& s, std::ostream* out) {
+    *out << "gap " << s.gap << ", margin " << s.margin << ", marginY " << s.marginY;
+}
 constexpr double screenWidth = 1440;
 constexpr double screenHeight = 900;
 
@@ -63,6 +74,16 @@ protected:
     }
     std::filesystem::path groupsFile() const {
         return home.path() / ".local/state/vesk/groups.json";
+    }
+
+    /// Writes the spacing to the preferences the instance reads at its start.
+    void prefer(const Spacing& chosen) {
+        spacing = chosen;
+        std::filesystem::create_directories(home.path() / "config/vesk");
+        std::ofstream file(home.path() / "config/vesk/defaults.json");
+        // Floats, as the program writes them.
+        file << std::fixed << std::setprecision(1) << "{\"gap\": " << chosen.gap
+             << ", \"margin\": " << chosen.margin << ", \"marginY\": " << chosen.marginY << "}\n";
     }
 
     /// Starts the instance and waits until it listens for commands.
@@ -125,20 +146,21 @@ protected:
     /// The slots of a card in the work area: full, two side by side, two stacked.
     enum class Arrangement { full, sideBySide, stacked };
     std::vector<Rect> slots(Arrangement arrangement) const {
-        const Rect card(workarea.x + spacing, workarea.y + spacing, workarea.width - 2 * spacing,
-                        workarea.height - 2 * spacing);
+        const double gap = spacing.gap;
+        const Rect card(workarea.x + spacing.margin, workarea.y + spacing.marginY,
+                        workarea.width - 2 * spacing.margin, workarea.height - 2 * spacing.marginY);
         switch (arrangement) {
         case Arrangement::full:
             return {card};
         case Arrangement::sideBySide: {
-            const double w = (card.width - spacing) / 2;
+            const double w = (card.width - gap) / 2;
             return {Rect(card.x, card.y, w, card.height),
-                    Rect(card.x + w + spacing, card.y, w, card.height)};
+                    Rect(card.x + w + gap, card.y, w, card.height)};
         }
         case Arrangement::stacked: {
-            const double h = (card.height - spacing) / 2;
+            const double h = (card.height - gap) / 2;
             return {Rect(card.x, card.y, card.width, h),
-                    Rect(card.x, card.y + h + spacing, card.width, h)};
+                    Rect(card.x, card.y + h + gap, card.width, h)};
         }
         }
         return {};
@@ -269,6 +291,7 @@ protected:
     TempDirectory home;
     std::unique_ptr<test::XProbe> probe;
     Rect workarea;
+    Spacing spacing;
     std::unique_ptr<ProgramRun> vesk;
 };
 

@@ -58,6 +58,32 @@ TEST_F(VeskSession, CardsOfNewWindowsCommandsHotKeysPauseAndASecondStart) {
     EXPECT_TRUE(shows({one}, Arrangement::full, all));
 }
 
+class VeskSpacing : public VeskSession, public ::testing::WithParamInterface<test::Spacing> {};
+
+TEST_P(VeskSpacing, TheCardsFramesKeepTheGapAndMarginsOfThePreferences) {
+    prefer(GetParam());
+    startVesk();
+    const std::vector<std::uint32_t> all = xtermCards({"one", "two", "three"});
+    ASSERT_FALSE(HasFailure());
+    command("prev");
+    command("merge");
+    EXPECT_TRUE(shows({all[1], all[2]}, Arrangement::sideBySide, all));
+    command("layout");
+    EXPECT_TRUE(shows({all[1], all[2]}, Arrangement::stacked, all));
+    command("split");
+    EXPECT_TRUE(shows({all[1]}, Arrangement::full, all));
+}
+
+// Margins apart from the gap, and a vertical margin apart from the horizontal one.
+INSTANTIATE_TEST_SUITE_P(Preferences, VeskSpacing,
+                         ::testing::Values(test::Spacing{12, 24, 4}, test::Spacing{20, 0, 40}),
+                         [](const auto& info) {
+                             const test::Spacing& s = info.param;
+                             return "gap" + std::to_string(int(s.gap)) + "margin" +
+                                    std::to_string(int(s.margin)) + "marginY" +
+                                    std::to_string(int(s.marginY));
+                         });
+
 /// What a process of another user got from the instance's socket.
 enum class Refusal { closedUnread = 10, answered, cannotConnect, cannotBecomeNobody };
 
