@@ -237,9 +237,10 @@ TEST_F(VeskOverlays, HoldingSuperShowsTheGrabLayerOverTheCardsSlots) {
         const int x = static_cast<int>(slot.midX());
         const int y = static_cast<int>(slot.maxY()) - 1;
         EXPECT_GT(qGray(shown.pixel(x, y)), qGray(before.pixel(x, y))) << slot.x;
-        // Outside every slot, in the margin of the work area, the veil is gone.
     }
-    const QRect margin = pixelsOf(Rect(workarea.x + 1, workarea.midY(), 5, 20));
+    // Outside every slot, in the margin of the work area, there is no veil.
+    // (A quarter of the way down: the margin's handle stands in the middle.)
+    const QRect margin = pixelsOf(Rect(workarea.x + 1, workarea.y + workarea.height / 4, 5, 20));
     EXPECT_EQ(changedShare(before, shown, margin), 0);
 
     // Letting go ends grab mode: the layer goes, the card stays.
