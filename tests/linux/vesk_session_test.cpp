@@ -157,9 +157,11 @@ TEST_F(VeskSession, ACommandFromAnotherUserIsClosedUnread) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "connecting as another user needs root; the directory's mode is checked";
     }
+    // nobody, or its usual ids where the system names no such user.
     const passwd* nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    const pid_t child = sendAs(nobody->pw_uid, nobody->pw_gid, socket, "vesk://next");
+    const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+    const pid_t child = sendAs(uid, gid, socket, "vesk://next");
     ASSERT_GT(child, 0);
     EXPECT_EQ(exitStatusOf(child, 15s), static_cast<int>(Refusal::closedUnread));
 
