@@ -1,187 +1,24 @@
 // The built `vesk` managing real applications under fluxbox, driven only as a user drives it
 // (URL commands, hot keys, signals), with every result read from the X server.
-#include "linux/program_run.h"
-#include "linux/x_probe.h"
-#include "linux/x_session.h"
-#include "support/temp_directory.h"
+#include "linux/vesk_session.h"
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <set>
-#include <sstream>
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vesk {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ProgramRun;
-using test::XSession;
-
-/// Default gap between windows and margin around a card, in points (X pixels).
-constexpr double spacing = 8;
-constexpr double screenWidth = 1440;
-constexpr double screenHeight = 900;
-
-class VeskSession : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(session.ready()) << session.error();
-        std::filesystem::create_directory(home.path() / "run");
-        ::chmod((home.path() / "run").c_str(), 0700);
-        probe = std::make_unique<test::XProbe>(session.display());
-        const auto area = probe->cardinals(probe->root(), "_NET_WORKAREA");
-        ASSERT_GE(area.size(), 4u);
-        workarea = Rect(area[0], area[1], area[2], area[3]);
-    }
-    void TearDown() override {
-        if (vesk && vesk->running()) {
-            vesk->signal(SIGTERM);
-            vesk->wait(10s);
-        }
-    }
-
-    test::EnvironmentChanges environment() const {
-        return {{"DISPLAY", session.display()},
-                {"HOME", home.path().string()},
-                {"XDG_RUNTIME_DIR", (home.path() / "run").string()},
-                {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-                {"XDG_STATE_HOME", (home.path() / "state").string()},
-                {"QT_QPA_PLATFORM", std::nullopt},
-                {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" VESK_LSAN_SUPPRESSIONS}};
-    }
-    std::filesystem::path groupsFile() const {
-        return home.path() / ".local/state/vesk/groups.json";
-    }
-
-    /// Starts the instance and waits until it listens for commands.
-    void startVesk() {
-        vesk = std::make_unique<ProgramRun>(std::vector<std::string>{VESK_BINARY}, environment());
-        const auto socket =
-            home.path() / "run/vesk" / ("display-" + session.display().substr(1) + ".socket");
-        ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(socket); }, 20s))
-            << vesk->err();
-    }
-    void command(const std::string& name) {
-        ASSERT_EQ(test::runToEnd({VESK_BINARY, "vesk://" + name}, environment(), 10s), 0) << name;
-    }
-    void keys(const std::string& combination) {
-        ASSERT_TRUE(session.run({"xdotool", "key", combination})) << combination;
-    }
-
-    std::vector<std::uint32_t> clients() {
-        return probe->cardinals(probe->root(), "_NET_CLIENT_LIST");
-    }
-    /// Starts an application and returns the client window it brought.
-    std::uint32_t open(const std::vector<std::string>& application) {
-        const auto before = clients();
-        session.spawn(application);
-        std::uint32_t found = 0;
-        test::waitUntil([&] {
-            for (std::uint32_t window : clients()) {
-                if (std::find(before.begin(), before.end(), window) == before.end()) {
-                    found = window;
-                }
-            }
-            return found != 0;
-        });
-        return found;
-    }
-    std::uint32_t xterm(const std::string& title) {
-        return open({"xterm", "-title", title, "-geometry", "60x20+100+100"});
-    }
-
-    /// Parked: the frame lies beyond the screen's bottom right corner but for one point.
-    bool parked(std::uint32_t window) {
-        const auto frame = probe->frame(window);
-        return frame && frame->x == screenWidth - 1 && frame->y == screenHeight - 1;
-    }
-    /// The slots of a card in the work area: full, two side by side, two stacked.
-    enum class Arrangement { full, sideBySide, stacked };
-    std::vector<Rect> slots(Arrangement arrangement) const {
-        const Rect card(workarea.x + spacing, workarea.y + spacing, workarea.width - 2 * spacing,
-                        workarea.height - 2 * spacing);
-        switch (arrangement) {
-        case Arrangement::full:
-            return {card};
-        case Arrangement::sideBySide: {
-            const double w = (card.width - spacing) / 2;
-            return {Rect(card.x, card.y, w, card.height),
-                    Rect(card.x + w + spacing, card.y, w, card.height)};
-        }
-        case Arrangement::stacked: {
-            const double h = (card.height - spacing) / 2;
-            return {Rect(card.x, card.y, card.width, h),
-                    Rect(card.x, card.y + h + spacing, card.width, h)};
-        }
-        }
-        return {};
-    }
-    /// Whether exactly `shown` fill the slots of arrangement (in any order) and every other
-    /// window is parked.
-    bool onScreen(const std::vector<std::uint32_t>& shown, Arrangement arrangement,
-                  const std::vector<std::uint32_t>& all) {
-        const std::vector<Rect> free = slots(arrangement);
-        std::multiset<std::pair<double, double>> want, got;
-        for (const Rect& slot : free) {
-            want.insert({slot.x, slot.y});
-        }
-        for (std::uint32_t window : all) {
-            const bool isShown = std::find(shown.begin(), shown.end(), window) != shown.end();
-            const auto frame = probe->frame(window);
-            if (!frame || (!isShown && !parked(window))) {
-                return false;
-            }
-            if (isShown) {
-                if (std::find(free.begin(), free.end(), *frame) == free.end()) {
-                    return false;
-                }
-                got.insert({frame->x, frame->y});
-            }
-        }
-        return got == want;
-    }
-    /// Waits until onScreen holds; on failure, describes every frame.
-    ::testing::AssertionResult shows(const std::vector<std::uint32_t>& shown,
-                                     Arrangement arrangement,
-                                     const std::vector<std::uint32_t>& all) {
-        if (test::waitUntil([&] { return onScreen(shown, arrangement, all); }, 10s)) {
-            return ::testing::AssertionSuccess();
-        }
-        auto failure = ::testing::AssertionFailure();
-        for (std::uint32_t window : all) {
-            const auto frame = probe->frame(window);
-            failure << std::hex << window << std::dec << ": ";
-            if (frame) {
-                failure << frame->x << "," << frame->y << " " << frame->width << "x"
-                        << frame->height << "  ";
-            }
-        }
-        return failure << "(work area " << workarea.x << "," << workarea.y << " " << workarea.width
-                       << "x" << workarea.height << ")";
-    }
-    /// Every window back on screen: none parked, each frame inside the screen.
-    bool allBack(const std::vector<std::uint32_t>& all) {
-        return std::all_of(all.begin(), all.end(), [&](std::uint32_t window) {
-            const auto frame = probe->frame(window);
-            return frame && frame->x < screenWidth - 1 && frame->y < screenHeight - 1 &&
-                   probe->viewable(window);
-        });
-    }
-
-    XSession session{XSession::WindowManager::fluxbox};
-    TempDirectory home;
-    std::unique_ptr<test::XProbe> probe;
-    Rect workarea;
-    std::unique_ptr<ProgramRun> vesk;
-};
+using test::VeskSession;
 
 TEST_F(VeskSession, CardsOfNewWindowsCommandsHotKeysPauseAndASecondStart) {
     startVesk();
@@ -219,6 +56,120 @@ TEST_F(VeskSession, CardsOfNewWindowsCommandsHotKeysPauseAndASecondStart) {
     EXPECT_TRUE(vesk->running());
     command("prev");
     EXPECT_TRUE(shows({one}, Arrangement::full, all));
+}
+
+class VeskSpacing : public VeskSession, public ::testing::WithParamInterface<test::Spacing> {};
+
+TEST_P(VeskSpacing, TheCardsFramesKeepTheGapAndMarginsOfThePreferences) {
+    prefer(GetParam());
+    startVesk();
+    const std::vector<std::uint32_t> all = xtermCards({"one", "two", "three"});
+    ASSERT_FALSE(HasFailure());
+    command("prev");
+    command("merge");
+    EXPECT_TRUE(shows({all[1], all[2]}, Arrangement::sideBySide, all));
+    command("layout");
+    EXPECT_TRUE(shows({all[1], all[2]}, Arrangement::stacked, all));
+    command("split");
+    EXPECT_TRUE(shows({all[1]}, Arrangement::full, all));
+}
+
+// Margins apart from the gap, and a vertical margin apart from the horizontal one.
+INSTANTIATE_TEST_SUITE_P(Preferences, VeskSpacing,
+                         ::testing::Values(test::Spacing{12, 24, 4}, test::Spacing{20, 0, 40}),
+                         [](const auto& info) {
+                             const test::Spacing& s = info.param;
+                             return "gap" + std::to_string(int(s.gap)) + "margin" +
+                                    std::to_string(int(s.margin)) + "marginY" +
+                                    std::to_string(int(s.marginY));
+                         });
+
+/// What a process of another user got from the instance's socket.
+enum class Refusal { closedUnread = 10, answered, cannotConnect, cannotBecomeNobody };
+
+/// In a child process that becomes `uid` (keeping root's file access, so that it reaches the
+/// socket through the user-only directory: only the peer check can stop it), sends one URL
+/// line and waits until the instance closes the connection. The child's exit status says how
+/// it went.
+int sendAs(uid_t uid, gid_t gid, const std::filesystem::path& socketPath, const std::string& url) {
+    const pid_t child = ::fork();
+    if (child != 0) {
+        return child;
+    }
+    // The effective uid, the one the peer check sees, is the other user's; the file system
+    // uid stays root's (setfsuid may return to the saved uid).
+    if (::setresgid(gid, gid, 0) != 0 || ::setresuid(uid, uid, 0) != 0 || ::geteuid() != uid) {
+        ::_exit(static_cast<int>(Refusal::cannotBecomeNobody));
+    }
+    ::setfsuid(0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::_exit(static_cast<int>(Refusal::cannotConnect));
+    }
+    const std::string line = url + "\n";
+    [[maybe_unused]] const ssize_t sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    char byte;
+    pollfd p{fd, POLLIN, 0};
+    const bool readable = ::poll(&p, 1, 10000) > 0;
+    const ssize_t n = readable ? ::recv(fd, &byte, 1, 0) : 1;
+    ::_exit(static_cast<int>(n <= 0 ? Refusal::closedUnread : Refusal::answered));
+}
+
+std::optional<int> exitStatusOf(pid_t child, std::chrono::milliseconds timeout) {
+    std::optional<int> status;
+    test::waitUntil(
+        [&] {
+            int raw = 0;
+            if (::waitpid(child, &raw, WNOHANG) == child) {
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            }
+            return status.has_value();
+        },
+        timeout);
+    return status;
+}
+
+TEST_F(VeskSession, ACommandFromAnotherUserIsClosedUnread) {
+    startVesk();
+    const std::vector<std::uint32_t> all = xtermCards({"one", "two", "three"});
+    ASSERT_FALSE(HasFailure());
+    const std::uint32_t one = all[0];
+    const std::uint32_t two = all[1];
+    // The card of one and two on screen, three's card after it.
+    command("prev");
+    command("prev");
+    command("merge");
+    ASSERT_TRUE(shows({one, two}, Arrangement::sideBySide, all));
+
+    // Only the user reaches the instance's directory and socket.
+    const auto directory = home.path() / "run/vesk";
+    const auto socket = directory / ("display-" + session.display().substr(1) + ".socket");
+    struct stat facts {};
+    ASSERT_EQ(::stat(directory.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 07777, 0700u);
+    EXPECT_EQ(facts.st_uid, ::getuid());
+    ASSERT_EQ(::stat(socket.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 0077, 0u);
+
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "connecting as another user needs root; the directory's mode is checked";
+    }
+    // nobody, or its usual ids where the system names no such user.
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+    const pid_t child = sendAs(uid, gid, socket, "vesk://next");
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(exitStatusOf(child, 15s), static_cast<int>(Refusal::closedUnread));
+
+    // Had "next" been taken, three's card would be on screen and the layout command would
+    // find nothing to change there; the pair changes its layout instead.
+    command("layout");
+    EXPECT_TRUE(shows({one, two}, Arrangement::stacked, all)) << "the other user's next ran";
+    EXPECT_TRUE(vesk->running());
 }
 
 class VeskEnd : public VeskSession, public ::testing::WithParamInterface<int> {};

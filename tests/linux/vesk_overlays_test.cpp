@@ -1,0 +1,252 @@
+// The built `vesk` switching and rearranging cards as a user does it — Super+wheel, split, up,
+// down — and the overlays that show for it (the strip, the grab layer of a held Super), read
+// from the frames on the server and from screenshots (written to e2e-png/ in the build folder).
+#include "linux/vesk_session.h"
+
+#include <QImage>
+#include <QRect>
+#include <cmath>
+
+namespace vesk {
+namespace {
+
+using test::VeskSession;
+
+QRect pixelsOf(const Rect& r) {
+    return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+                 static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
+}
+
+/// The share of the pixels of area that differ between two screenshots.
+double changedShare(const QImage& before, const QImage& after, const QRect& area) {
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return static_cast<double>(changed) / (area.width() * area.height());
+}
+
+/// The share of the pixels of area tinted by the overlays' accent (a dark blue, here over the
+/// windows' grey): blue well above red and green.
+double accentShare(const QImage& image, const QRect& area) {
+    int tinted = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            tinted += qBlue(p) > qRed(p) + 40 && qBlue(p) > qGreen(p) + 25 ? 1 : 0;
+        }
+    }
+    return static_cast<double>(tinted) / (area.width() * area.height());
+}
+
+/// The bounding box of the pixels of the xterms' grey: where a window's content shows.
+QRect greyBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xffffff) == 0x7f7f7f) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+class VeskOverlays : public VeskSession {
+protected:
+    /// Whether the content of one window fills slot on screen: the grey box lies inside the
+    /// slot, short of its edges by no more than the window manager's decorations (borders, and
+    /// the title bar at the top).
+    ::testing::AssertionResult contentFills(const QImage& screen, const Rect& slot) {
+        const QRect box = greyBox(screen);
+        const QRect want = pixelsOf(slot);
+        if (want.contains(box) && box.left() - want.left() <= 6 &&
+            want.right() - box.right() <= 6 && want.bottom() - box.bottom() <= 6 &&
+            box.top() - want.top() <= 32) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "content at " << box.x() << "," << box.y() << " " << box.width() << "x"
+               << box.height() << " for the slot " << want.x() << "," << want.y() << " "
+               << want.width() << "x" << want.height();
+    }
+
+    /// In canvas coordinates of the strip: the icon square of row i and the band of the
+    /// highlight left of it (the highlight is the icon's frame grown by 6.5).
+    static QRect stripIcon(const Rect& strip, int row) {
+        return pixelsOf(Rect(strip.x + 46.5 + 8, strip.y + 75.0 * row + 19 + 8, 41, 41));
+    }
+    static QRect highlightBand(const Rect& strip, int row) {
+        return pixelsOf(Rect(strip.x + 41.5, strip.y + 75.0 * row + 19 + 4, 3, 49));
+    }
+    /// Whether a screenshot shows the strip over `before` with its rows and the highlight on
+    /// row `current` only.
+    bool stripShows(const QImage& before, const QImage& now, const Rect& strip, int rows,
+                    int current) {
+        for (int row = 0; row < rows; ++row) {
+            const double band = changedShare(before, now, highlightBand(strip, row));
+            if (changedShare(before, now, stripIcon(strip, row)) < 0.2 ||
+                (row == current) != (band > 0.9) || (row != current && band > 0)) {
+                return false;
+            }
+        }
+        // Nothing of it beyond its last row.
+        const QRect below = pixelsOf(Rect(strip.x, strip.maxY() + 2, strip.width, 40));
+        return changedShare(before, now, below) == 0;
+    }
+};
+
+TEST_F(VeskOverlays, SuperWheelStepsThroughTheCardsAndTheFramesFollow) {
+    startVesk();
+    const std::vector<std::uint32_t> all = xtermCards({"one", "two", "three"});
+    ASSERT_FALSE(HasFailure());
+    const std::uint32_t one = all[0];
+    const std::uint32_t two = all[1];
+    const std::uint32_t three = all[2];
+
+    // Wheel up goes on to the next card, down back; no wrap at either end. Each click is a
+    // gesture of its own: the next waits until the strip of this one has gone.
+    struct Step {
+        int button;
+        std::uint32_t shown;
+    };
+    const Step steps[] = {{5, two}, {5, one}, {5, one}, {4, two}, {4, three}, {4, three}};
+    int index = 0;
+    for (const Step& step : steps) {
+        wheelWithSuper(step.button);
+        ASSERT_TRUE(stripFlashes(3)) << "step " << index;
+        ASSERT_TRUE(shows({step.shown}, Arrangement::full, all)) << "step " << index;
+        if (index == 0) {
+            const QImage screen = test::screenshot(*probe);
+            test::writePng(screen, QStringLiteral("card-switch"));
+            EXPECT_TRUE(contentFills(screen, slots(Arrangement::full)[0]));
+        }
+        ++index;
+    }
+}
+
+TEST_F(VeskOverlays, SplitUpAndDownMoveTheCardsAndFlashTheStrip) {
+    startVesk();
+    const std::vector<std::uint32_t> all = xtermCards({"one", "two", "three"});
+    ASSERT_FALSE(HasFailure());
+    const std::uint32_t one = all[0];
+    const std::uint32_t two = all[1];
+    const std::uint32_t three = all[2];
+
+    // Split breaks a merged card into one card per window, in place, the first one shown.
+    command("prev");
+    command("merge");
+    ASSERT_TRUE(shows({two, three}, Arrangement::sideBySide, all));
+    command("split");
+    EXPECT_TRUE(shows({two}, Arrangement::full, all));
+    command("next");
+    EXPECT_TRUE(shows({three}, Arrangement::full, all));
+    command("prev");
+    command("prev");
+    EXPECT_TRUE(shows({one}, Arrangement::full, all));
+
+    // Up and down carry the current card through the deck, keep it on screen and flash the
+    // strip, its highlight on the card's new row. Each row: the command, the card on screen
+    // after it, the strip's highlighted row, then the cards prev and next reach from there.
+    command("next");
+    command("next");
+    ASSERT_TRUE(shows({three}, Arrangement::full, all));
+    ASSERT_TRUE(test::waitUntil([&] { return !panelAt(stripFrame(3)); }));
+    struct Move {
+        const char* command;
+        std::uint32_t shown;
+        int row;
+        std::vector<std::uint32_t> before; // prev from here, one card after the other
+    };
+    const std::vector<Move> moves{
+        {"up", three, 1, {one}},       // one, three, two
+        {"up", three, 0, {}},          // three, one, two
+        {"up", three, 0, {}},          // the first card: nothing moves
+        {"down", three, 1, {one}},     // one, three, two
+        {"down", three, 2, {two, one}} // one, two, three
+    };
+    for (const Move& move : moves) {
+        const QImage before = test::screenshot(*probe);
+        command(move.command);
+        const Rect strip = stripFrame(3);
+        QImage shown;
+        const bool flashed = test::waitUntil([&] {
+            shown = test::screenshot(*probe);
+            return stripShows(before, shown, strip, 3, move.row);
+        });
+        test::writePng(shown, QStringLiteral("strip-") + QString::fromLatin1(move.command) +
+                                  QString::number(move.row));
+        EXPECT_TRUE(flashed) << move.command << " to row " << move.row << "; " << describePanels();
+        EXPECT_TRUE(shows({move.shown}, Arrangement::full, all)) << move.command;
+        ASSERT_TRUE(test::waitUntil([&] { return !panelAt(strip); })) << "the strip stays";
+        // Walk back to check the order, then forward again to the moved card.
+        for (std::uint32_t window : move.before) {
+            command("prev");
+            EXPECT_TRUE(shows({window}, Arrangement::full, all)) << move.command;
+        }
+        for (std::size_t i = 0; i < move.before.size(); ++i) {
+            command("next");
+        }
+        ASSERT_TRUE(shows({move.shown}, Arrangement::full, all)) << move.command;
+        ASSERT_TRUE(test::waitUntil([&] { return !panelAt(strip); })) << "the strip stays";
+    }
+}
+
+TEST_F(VeskOverlays, HoldingSuperShowsTheGrabLayerOverTheCardsSlots) {
+    startVesk();
+    const std::vector<std::uint32_t> all = xtermCards({"one", "two"});
+    ASSERT_FALSE(HasFailure());
+    const std::uint32_t one = all[0];
+    const std::uint32_t two = all[1];
+    command("prev");
+    command("merge");
+    ASSERT_TRUE(shows({one, two}, Arrangement::sideBySide, all));
+    ASSERT_TRUE(test::waitUntil([&] { return !panelAt(stripFrame(1)); }));
+    const QImage before = test::screenshot(*probe);
+
+    // Super alone, held: the grab layer over the work area and the strip.
+    ASSERT_TRUE(session.run({"xdotool", "keydown", "super"}));
+    const bool layer = test::waitUntil(
+        [&] { return panelAt(workarea).has_value() && panelAt(stripFrame(1)).has_value(); });
+    QImage shown;
+    const std::vector<Rect> cardSlots = slots(Arrangement::sideBySide);
+    const auto buttonOf = [](const Rect& slot) {
+        return pixelsOf(Rect(slot.midX() - 28, slot.midY() - 28, 56, 56));
+    };
+    // Every slot gets its move button (accent-filled, 56 across, in the slot's middle).
+    const bool drawn =
+        layer && test::waitUntil([&] {
+            shown = test::screenshot(*probe);
+            return std::all_of(cardSlots.begin(), cardSlots.end(), [&](const Rect& slot) {
+                return accentShare(shown, buttonOf(slot)) > 0.4;
+            });
+        });
+    test::writePng(shown, QStringLiteral("grab-layer"));
+    ASSERT_TRUE(session.run({"xdotool", "keyup", "super"}));
+    ASSERT_TRUE(layer) << describePanels();
+    EXPECT_TRUE(drawn) << "no move button in a slot's middle";
+    for (const Rect& slot : cardSlots) {
+        // Only there: the rest of the slot is lightly veiled, with no accent.
+        const QRect middle = buttonOf(slot);
+        const QRect aside = middle.translated(-middle.width() * 2, 0);
+        EXPECT_EQ(accentShare(shown, aside), 0) << slot.x;
+        EXPECT_GT(changedShare(before, shown, aside), 0.9) << slot.x << ": no veil";
+        // The outline runs along the slot's edges, lighter than what lies under it.
+        const int x = static_cast<int>(slot.midX());
+        const int y = static_cast<int>(slot.maxY()) - 1;
+        EXPECT_GT(qGray(shown.pixel(x, y)), qGray(before.pixel(x, y))) << slot.x;
+    }
+    // Outside every slot, in the margin of the work area, there is no veil.
+    // (A quarter of the way down: the margin's handle stands in the middle.)
+    const QRect margin = pixelsOf(Rect(workarea.x + 1, workarea.y + workarea.height / 4, 5, 20));
+    EXPECT_EQ(changedShare(before, shown, margin), 0);
+
+    // Letting go ends grab mode: the layer goes, the card stays.
+    EXPECT_TRUE(test::waitUntil([&] { return !panelAt(workarea).has_value(); }));
+    EXPECT_TRUE(shows({one, two}, Arrangement::sideBySide, all));
+}
+
+} // namespace
+} // namespace vesk
