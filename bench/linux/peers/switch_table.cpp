@@ -8,7 +8,7 @@ namespace vesk::bench {
 namespace {
 
 std::string format(const char* pattern, auto... values) {
-    char text[256];
+    char text[1024];
     std::snprintf(text, sizeof text, pattern, values...);
     return text;
 }
@@ -66,6 +66,34 @@ std::string table(const std::string& title, const std::vector<SwitchRow>& rows) 
     }
     if (!ratios.empty()) {
         out += "\nMedian over each peer's median:\n\n" + ratios;
+    }
+    std::string goals;
+    for (const SwitchRow& ours : rows) {
+        if (!ours.goal || !measured(ours)) {
+            continue;
+        }
+        std::optional<double> fastest;
+        std::string named;
+        for (const std::string& name : ours.goal->peers) {
+            auto peer = std::find_if(rows.begin(), rows.end(),
+                                     [&](const SwitchRow& row) { return row.name == name; });
+            named += (named.empty() ? "" : " / ") + name;
+            if (peer != rows.end() && measured(*peer)) {
+                const double m = median(peer->times);
+                fastest = fastest ? std::min(*fastest, m) : m;
+            }
+        }
+        if (!fastest) {
+            goals += "- " + ours.name + ": no peer measured (" + named + ")\n";
+            continue;
+        }
+        const double ratio = median(ours.times) / *fastest;
+        goals += format("- %s: %.2f× %s%s (%.1f ms), goal at most %.1f×: %s\n", ours.name.c_str(),
+                        ratio, ours.goal->peers.size() > 1 ? "the fastest of " : "", named.c_str(),
+                        *fastest, ours.goal->most, ratio <= ours.goal->most ? "met" : "not met");
+    }
+    if (!goals.empty()) {
+        out += "\nGoals:\n\n" + goals;
     }
     return out + "\n";
 }

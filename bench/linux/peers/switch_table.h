@@ -28,11 +28,19 @@ struct SwitchRow {
     /// Windows found out of place after the switches (counted where they are checked).
     std::optional<int> outOfPlace;
     Kind kind;
+    /// What one of our rows must reach: at most `most` times the fastest median of the peer
+    /// rows named.
+    struct Goal {
+        std::vector<std::string> peers;
+        double most = 1;
+    };
+    std::optional<Goal> goal;
 };
 
 double median(std::vector<double> values);
 
-/// Median, range and late events per row, then each of our rows over each peer row.
+/// Median, range and late events per row, each of our rows over each peer row, then the
+/// goals and whether they were met.
 std::string table(const std::string& title, const std::vector<SwitchRow>& rows);
 
 } // namespace vesk::bench
