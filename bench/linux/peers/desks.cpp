@@ -335,9 +335,10 @@ VeskCommandDesk::VeskCommandDesk(const std::string& executable, XSession::Window
     rows.emplace_back("Vesk from the command's arrival (the URL on its socket)" + where,
                       SwitchRow::Kind::ours);
     rows.back().goal = SwitchRow::Goal{{fluxboxMessage, i3Command}, managed ? 0.8 : 0.5};
-    for (SwitchRow& row : rows) {
-        row.outOfPlace = 0;
-    }
+    rows.emplace_back("(of that) from the arrival to the program's log line of the show" + where,
+                      SwitchRow::Kind::baseline);
+    rows[0].outOfPlace = 0;
+    rows[1].outOfPlace = 0;
     if (executable.empty() || ::access(executable.c_str(), X_OK) != 0) {
         skipAll("no vesk executable at '" + executable + "'");
         return;
@@ -418,11 +419,14 @@ std::optional<int> VeskCommandDesk::shownSide() {
 }
 
 void VeskCommandDesk::switchBy(std::size_t row) {
+    if (row == 2) {
+        return; // the arrival's switch gives this row its figure
+    }
     const std::string url = urlToOther();
     Clock::time_point start;
     Spawned client;
     if (row == 0) {
-        client = spawnWith({executable_, url}, {vesk_->environment(), {}, false});
+        client = spawnWith({executable_, url}, {vesk_->environment(), -1, false});
         start = client.start;
     } else {
         start = Clock::now();
@@ -435,6 +439,13 @@ void VeskCommandDesk::switchBy(std::size_t row) {
            }));
     client.wait();
     *rows[row].outOfPlace += homes_.misplaced(*probe_, side_);
+    if (row == 1) {
+        if (auto shown = vesk_->showLoggedAfter(start)) {
+            rows[2].times.push_back(msBetween(start, *shown));
+        } else {
+            ++rows[2].unchanged;
+        }
+    }
 }
 
 } // namespace vesk::bench

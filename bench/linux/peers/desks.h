@@ -108,7 +108,8 @@ public:
 /// window manager, in a home of its own whose groups file makes two cards of perSide xterms
 /// (classes "VeskPeerA" and "VeskPeerB"). Switched by `vesk vesk://next` and `vesk://prev`
 /// spawned, and by the same URL handed over its socket from this process (the command's
-/// arrival); every switch checks that each window is where it belongs.
+/// arrival; a third row takes from there to the show's log line); every switch checks that
+/// each window is where it belongs.
 class VeskCommandDesk : public Desk {
 public:
     VeskCommandDesk(const std::string& executable, test::XSession::WindowManager wm, int perSide);

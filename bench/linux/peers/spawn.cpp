@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstring>
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -57,10 +56,9 @@ Spawned spawnWith(const std::vector<std::string>& argv, const SpawnOptions& opti
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!options.output.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, options.output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (options.output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, options.output, 1);
+        posix_spawn_file_actions_adddup2(&actions, options.output, 2);
     }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -30,8 +30,8 @@ using Environment = std::map<std::string, std::string>;
 /// How a process is started beyond its command line.
 struct SpawnOptions {
     Environment environment;
-    /// A file that takes standard output and error (created or truncated); empty keeps them.
-    std::string output;
+    /// A descriptor that takes standard output and error; -1 keeps them.
+    int output = -1;
     /// A process group of its own, so that what it starts can be ended with it.
     bool ownGroup = false;
 };

@@ -9,10 +9,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,8 +59,14 @@ VeskInstance::VeskInstance(const std::string& executable, const std::string& dis
         return;
     }
     socket_ = instance::instancePaths(runtime.path, instance::displayKey(display)).socket;
-    program_ = spawnWith({executable},
-                         {environment_, (directory_ / "vesk.log").string(), /*ownGroup=*/true});
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        error_ = "no pipe for the program's output";
+        return;
+    }
+    program_ = spawnWith({executable}, {environment_, output[1], /*ownGroup=*/true});
+    ::close(output[1]);
+    reader_ = std::thread([this, fd = output[0]] { read(fd); });
     if (program_.pid <= 0) {
         error_ = "'" + executable + "' did not start";
         return;
@@ -86,6 +92,10 @@ VeskInstance::~VeskInstance() {
     if (program_.pid > 0) {
         ::kill(-program_.pid, SIGKILL); // whatever it left in its group
     }
+    stop_ = true;
+    if (reader_.joinable()) {
+        reader_.join();
+    }
     if (!directory_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(directory_, ignored);
@@ -96,9 +106,59 @@ bool VeskInstance::send(const std::string& url) const {
     return error_.empty() && instance::sendUrl(socket_, url);
 }
 
-std::string VeskInstance::logTail() const {
-    std::ifstream file(directory_ / "vesk.log");
-    std::string text{std::istreambuf_iterator<char>(file), {}};
+void VeskInstance::read(int fd) {
+    // The engine's log line of a show: "<subsystem>[deck] info: show [windows] hide [windows]".
+    constexpr std::string_view showLine = "[deck] info: show ";
+    std::string partial;
+    pollfd p{fd, POLLIN, 0};
+    while (!stop_) {
+        if (::poll(&p, 1, 20) <= 0) {
+            continue;
+        }
+        char chunk[4096];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const Clock::time_point now = Clock::now();
+        if (n <= 0) {
+            break;
+        }
+        partial.append(chunk, static_cast<std::size_t>(n));
+        std::lock_guard lock(mutex_);
+        for (std::size_t end; (end = partial.find('\n')) != std::string::npos;) {
+            if (partial.substr(0, end).find(showLine) != std::string::npos) {
+                shows_.push_back(now);
+            }
+            log_.append(partial, 0, end + 1);
+            partial.erase(0, end + 1);
+        }
+        // What is old enough never names a reason to skip.
+        if (log_.size() > 65536) {
+            log_.erase(0, log_.size() - 4096);
+        }
+    }
+    ::close(fd);
+}
+
+std::optional<Clock::time_point> VeskInstance::showLoggedAfter(Clock::time_point start) {
+    std::optional<Clock::time_point> found;
+    test::waitUntil(
+        [&] {
+            std::lock_guard lock(mutex_);
+            std::erase_if(shows_, [&](Clock::time_point t) { return t < start; });
+            if (!shows_.empty()) {
+                found = shows_.front();
+            }
+            return found.has_value();
+        },
+        std::chrono::seconds(1));
+    return found;
+}
+
+std::string VeskInstance::logTail() {
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        text = log_;
+    }
     while (!text.empty() && text.back() == '\n') {
         text.pop_back();
     }

@@ -6,8 +6,13 @@
 #include "persistence/saved_card.h"
 #include "spawn.h"
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace vesk::bench {
 
@@ -30,15 +35,27 @@ public:
     /// Hands url over the instance's socket as the `vesk` command does; returns once the
     /// instance has taken it.
     bool send(const std::string& url) const;
+    /// When the first show logged at or after start reached this process: the program logs
+    /// each show on standard error just before its first write to the server. Waits up to a
+    /// second for it.
+    std::optional<Clock::time_point> showLoggedAfter(Clock::time_point start);
     /// The end of what the program wrote to standard error, for a reason to skip.
-    std::string logTail() const;
+    std::string logTail();
 
 private:
+    /// Reads the program's standard error as it comes, stamping the show lines.
+    void read(int fd);
+
     std::filesystem::path directory_;
     Environment environment_;
     std::string socket_;
     Spawned program_;
     std::string error_;
+    std::mutex mutex_;
+    std::string log_;
+    std::vector<Clock::time_point> shows_;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
 };
 
 } // namespace vesk::bench
