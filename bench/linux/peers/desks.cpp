@@ -110,6 +110,20 @@ void Desk::record(SwitchRow& row, const SwitchTiming& timing) {
     }
 }
 
+void Desk::countMisplaced(SwitchRow& row, const CardHomes& homes,
+                          const std::function<void()>& pump) {
+    const int wrong = homes.misplaced(*probe_, side_);
+    *row.outOfPlace += wrong;
+    if (wrong == 0) {
+        return;
+    }
+    const Clock::time_point later = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < later) {
+        pump();
+    }
+    row.leftOutOfPlace += homes.misplaced(*probe_, side_);
+}
+
 void Desk::skipAll(const std::string& why) {
     for (SwitchRow& row : rows) {
         row.skipped = why;
@@ -213,7 +227,7 @@ void VeskDesk::switchBy(std::size_t row) {
     controller_->step(side_ == 0 ? 1 : -1);
     side_ = 1 - side_;
     record(rows[row], settle(start, [this] { pump(); }));
-    *rows[row].outOfPlace += homes_.misplaced(*probe_, side_);
+    countMisplaced(rows[row], homes_, [this] { pump(); });
 }
 
 // ---- fluxbox ----
@@ -438,7 +452,7 @@ void VeskCommandDesk::switchBy(std::size_t row) {
                nap();
            }));
     client.wait();
-    *rows[row].outOfPlace += homes_.misplaced(*probe_, side_);
+    countMisplaced(rows[row], homes_, [] { nap(); });
     if (row == 1) {
         if (auto shown = vesk_->showLoggedAfter(start)) {
             rows[2].times.push_back(msBetween(start, *shown));

@@ -49,6 +49,9 @@ protected:
     /// Waits for a show's burst, then for the engine's quiet period after a show.
     void settleCalmly(const std::function<void()>& pump);
     void record(SwitchRow& row, const SwitchTiming& timing);
+    /// Counts the windows out of place with side_ shown into row, and when there are any,
+    /// those still out of place a second later.
+    void countMisplaced(SwitchRow& row, const CardHomes& homes, const std::function<void()>& pump);
     void skipAll(const std::string& why);
 
     std::unique_ptr<test::XSession> session_;

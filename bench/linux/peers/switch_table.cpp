@@ -30,8 +30,8 @@ double median(std::vector<double> values) {
 
 std::string table(const std::string& title, const std::vector<SwitchRow>& rows) {
     std::string out = "## " + title + "\n\n";
-    out +=
-        "| Switch | n | median ms | range ms | unchanged | late (after quiet) | out of place |\n";
+    out += "| Switch | n | median ms | range ms | unchanged | late (after quiet) | out of place (a "
+           "second later) |\n";
     out += "|---|---|---|---|---|---|---|\n";
     for (const SwitchRow& row : rows) {
         if (!measured(row)) {
@@ -45,9 +45,11 @@ std::string table(const std::string& title, const std::vector<SwitchRow>& rows) 
         if (!row.late.empty()) {
             late = format("%zu, median %.0f ms", row.late.size(), median(row.late));
         }
+        const std::string misses =
+            row.outOfPlace ? format("%d (%d)", *row.outOfPlace, row.leftOutOfPlace) : "–";
         out += format("| %s | %zu | %.1f | %.1f–%.1f | %d | %s | %s |\n", row.name.c_str(),
                       row.times.size(), median(row.times), *low, *high, row.unchanged, late.c_str(),
-                      row.outOfPlace ? std::to_string(*row.outOfPlace).c_str() : "–");
+                      misses.c_str());
     }
     std::string ratios;
     for (const SwitchRow& ours : rows) {

@@ -25,8 +25,10 @@ struct SwitchRow {
     std::vector<double> late;
     /// Switches after which the server changed nothing.
     int unchanged = 0;
-    /// Windows found out of place after the switches (counted where they are checked).
+    /// Windows found out of place at the end of the switches (counted where they are checked),
+    /// and of those the ones still out of place a second later (left there, not late).
     std::optional<int> outOfPlace;
+    int leftOutOfPlace = 0;
     Kind kind;
     /// What one of our rows must reach: at most `most` times the fastest median of the peer
     /// rows named.
