@@ -24,20 +24,13 @@ void nap() {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
+// The peers our goals name.
+const std::string fluxboxMessage = "fluxbox desktop switch, _NET_CURRENT_DESKTOP from a client";
+const std::string i3Command = "i3 workspace switch, IPC RUN_COMMAND from the process";
+const std::string i3Spawned = "i3, i3-msg workspace N spawned";
+
 double msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-const Rect screen{0, 0, 1440, 900};
-
-/// A parked window keeps a corner of a point or two on the screen.
-bool parked(const Rect& frame) {
-    return overlapArea(frame, screen) <= 9;
-}
-
-bool near(const Rect& a, const Rect& b) {
-    return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2 &&
-           std::abs(a.width - b.width) <= 2 && std::abs(a.height - b.height) <= 2;
 }
 
 } // namespace
@@ -57,13 +50,19 @@ bool Desk::open(XSession::WindowManager wm) {
     return true;
 }
 
-std::vector<xcb_window_t> Desk::startXterms(int count) {
+std::vector<xcb_window_t> Desk::startXterms(int count, const std::string& group) {
     std::vector<xcb_window_t> windows;
     for (int i = 0; i < count; ++i) {
         char geometry[32];
         std::snprintf(geometry, sizeof geometry, "80x24+%d+%d", 40 + 30 * (i % 8),
                       40 + 25 * (i % 8));
-        test::Child& child = session_->spawn({"xterm", "-geometry", geometry, "-e", "cat"});
+        std::vector<std::string> command{"xterm", "-geometry", geometry};
+        if (!group.empty()) {
+            command.insert(command.end(),
+                           {"-class", group, "-title", group + "-" + std::to_string(i + 1)});
+        }
+        command.insert(command.end(), {"-e", "cat"});
+        test::Child& child = session_->spawn(command);
         xcb_window_t found = 0;
         test::waitUntil([&] {
             auto mine = probe_->windowsOf(child.pid());
@@ -79,6 +78,18 @@ std::vector<xcb_window_t> Desk::startXterms(int count) {
     }
     observer_->watchClients(windows);
     return windows;
+}
+
+void Desk::settleCalmly(const std::function<void()>& pump) {
+    settle(Clock::now(), pump);
+    // The engine's own quiet period after a show: the focus echo and the window-list check it
+    // waits for are over before the frames are taken as the card's homes.
+    const Clock::time_point calm =
+        Clock::now() +
+        std::chrono::milliseconds(static_cast<int>(Controller::quietPeriod * 1000) + 100);
+    while (Clock::now() < calm) {
+        pump();
+    }
 }
 
 SwitchTiming Desk::settle(Clock::time_point start, const std::function<void()>& pump) {
@@ -97,6 +108,20 @@ void Desk::record(SwitchRow& row, const SwitchTiming& timing) {
     if (timing.lateMs) {
         row.late.push_back(*timing.lateMs);
     }
+}
+
+void Desk::countMisplaced(SwitchRow& row, const CardHomes& homes,
+                          const std::function<void()>& pump) {
+    const int wrong = homes.misplaced(*probe_, side_);
+    *row.outOfPlace += wrong;
+    if (wrong == 0) {
+        return;
+    }
+    const Clock::time_point later = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < later) {
+        pump();
+    }
+    row.leftOutOfPlace += homes.misplaced(*probe_, side_);
 }
 
 void Desk::skipAll(const std::string& why) {
@@ -163,38 +188,20 @@ VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide, int others) {
     }
     controller_->decks.insert_or_assign(space, deck);
     // Where each window stands with its card shown, in the test's own view of the server.
-    auto pumpHere = [this] { pump(); };
-    homes_.resize(2);
     for (int side : {0, 1}) {
         if (side == 0) {
             controller_->show(space);
         } else {
             controller_->step(1);
         }
-        settle(Clock::now(), pumpHere);
-        // The engine's own quiet period after a show: the focus echo and the window-list
-        // check it waits for are over before the frames are taken as the card's homes.
-        test::spinUntil(
-            [] { return false; },
-            std::chrono::milliseconds(static_cast<int>(Controller::quietPeriod * 1000) + 100));
-        for (xcb_window_t window : xterms) {
-            auto frame = probe_->frame(window);
-            if (frame && !parked(*frame)) {
-                homes_[static_cast<std::size_t>(side)].emplace_back(window, *frame);
-            }
-        }
+        settleCalmly([this] { pump(); });
+        homes_.take(*probe_, side, xterms);
     }
-    for (xcb_window_t window : xterms) {
-        auto home = [window](const auto& entry) { return entry.first == window; };
-        if (std::none_of(homes_[0].begin(), homes_[0].end(), home) &&
-            std::none_of(homes_[1].begin(), homes_[1].end(), home)) {
-            parkedAlways_.push_back(window);
-        }
-    }
-    if (homes_[0].size() != static_cast<std::size_t>(perSide) ||
-        homes_[1].size() != static_cast<std::size_t>(perSide)) {
-        skipAll("the first shows left " + std::to_string(homes_[0].size()) + " and " +
-                std::to_string(homes_[1].size()) + " windows on screen");
+    homes_.parkTheRest(xterms);
+    if (homes_.homesOf(0) != static_cast<std::size_t>(perSide) ||
+        homes_.homesOf(1) != static_cast<std::size_t>(perSide)) {
+        skipAll("the first shows left " + std::to_string(homes_.homesOf(0)) + " and " +
+                std::to_string(homes_.homesOf(1)) + " windows on screen");
         return;
     }
     side_ = 1;
@@ -215,34 +222,18 @@ void VeskDesk::pump() {
     nap();
 }
 
-int VeskDesk::misplaced() {
-    int wrong = 0;
-    for (std::size_t side = 0; side < 2; ++side) {
-        for (const auto& [window, home] : homes_[side]) {
-            auto frame = probe_->frame(window);
-            const bool shown = static_cast<int>(side) == side_;
-            wrong += !frame || (shown ? !near(*frame, home) : !parked(*frame));
-        }
-    }
-    for (xcb_window_t window : parkedAlways_) {
-        auto frame = probe_->frame(window);
-        wrong += !frame || !parked(*frame);
-    }
-    return wrong;
-}
-
 void VeskDesk::switchBy(std::size_t row) {
     const Clock::time_point start = Clock::now();
     controller_->step(side_ == 0 ? 1 : -1);
     side_ = 1 - side_;
     record(rows[row], settle(start, [this] { pump(); }));
-    *rows[row].outOfPlace += misplaced();
+    countMisplaced(rows[row], homes_, [this] { pump(); });
 }
 
 // ---- fluxbox ----
 
 FluxboxDesk::FluxboxDesk(int perSide) {
-    rows.emplace_back("fluxbox desktop switch, _NET_CURRENT_DESKTOP from a client");
+    rows.emplace_back(fluxboxMessage);
     rows.emplace_back("fluxbox, wmctrl -s N spawned");
     if (!open(XSession::WindowManager::fluxbox)) {
         return;
@@ -293,8 +284,8 @@ void FluxboxDesk::switchBy(std::size_t row) {
 // ---- i3 ----
 
 I3Desk::I3Desk(int perSide) {
-    rows.emplace_back("i3 workspace switch, IPC RUN_COMMAND from the process");
-    rows.emplace_back("i3, i3-msg workspace N spawned");
+    rows.emplace_back(i3Command);
+    rows.emplace_back(i3Spawned);
     if (!open(XSession::WindowManager::i3)) {
         return;
     }
@@ -346,60 +337,128 @@ void ProcessStartDesk::switchBy(std::size_t row) {
     rows[row].times.push_back(msBetween(tool.start, *tool.exited));
 }
 
-// ---- a running vesk ----
+// ---- the program, running ----
 
-VeskCommandDesk::VeskCommandDesk(const std::string& executable, int perSide)
+VeskCommandDesk::VeskCommandDesk(const std::string& executable, XSession::WindowManager wm,
+                                 int perSide)
     : executable_(executable) {
-    rows.emplace_back("vesk vesk://next / prev spawned", SwitchRow::Kind::ours);
-    rows.emplace_back("Vesk from the command's hand-off (client exit)", SwitchRow::Kind::ours);
+    const bool managed = wm != XSession::WindowManager::none;
+    const std::string where = managed ? ", on fluxbox" : ", without a window manager";
+    rows.emplace_back("vesk vesk://next / prev spawned" + where, SwitchRow::Kind::ours);
+    rows.back().goal = SwitchRow::Goal{{i3Spawned}, 0.8};
+    rows.emplace_back("Vesk from the command's arrival (the URL on its socket)" + where,
+                      SwitchRow::Kind::ours);
+    rows.back().goal = SwitchRow::Goal{{fluxboxMessage, i3Command}, managed ? 0.8 : 0.5};
+    rows.emplace_back("(of that) from the arrival to the program's log line of the show" + where,
+                      SwitchRow::Kind::baseline);
+    rows[0].outOfPlace = 0;
+    rows[1].outOfPlace = 0;
     if (executable.empty() || ::access(executable.c_str(), X_OK) != 0) {
         skipAll("no vesk executable at '" + executable + "'");
         return;
     }
-    if (!open(XSession::WindowManager::fluxbox)) {
+    if (!open(wm)) {
         return;
     }
-    if (startXterms(2 * perSide).empty()) {
-        skipAll("an xterm did not come up");
+    // The groups file names each card's windows by class and title, so the program makes the
+    // two cards itself at start, from the windows already there.
+    SavedGroups groups;
+    std::vector<xcb_window_t> all;
+    for (int side : {0, 1}) {
+        const std::string group = side == 0 ? "VeskPeerA" : "VeskPeerB";
+        sides_[static_cast<std::size_t>(side)] = startXterms(perSide, group);
+        if (sides_[static_cast<std::size_t>(side)].empty()) {
+            skipAll("an xterm did not come up");
+            return;
+        }
+        all.insert(all.end(), sides_[static_cast<std::size_t>(side)].begin(),
+                   sides_[static_cast<std::size_t>(side)].end());
+        SavedCard card;
+        card.layout = Layout::defaultLayout(perSide);
+        for (int i = 1; i <= perSide; ++i) {
+            card.windows.push_back({group, group + "-" + std::to_string(i)});
+        }
+        // The first screen's first desktop (the only one without a window manager).
+        groups["0"].push_back(card);
+    }
+    vesk_ = std::make_unique<VeskInstance>(executable_, session_->display(), groups);
+    if (!vesk_->error().empty()) {
+        skipAll(vesk_->error());
         return;
     }
-    session_->spawn({executable_});
-    // The instance is up once a command moves windows.
-    double handOffMs = 0;
-    bool switches = false;
-    for (int attempt = 0; attempt < 10 && !switches; ++attempt) {
-        switches = command("vesk://next", handOffMs).lastMs.has_value();
-    }
-    if (!switches) {
-        skipAll("the running vesk moved no window on vesk://next");
+    auto pump = [] { nap(); };
+    // The first show at start, then the other card: each must be one whole card.
+    std::optional<int> first;
+    test::waitUntil([&] { return (first = shownSide()).has_value(); }, std::chrono::seconds(20));
+    if (!first) {
+        skipAll("after start no card of " + std::to_string(perSide) +
+                " windows was on screen alone: " + vesk_->logTail());
         return;
     }
-    side_ = 1;
+    side_ = *first;
+    settleCalmly(pump);
+    homes_.take(*probe_, side_, sides_[static_cast<std::size_t>(side_)]);
+    vesk_->send(urlToOther());
+    settleCalmly(pump);
+    if (shownSide() != 1 - side_) {
+        skipAll(urlToOther() + " did not show the other card whole");
+        return;
+    }
+    side_ = 1 - side_;
+    homes_.take(*probe_, side_, sides_[static_cast<std::size_t>(side_)]);
+    homes_.parkTheRest(all);
 }
 
-SwitchTiming VeskCommandDesk::command(const std::string& url, double& handOffMs) {
-    Spawned client = spawnOn(session_->display(), {executable_, url});
-    SwitchTiming timing = settle(client.start, [&] {
-        client.reap();
-        nap();
-    });
-    client.wait();
-    handOffMs = msBetween(client.start, *client.exited);
-    return timing;
+VeskCommandDesk::~VeskCommandDesk() {
+    // The program brings its windows back while the server still runs.
+    vesk_.reset();
+}
+
+std::optional<int> VeskCommandDesk::shownSide() {
+    std::array<std::size_t, 2> onScreen{};
+    for (std::size_t side = 0; side < sides_.size(); ++side) {
+        for (xcb_window_t window : sides_[side]) {
+            auto frame = probe_->frame(window);
+            onScreen[side] += frame && !parkedFrame(*frame);
+        }
+    }
+    const std::size_t whole = sides_[0].size();
+    if (onScreen[0] == whole && onScreen[1] == 0) {
+        return 0;
+    }
+    if (onScreen[1] == whole && onScreen[0] == 0) {
+        return 1;
+    }
+    return std::nullopt;
 }
 
 void VeskCommandDesk::switchBy(std::size_t row) {
-    if (row != 0) {
-        return; // both rows come from the same command
+    if (row == 2) {
+        return; // the arrival's switch gives this row its figure
     }
-    double handOffMs = 0;
-    SwitchTiming timing = command(side_ == 0 ? "vesk://next" : "vesk://prev", handOffMs);
-    side_ = 1 - side_;
-    record(rows[0], timing);
-    if (timing.lastMs) {
-        rows[1].times.push_back(*timing.lastMs - handOffMs);
+    const std::string url = urlToOther();
+    Clock::time_point start;
+    Spawned client;
+    if (row == 0) {
+        client = spawnWith({executable_, url}, {vesk_->environment(), -1, false});
+        start = client.start;
     } else {
-        ++rows[1].unchanged;
+        start = Clock::now();
+        vesk_->send(url);
+    }
+    side_ = 1 - side_;
+    record(rows[row], settle(start, [&] {
+               client.reap();
+               nap();
+           }));
+    client.wait();
+    countMisplaced(rows[row], homes_, [] { nap(); });
+    if (row == 1) {
+        if (auto shown = vesk_->showLoggedAfter(start)) {
+            rows[2].times.push_back(msBetween(start, *shown));
+        } else {
+            ++rows[2].unchanged;
+        }
     }
 }
 

@@ -2,16 +2,20 @@
 // (cards, desktops or workspaces), and the ways to ask it for a switch.
 #pragma once
 
+#include "card_homes.h"
 #include "i3_ipc.h"
 #include "linux/x_probe.h"
 #include "linux/x_session.h"
 #include "spawn.h"
 #include "switch_observer.h"
 #include "switch_table.h"
+#include "vesk_instance.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +42,16 @@ protected:
     /// The session, its observer and perSide xterms on the first side; false (rows skipped
     /// with the reason) when something did not come up.
     bool open(test::XSession::WindowManager wm);
-    std::vector<xcb_window_t> startXterms(int count);
+    /// perSide xterms; with a group, of that class and titled group-1, group-2 and so on.
+    std::vector<xcb_window_t> startXterms(int count, const std::string& group = {});
     /// Waits for the burst of a request made at start; late events are watched on fluxbox.
     SwitchTiming settle(Clock::time_point start, const std::function<void()>& pump);
+    /// Waits for a show's burst, then for the engine's quiet period after a show.
+    void settleCalmly(const std::function<void()>& pump);
     void record(SwitchRow& row, const SwitchTiming& timing);
+    /// Counts the windows out of place with side_ shown into row, and when there are any,
+    /// those still out of place a second later.
+    void countMisplaced(SwitchRow& row, const CardHomes& homes, const std::function<void()>& pump);
     void skipAll(const std::string& why);
 
     std::unique_ptr<test::XSession> session_;
@@ -62,15 +72,11 @@ public:
 
 private:
     void pump();
-    int misplaced();
 
     std::string files_;
     std::unique_ptr<LinuxPlatform> backend_;
     std::unique_ptr<Controller> controller_;
-    /// Where each side's windows stand when their card is shown (read after a calm show).
-    std::vector<std::vector<std::pair<std::uint32_t, Rect>>> homes_;
-    /// The windows of the cards never shown.
-    std::vector<std::uint32_t> parkedAlways_;
+    CardHomes homes_;
 };
 
 /// fluxbox with the xterms on desktops 1 and 2: the EWMH desktop message from this process,
@@ -101,18 +107,28 @@ public:
     void switchBy(std::size_t row) override;
 };
 
-/// A running `vesk` instance on fluxbox with 2 × perSide xterms, switched by `vesk vesk://next`
-/// and `vesk://prev`: timed from the spawn and from the command's hand-off (the client's exit).
+/// The built program (`vesk`, which becomes `vesk-program`) running on fluxbox or without a
+/// window manager, in a home of its own whose groups file makes two cards of perSide xterms
+/// (classes "VeskPeerA" and "VeskPeerB"). Switched by `vesk vesk://next` and `vesk://prev`
+/// spawned, and by the same URL handed over its socket from this process (the command's
+/// arrival; a third row takes from there to the show's log line); every switch checks that
+/// each window is where it belongs.
 class VeskCommandDesk : public Desk {
 public:
-    VeskCommandDesk(const std::string& executable, int perSide);
+    VeskCommandDesk(const std::string& executable, test::XSession::WindowManager wm, int perSide);
+    ~VeskCommandDesk() override;
     void switchBy(std::size_t row) override;
 
 private:
-    /// Runs `vesk url` to its end; handOffMs is from its start to its exit.
-    SwitchTiming command(const std::string& url, double& handOffMs);
+    /// The side shown now, from the frames: 0 or 1, none when it is neither card whole.
+    std::optional<int> shownSide();
+    /// Shows the other card: next from the first, prev from the second.
+    std::string urlToOther() const { return side_ == 0 ? "vesk://next" : "vesk://prev"; }
 
     std::string executable_;
+    std::array<std::vector<xcb_window_t>, 2> sides_;
+    std::unique_ptr<VeskInstance> vesk_;
+    CardHomes homes_;
 };
 
 } // namespace vesk::bench

@@ -104,7 +104,9 @@ std::vector<SwitchRow> pass(const Options& options, int perSide, std::FILE* prog
         desks.push_back(std::make_unique<VeskDesk>(test::XSession::WindowManager::fluxbox, perSide,
                                                    options.others));
     }
-    desks.push_back(std::make_unique<VeskCommandDesk>(options.vesk, perSide));
+    for (auto wm : {test::XSession::WindowManager::fluxbox, test::XSession::WindowManager::none}) {
+        desks.push_back(std::make_unique<VeskCommandDesk>(options.vesk, wm, perSide));
+    }
     desks.push_back(std::make_unique<FluxboxDesk>(perSide));
     desks.push_back(std::make_unique<I3Desk>(perSide));
     desks.push_back(std::make_unique<ProcessStartDesk>());

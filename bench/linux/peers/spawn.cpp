@@ -33,15 +33,16 @@ void Spawned::wait() {
     }
 }
 
-Spawned spawnOn(const std::string& display, const std::vector<std::string>& argv) {
+Spawned spawnWith(const std::vector<std::string>& argv, const SpawnOptions& options) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (display.empty() || std::strncmp(*e, "DISPLAY=", 8) != 0) {
-            env.emplace_back(*e);
+        const std::string entry = *e;
+        if (!options.environment.contains(entry.substr(0, entry.find('=')))) {
+            env.push_back(entry);
         }
     }
-    if (!display.empty()) {
-        env.push_back("DISPLAY=" + display);
+    for (const auto& [name, value] : options.environment) {
+        env.push_back(name + "=" + value);
     }
     std::vector<char*> args;
     for (const std::string& a : argv) {
@@ -53,12 +54,35 @@ Spawned spawnOn(const std::string& display, const std::vector<std::string>& argv
         envp.push_back(e.data());
     }
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (options.output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, options.output, 1);
+        posix_spawn_file_actions_adddup2(&actions, options.output, 2);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (options.ownGroup) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    }
     Spawned spawned;
     spawned.start = Clock::now();
-    if (::posix_spawnp(&spawned.pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
+    if (::posix_spawnp(&spawned.pid, args[0], &actions, &attributes, args.data(), envp.data()) !=
+        0) {
         spawned.pid = -1;
     }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     return spawned;
+}
+
+Spawned spawnOn(const std::string& display, const std::vector<std::string>& argv) {
+    SpawnOptions options;
+    if (!display.empty()) {
+        options.environment["DISPLAY"] = display;
+    }
+    return spawnWith(argv, options);
 }
 
 BusyLoad::BusyLoad(int processes) {

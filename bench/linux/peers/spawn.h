@@ -4,6 +4,7 @@
 
 #include "switch_observer.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,22 @@ struct Spawned {
     void wait();
 };
 
-/// Starts argv[0] (looked up on PATH) with DISPLAY set to display (left as it is when empty).
+/// Variables set (or replaced) in a started process's environment.
+using Environment = std::map<std::string, std::string>;
+
+/// How a process is started beyond its command line.
+struct SpawnOptions {
+    Environment environment;
+    /// A descriptor that takes standard output and error; -1 keeps them.
+    int output = -1;
+    /// A process group of its own, so that what it starts can be ended with it.
+    bool ownGroup = false;
+};
+
+/// Starts argv[0] (looked up on PATH) with this process's environment changed by options.
+Spawned spawnWith(const std::vector<std::string>& argv, const SpawnOptions& options);
+
+/// Starts argv[0] with DISPLAY set to display (left as it is when empty).
 Spawned spawnOn(const std::string& display, const std::vector<std::string>& argv);
 
 /// A few processes that spin on a core each until the object goes.

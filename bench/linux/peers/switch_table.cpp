@@ -8,7 +8,7 @@ namespace vesk::bench {
 namespace {
 
 std::string format(const char* pattern, auto... values) {
-    char text[256];
+    char text[1024];
     std::snprintf(text, sizeof text, pattern, values...);
     return text;
 }
@@ -30,8 +30,8 @@ double median(std::vector<double> values) {
 
 std::string table(const std::string& title, const std::vector<SwitchRow>& rows) {
     std::string out = "## " + title + "\n\n";
-    out +=
-        "| Switch | n | median ms | range ms | unchanged | late (after quiet) | out of place |\n";
+    out += "| Switch | n | median ms | range ms | unchanged | late (after quiet) | out of place (a "
+           "second later) |\n";
     out += "|---|---|---|---|---|---|---|\n";
     for (const SwitchRow& row : rows) {
         if (!measured(row)) {
@@ -45,9 +45,11 @@ std::string table(const std::string& title, const std::vector<SwitchRow>& rows) 
         if (!row.late.empty()) {
             late = format("%zu, median %.0f ms", row.late.size(), median(row.late));
         }
+        const std::string misses =
+            row.outOfPlace ? format("%d (%d)", *row.outOfPlace, row.leftOutOfPlace) : "–";
         out += format("| %s | %zu | %.1f | %.1f–%.1f | %d | %s | %s |\n", row.name.c_str(),
                       row.times.size(), median(row.times), *low, *high, row.unchanged, late.c_str(),
-                      row.outOfPlace ? std::to_string(*row.outOfPlace).c_str() : "–");
+                      misses.c_str());
     }
     std::string ratios;
     for (const SwitchRow& ours : rows) {
@@ -66,6 +68,34 @@ std::string table(const std::string& title, const std::vector<SwitchRow>& rows) 
     }
     if (!ratios.empty()) {
         out += "\nMedian over each peer's median:\n\n" + ratios;
+    }
+    std::string goals;
+    for (const SwitchRow& ours : rows) {
+        if (!ours.goal || !measured(ours)) {
+            continue;
+        }
+        std::optional<double> fastest;
+        std::string named;
+        for (const std::string& name : ours.goal->peers) {
+            auto peer = std::find_if(rows.begin(), rows.end(),
+                                     [&](const SwitchRow& row) { return row.name == name; });
+            named += (named.empty() ? "" : " / ") + name;
+            if (peer != rows.end() && measured(*peer)) {
+                const double m = median(peer->times);
+                fastest = fastest ? std::min(*fastest, m) : m;
+            }
+        }
+        if (!fastest) {
+            goals += "- " + ours.name + ": no peer measured (" + named + ")\n";
+            continue;
+        }
+        const double ratio = median(ours.times) / *fastest;
+        goals += format("- %s: %.2f× %s%s (%.1f ms), goal at most %.1f×: %s\n", ours.name.c_str(),
+                        ratio, ours.goal->peers.size() > 1 ? "the fastest of " : "", named.c_str(),
+                        *fastest, ours.goal->most, ratio <= ours.goal->most ? "met" : "not met");
+    }
+    if (!goals.empty()) {
+        out += "\nGoals:\n\n" + goals;
     }
     return out + "\n";
 }

@@ -25,14 +25,24 @@ struct SwitchRow {
     std::vector<double> late;
     /// Switches after which the server changed nothing.
     int unchanged = 0;
-    /// Windows found out of place after the switches (counted where they are checked).
+    /// Windows found out of place at the end of the switches (counted where they are checked),
+    /// and of those the ones still out of place a second later (left there, not late).
     std::optional<int> outOfPlace;
+    int leftOutOfPlace = 0;
     Kind kind;
+    /// What one of our rows must reach: at most `most` times the fastest median of the peer
+    /// rows named.
+    struct Goal {
+        std::vector<std::string> peers;
+        double most = 1;
+    };
+    std::optional<Goal> goal;
 };
 
 double median(std::vector<double> values);
 
-/// Median, range and late events per row, then each of our rows over each peer row.
+/// Median, range and late events per row, each of our rows over each peer row, then the
+/// goals and whether they were met.
 std::string table(const std::string& title, const std::vector<SwitchRow>& rows);
 
 } // namespace vesk::bench
