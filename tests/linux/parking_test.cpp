@@ -119,7 +119,7 @@ bool marked(XProbe& probe, xcb_window_t window) {
 /// Window managers under which a park the corner does not hide is iconified (openbox animates
 /// leaving the iconified state, and keeps such parks below the card on screen instead).
 bool iconifies(XSession::WindowManager wm) {
-    return keepsWindowsOnScreen(wm) && wm != XSession::WindowManager::openbox;
+    return keepsWindowsOnScreen(wm);
 }
 
 bool iconic(XProbe& probe, xcb_window_t window) {
