@@ -291,11 +291,16 @@ TEST_P(ParkingOnX11, SwitchingBackAndForthAtOnceLosesNoWindow) {
         cardFrame[currentWindows().front()] = *probe->frame(currentWindows().front());
     }
     StderrCapture errors;
+    double picking = 0;
+    int picks = 0;
     for (int round = 0; round < 6; ++round) {
+        auto start = std::chrono::steady_clock::now();
         for (int index : {1, 0, 1}) {
             controller->pick(index);
             spinPending();
+            ++picks;
         }
+        picking += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         controller->windows.flush();
         ASSERT_EQ(deck().cards.size(), 2u) << "round " << round << ": a window left its card";
         std::vector<WindowNumber> listed =
@@ -318,6 +323,8 @@ TEST_P(ParkingOnX11, SwitchingBackAndForthAtOnceLosesNoWindow) {
     controller->windows.flush();
     std::string log = errors.text();
     EXPECT_EQ(log.find("park"), std::string::npos) << log;
+    std::printf("quick switches under %s: %.1f ms per switch on the main thread\n",
+                nameOf(GetParam()), 1000 * picking / picks);
 }
 
 TEST_P(ParkingOnX11, AParkedWindowNeverCoversTheWindowsOfTheCardOnScreen) {
