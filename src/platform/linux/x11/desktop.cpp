@@ -64,24 +64,21 @@ void Desktop::settle() {
 }
 
 void Desktop::settle(Deadline deadline) {
-    sync_->settle(root_.known().managed, deadline);
-    reveals_->await(
-        std::nullopt, [this](const auto& targets, Deadline d) { return arrived(targets, d); },
-        revealDeadline(deadline));
+    settleFor(std::nullopt, deadline);
 }
 
 void Desktop::settle(xcb_window_t window, Deadline deadline) {
-    sync_->settle(root_.known().managed, deadline);
-    reveals_->await(
-        window, [this](const auto& targets, Deadline d) { return arrived(targets, d); },
-        revealDeadline(deadline));
+    settleFor(window, deadline);
 }
 
-Deadline Desktop::revealDeadline(Deadline deadline) const {
+void Desktop::settleFor(std::optional<xcb_window_t> window, Deadline deadline) {
+    sync_->settle(root_.known().managed, deadline);
     // A read answers in a few milliseconds; a quarter of the timeout leaves it room under load.
     auto reserve = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(connection_->timeout() / 4));
-    return deadline - reserve;
+    reveals_->await(
+        window, [this](const auto& targets, Deadline d) { return arrived(targets, d); },
+        deadline - reserve);
 }
 
 std::vector<xcb_window_t> Desktop::arrived(const std::map<xcb_window_t, Point>& targets,

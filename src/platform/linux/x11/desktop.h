@@ -146,9 +146,9 @@ private:
     /// coordinates) at their target, and those that are gone.
     std::vector<xcb_window_t> arrived(const std::map<xcb_window_t, Point>& targets,
                                       Deadline deadline);
-    /// How long a read waits for windows coming back: up to its deadline but for a reserve in
-    /// which the read itself is answered.
-    Deadline revealDeadline(Deadline deadline) const;
+    /// The barrier, then the wait for windows coming back (window's alone, when given): up to
+    /// the deadline but for a reserve in which the read itself is answered.
+    void settleFor(std::optional<xcb_window_t> window, Deadline deadline);
     /// Reads the window's state (and facts) before a write and clears the states that would
     /// keep it in place; false when it is gone.
     bool prepareWrite(xcb_window_t window, const WriteContext& context, std::uint32_t facts,
