@@ -88,9 +88,10 @@ TEST(ParkMarkTest, AParkedWindowReadsAsSentUntilItMoves) {
 TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilMappedAndTellsOwnMapsFromOthers) {
     ParkedWindows parked;
     const Point asked{1439, 899};
+    const Point kept{845, 479};
     parked.parked(7, asked);
-    parked.hid(7);
-    EXPECT_EQ(parked.reported(7, Point{845, 479}), asked);
+    parked.hid(7, kept);
+    EXPECT_EQ(parked.reported(7, kept), asked);
     EXPECT_EQ(parked.reported(7, Point{900, 500}), asked) << "moved while iconified";
     parked.parked(7, asked);
     EXPECT_TRUE(parked.hidden(7)) << "parked again, still iconified";
@@ -99,10 +100,10 @@ TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilMappedAndTellsOwnMapsFromOther
     parked.revealing(7);
     EXPECT_FALSE(parked.hidden(7));
     parked.parked(7, asked);
-    parked.hid(7);
+    parked.hid(7, kept);
     EXPECT_FALSE(parked.mappedByAnother(7)) << "the late notification of the own return";
     EXPECT_TRUE(parked.hidden(7));
-    EXPECT_TRUE(parked.mappedByAnother(7)) << "a task bar brings it back";
+    EXPECT_EQ(parked.mappedByAnother(7), kept) << "a task bar brings it back where it was kept";
     EXPECT_FALSE(parked.hidden(7));
     EXPECT_FALSE(parked.mappedByAnother(7)) << "once";
     EXPECT_FALSE(parked.mappedByAnother(8)) << "never hidden";

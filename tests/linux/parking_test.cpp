@@ -116,10 +116,9 @@ bool marked(XProbe& probe, xcb_window_t window) {
     return !probe.cardinals(window, "_VESK_PARKED_FRAME").empty();
 }
 
-/// Window managers under which a park the corner does not hide is iconified (openbox animates
-/// leaving the iconified state, and keeps such parks below the card on screen instead).
+/// Window managers under which a park the corner does not hide is iconified.
 bool iconifies(XSession::WindowManager wm) {
-    return keepsWindowsOnScreen(wm) && wm != XSession::WindowManager::openbox;
+    return keepsWindowsOnScreen(wm);
 }
 
 bool iconic(XProbe& probe, xcb_window_t window) {
@@ -278,6 +277,54 @@ TEST_P(ParkingOnX11, SwitchingHidesTheOldCardAndShowsTheNewOneAtItsFrames) {
                 "park (switch time over parked windows)\n",
                 nameOf(GetParam()), worstOnRoot, worstShowing, 1000 * seconds / parks);
     RecordProperty("showing", static_cast<int>(worstShowing));
+}
+
+TEST_P(ParkingOnX11, SwitchingBackAndForthAtOnceLosesNoWindow) {
+    // Each switch reads the window list while the windows the one before brought back may still
+    // be on their way (openbox animates the return from the iconified state).
+    std::vector<std::uint32_t> windows = xterms(2);
+    startEngine();
+    ASSERT_EQ(deck().cards.size(), 2u);
+    std::map<std::uint32_t, Rect> cardFrame;
+    for (int index : {1, 0}) {
+        show(index);
+        cardFrame[currentWindows().front()] = *probe->frame(currentWindows().front());
+    }
+    StderrCapture errors;
+    double picking = 0;
+    int picks = 0;
+    for (int round = 0; round < 6; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        for (int index : {1, 0, 1}) {
+            controller->pick(index);
+            spinPending();
+            ++picks;
+        }
+        picking += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        controller->windows.flush();
+        ASSERT_EQ(deck().cards.size(), 2u) << "round " << round << ": a window left its card";
+        std::vector<WindowNumber> listed =
+            controller->windows.list().value_or(std::vector<WindowNumber>{});
+        EXPECT_EQ(std::set<WindowNumber>(listed.begin(), listed.end()),
+                  std::set<WindowNumber>(windows.begin(), windows.end()))
+            << "round " << round;
+        std::uint32_t shown = currentWindows().front();
+        EXPECT_TRUE(probe->viewable(shown)) << "round " << round;
+        EXPECT_EQ(probe->frame(shown), cardFrame[shown]) << "round " << round;
+        for (std::uint32_t w : windows) {
+            if (w != shown) {
+                EXPECT_LE(exposureOf(*probe, w).showing, 1) << "round " << round;
+            }
+        }
+        // Back to the first card for the next round, through the same quick path.
+        controller->pick(0);
+        spinPending();
+    }
+    controller->windows.flush();
+    std::string log = errors.text();
+    EXPECT_EQ(log.find("park"), std::string::npos) << log;
+    std::printf("quick switches under %s: %.1f ms per switch on the main thread\n",
+                nameOf(GetParam()), 1000 * picking / picks);
 }
 
 TEST_P(ParkingOnX11, AParkedWindowNeverCoversTheWindowsOfTheCardOnScreen) {

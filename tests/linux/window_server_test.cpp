@@ -97,9 +97,13 @@ TEST_P(WindowServerOnX11, ParkLeavesOnePointOnTheBottomRightCornerAndReadsItBack
     for (const DriverWindow& w : {xclock, client}) {
         Rect shown = actual(w);
         if (keepsWindowsOnScreen(GetParam())) {
-            // Where the window manager put it, below the others; it reads back as sent.
+            // Where the window manager put it, below the others or iconified; it reads back as
+            // sent. openbox shrinks the frame of a window it iconifies for a moment.
             EXPECT_EQ(server->frame(w.number)->origin(), (Point{1439, 899}));
-            EXPECT_EQ(server->frame(w.number)->size(), shown.size());
+            EXPECT_TRUE(waitUntil([&] {
+                return actual(w).size() == server->frame(w.number)->size();
+            })) << actual(w)
+                << " for " << *server->frame(w.number);
             continue;
         }
         EXPECT_EQ(shown.origin(), (Point{1439, 899}));

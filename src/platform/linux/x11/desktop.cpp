@@ -4,6 +4,7 @@
 #include "platform/linux/x11/park_mark.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vesk::x11 {
 
@@ -24,17 +25,20 @@ std::unique_ptr<Desktop> Desktop::open(const std::string& displayName) {
         return nullptr;
     }
     auto sync = WmSync::open(displayName, *connection, *atoms);
-    if (!sync) {
+    auto reveals = RevealWatch::open(displayName);
+    if (!sync || !reveals) {
         return nullptr;
     }
-    return std::unique_ptr<Desktop>(new Desktop(std::move(connection), *atoms, std::move(sync)));
+    return std::unique_ptr<Desktop>(
+        new Desktop(std::move(connection), *atoms, std::move(sync), std::move(reveals)));
 }
 
 Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
-                 std::unique_ptr<WmSync> sync)
+                 std::unique_ptr<WmSync> sync, std::unique_ptr<RevealWatch> reveals)
     : connection_(std::move(connection))
     , atoms_(atoms)
     , sync_(std::move(sync))
+    , reveals_(std::move(reveals))
     , numbers_([c = connection_.get()] { return c->answeredUpTo(); })
     , root_(*connection_, atoms_)
     , facts_(*connection_, atoms_)
@@ -45,9 +49,11 @@ Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
     };
     // A window this program iconified and did not map again was brought back by another
     // client (a task bar, the user): that is a wish to use it, so it is made the active window,
-    // whose card the engine then shows.
+    // whose card the engine then shows. Until it stands where the window manager had kept it,
+    // it is coming back like one this program maps.
     clientMapped_ = tracker_.clientMapped.connect([this](xcb_window_t window) {
-        if (parked_.mappedByAnother(window)) {
+        if (auto kept = parked_.mappedByAnother(window)) {
+            reveals_->revealed(window, *kept);
             writer_.activate(window, writeContext());
         }
     });
@@ -58,7 +64,59 @@ void Desktop::settle() {
 }
 
 void Desktop::settle(Deadline deadline) {
+    settleFor(std::nullopt, deadline);
+}
+
+void Desktop::settle(xcb_window_t window, Deadline deadline) {
+    settleFor(window, deadline);
+}
+
+void Desktop::settleFor(std::optional<xcb_window_t> window, Deadline deadline) {
     sync_->settle(root_.known().managed, deadline);
+    // A read answers in a few milliseconds; a quarter of the timeout leaves it room under load.
+    auto reserve = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(connection_->timeout() / 4));
+    reveals_->await(
+        window, [this](const auto& targets, Deadline d) { return arrived(targets, d); },
+        deadline - reserve);
+}
+
+std::vector<xcb_window_t> Desktop::arrived(const std::map<xcb_window_t, Point>& targets,
+                                           Deadline deadline) {
+    std::vector<xcb_window_t> windows;
+    for (const auto& entry : targets) {
+        windows.push_back(entry.first);
+    }
+    std::vector<xcb_window_t> result;
+    for (const WindowFacts& f :
+         facts_.read(windows, factAttributes | factState | factGeometry | factExtents, deadline)) {
+        if (!f.exists) {
+            if (!f.timedOut) {
+                result.push_back(f.id);
+            }
+            continue;
+        }
+        if (!f.viewable || f.state.hidden) {
+            continue;
+        }
+        auto frame = frameFor(f, true, deadline);
+        Point target = targets.at(f.id);
+        if (frame && std::fabs(frame->x - target.x) <= 1 && std::fabs(frame->y - target.y) <= 1) {
+            result.push_back(f.id);
+        }
+    }
+    return result;
+}
+
+Point Desktop::reportedOrigin(xcb_window_t window, Point actual, const Rect& primary) {
+    if (auto target = reveals_->target(window)) {
+        return rootToGlobal(Rect(*target, Size{1, 1}), primary).origin();
+    }
+    return parked_.reported(window, actual);
+}
+
+bool Desktop::hiddenByPark(xcb_window_t window) {
+    return parked_.hidden(window) || reveals_->target(window).has_value();
 }
 
 bool Desktop::flushWrites() {
@@ -90,6 +148,11 @@ bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
     Size outer = expanded(Rect(Point{0, 0}, known->client), known->decoration).size();
     bool parking =
         ParkedWindows::isParkFrame(Rect(globalToRoot(origin, context.primary), outer), root);
+    if (parking && reveals_->target(window)) {
+        // A window still coming back is let arrive first: in the middle of its return its frame
+        // reads anywhere, and the mark would hold that.
+        settle(window, deadline);
+    }
     // The mark and the frame it would hold come in the same round trip as the state.
     Connection& c = *connection_;
     xcb_get_property_cookie_t mark{};
@@ -104,10 +167,19 @@ bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
         return false;
     }
     if (!parking) {
+        Point target = globalToRoot(origin, context.primary);
         if (parked_.hidden(window)) {
-            // Back from the iconified state first; the window manager then takes the move.
+            // Back from the iconified state first; the window manager then takes the move. A
+            // map sent before the window manager has taken the iconify finds the window still
+            // mapped and does nothing: it would stay iconified.
+            sync_->settle(context.managed, deadline);
+            // Noted before it stops counting as hidden, so that no read in between finds it
+            // neither hidden nor back.
+            reveals_->revealed(window, target);
             parked_.revealing(window);
             writer_.reveal(window);
+        } else {
+            reveals_->moved(window, target);
         }
         writer_.move(window, origin, known->client, context);
         parkmark::clear(c, atoms_, window);
@@ -131,38 +203,13 @@ bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
     return true;
 }
 
-bool Desktop::iconifyHides(Deadline deadline) {
-    RootFacts root = root_.read(0, deadline);
-    if (!root.wm) {
-        return false;
-    }
-    {
-        std::lock_guard lock(lock_);
-        if (iconifying_ && iconifying_->first == *root.wm) {
-            return iconifying_->second;
-        }
-    }
-    // openbox animates a window leaving the iconified state: for a fraction of a second its
-    // frame shrinks to the title bar and travels across the screen, and a read of its place in
-    // that time finds it anywhere, off the screen included. The window would drop out of its
-    // card; there a park keeps to the bottom of the stack instead.
-    WindowFacts wm = facts_.read(*root.wm, factTitle, deadline);
-    if (wm.timedOut) {
-        return false; // asked again at the next park
-    }
-    bool hides = !(wm.title && *wm.title == "Openbox");
-    std::lock_guard lock(lock_);
-    iconifying_ = std::pair(*root.wm, hides);
-    return hides;
-}
-
 void Desktop::hideIfKeptOnScreen(xcb_window_t window, const Rect& root, Deadline deadline) {
-    settle(deadline);
+    settle(window, deadline);
     WindowFacts f = facts_.read(window, factGeometry | factExtents, deadline);
     auto frame = frameFor(f, true, deadline);
-    if (frame && !ParkedWindows::isParkFrame(*frame, root) && iconifyHides(deadline)) {
+    if (frame && !ParkedWindows::isParkFrame(*frame, root)) {
         writer_.iconify(window);
-        parked_.hid(window);
+        parked_.hid(window, frame->origin());
     }
 }
 
@@ -189,7 +236,7 @@ void Desktop::adoptHiddenParks() {
         }
         if (auto frame = frameFor(f, true, deadline)) {
             parked_.parked(f.id, rootToGlobal(*frame, root.primary()).origin());
-            parked_.hid(f.id);
+            parked_.hid(f.id, frame->origin());
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/linux/x11/frames.h"
 #include "platform/linux/x11/icon_store.h"
 #include "platform/linux/x11/parked_windows.h"
+#include "platform/linux/x11/reveal_watch.h"
 #include "platform/linux/x11/root_facts.h"
 #include "platform/linux/x11/window_facts.h"
 #include "platform/linux/x11/window_numbers.h"
@@ -41,11 +42,13 @@ public:
     WmSync& sync() { return *sync_; }
 
     /// Waits (bounded) until the window manager has carried out the writes sent so far, so that
-    /// the next read sees them. Any thread. The calls below that take a deadline share the one
-    /// of a call already under way: a call bounded by the messaging timeout waits that long at
-    /// most in all.
+    /// the next read sees them, and until the windows mapped back from the iconified state stand
+    /// where they were sent (RevealWatch; with a window given, until that one does). Any
+    /// thread. The calls below that take a deadline share the one of a call already under way:
+    /// a call bounded by the messaging timeout waits that long at most in all.
     void settle();
     void settle(Deadline deadline);
+    void settle(xcb_window_t window, Deadline deadline);
 
     /// Returns once the window manager has carried out (bounded) and the server has processed
     /// every write sent so far: a barrier, then a round trip on the connection that carried
@@ -57,15 +60,23 @@ public:
     /// window: it is marked with the frame it had (unless a mark is there already, left by an
     /// earlier park), moved and put at the bottom of the stack, where the windows on screen
     /// cover whatever a window manager keeps on screen. Where the window manager did keep part
-    /// of it on screen (read back at once), the window is iconified too; it still counts as on
-    /// screen at the parked position for the window list. Any other move places it (mapping
-    /// it again first when it was iconified) and removes the mark. False when the window is
-    /// gone or does not answer. Reads wait until deadline.
+    /// of it on screen (read back at once: the clamping is measured, whichever window manager
+    /// runs), the window is iconified too; it still counts as on screen at the parked position
+    /// for the window list. Any other move places it (mapping it again first when it was
+    /// iconified, once the window manager has taken the iconify) and removes the mark. False
+    /// when the window is gone or does not answer. Reads wait until deadline.
     bool move(xcb_window_t window, Point origin, Deadline deadline);
     /// Resizes a window's outer frame, first clearing the states that would keep it in place.
     bool resize(xcb_window_t window, Size outer, Deadline deadline);
 
     ParkedWindows& parked() { return parked_; }
+    /// The corner (global coordinates) to report for a window found at actual: where a park
+    /// asked for it, where a window still coming back from the iconified state was sent, else
+    /// actual.
+    Point reportedOrigin(xcb_window_t window, Point actual, const Rect& primary);
+    /// Whether the window counts as shown though it may read as unmapped: iconified by a park,
+    /// or still coming back from it.
+    bool hiddenByPark(xcb_window_t window);
     /// Takes the marked windows a window manager holds iconified (parked by an instance that is
     /// gone) as hidden parks of this one: listed at their position, mapped again when placed.
     void adoptHiddenParks();
@@ -131,20 +142,25 @@ private:
     /// Iconifies a window just parked when the window manager kept more than a pixel of its
     /// frame on root (a barrier and a read).
     void hideIfKeptOnScreen(xcb_window_t window, const Rect& root, Deadline deadline);
-    /// Whether the window manager running can hide parks by iconifying (asked once per window
-    /// manager).
-    bool iconifyHides(Deadline deadline);
+    /// The windows coming back that are mapped with their outer frame's corner (root
+    /// coordinates) at their target, and those that are gone.
+    std::vector<xcb_window_t> arrived(const std::map<xcb_window_t, Point>& targets,
+                                      Deadline deadline);
+    /// The barrier, then the wait for windows coming back (window's alone, when given): up to
+    /// the deadline but for a reserve in which the read itself is answered.
+    void settleFor(std::optional<xcb_window_t> window, Deadline deadline);
     /// Reads the window's state (and facts) before a write and clears the states that would
     /// keep it in place; false when it is gone.
     bool prepareWrite(xcb_window_t window, const WriteContext& context, std::uint32_t facts,
                       WindowFacts& found, Deadline deadline);
 
     Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
-            std::unique_ptr<WmSync> sync);
+            std::unique_ptr<WmSync> sync, std::unique_ptr<RevealWatch> reveals);
 
     std::unique_ptr<Connection> connection_;
     Atoms atoms_;
     std::unique_ptr<WmSync> sync_;
+    std::unique_ptr<RevealWatch> reveals_;
     WindowNumbers numbers_;
     RootReader root_;
     FactsReader facts_;
@@ -155,7 +171,6 @@ private:
     std::mutex lock_;
     std::map<xcb_window_t, KnownGeometry> geometries_;
     std::map<xcb_atom_t, std::string> atomNames_;
-    std::optional<std::pair<xcb_window_t, bool>> iconifying_;
     Subscription clientMapped_;
 };
 

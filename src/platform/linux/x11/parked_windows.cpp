@@ -30,7 +30,8 @@ void ParkedWindows::parked(xcb_window_t window, Point asked) {
     // A window parked again while iconified stays iconified.
     auto it = windows_.find(window);
     bool hidden = it != windows_.end() && it->second.hidden;
-    windows_[window] = Entry{asked, std::nullopt, hidden};
+    Point kept = it != windows_.end() ? it->second.kept : Point{};
+    windows_[window] = Entry{asked, std::nullopt, hidden, kept};
 }
 
 void ParkedWindows::placed(xcb_window_t window) {
@@ -38,10 +39,11 @@ void ParkedWindows::placed(xcb_window_t window) {
     windows_.erase(window);
 }
 
-void ParkedWindows::hid(xcb_window_t window) {
+void ParkedWindows::hid(xcb_window_t window, Point kept) {
     std::lock_guard lock(lock_);
     if (auto it = windows_.find(window); it != windows_.end()) {
         it->second.hidden = true;
+        it->second.kept = kept;
     }
 }
 
@@ -60,20 +62,21 @@ void ParkedWindows::revealing(xcb_window_t window) {
     ++ownMaps_[window];
 }
 
-bool ParkedWindows::mappedByAnother(xcb_window_t window) {
+std::optional<Point> ParkedWindows::mappedByAnother(xcb_window_t window) {
     std::lock_guard lock(lock_);
     if (auto own = ownMaps_.find(window); own != ownMaps_.end()) {
         if (--own->second == 0) {
             ownMaps_.erase(own);
         }
-        return false;
+        return std::nullopt;
     }
     auto it = windows_.find(window);
     if (it == windows_.end() || !it->second.hidden) {
-        return false;
+        return std::nullopt;
     }
+    Point kept = it->second.kept;
     windows_.erase(it);
-    return true;
+    return kept;
 }
 
 Point ParkedWindows::reported(xcb_window_t window, Point actual) {

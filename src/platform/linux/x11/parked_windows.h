@@ -25,18 +25,19 @@ public:
     void parked(xcb_window_t window, Point asked);
     void placed(xcb_window_t window);
 
-    /// The parked window was iconified to keep it out of sight.
-    void hid(xcb_window_t window);
+    /// The parked window was iconified to keep it out of sight; kept is the outer frame's
+    /// corner (root coordinates) where the window manager had kept it, to which it returns.
+    void hid(xcb_window_t window, Point kept);
     /// Whether a parked window was iconified by this program and not mapped since.
     bool hidden(xcb_window_t window);
     /// A hidden window is being placed: it is no longer parked, and the map notification its
     /// return brings is this program's own.
     void revealing(xcb_window_t window);
     /// For a client's map notification: whether another client brought back a window this
-    /// program hid (which then counts as placed), rather than this program's own return.
-    /// Notifications are read on another thread than the one that writes, often after the
-    /// window has been parked and hidden again.
-    bool mappedByAnother(xcb_window_t window);
+    /// program hid (which then counts as placed), rather than this program's own return; then
+    /// the corner it returns to (as given to hid). Notifications are read on another thread
+    /// than the one that writes, often after the window has been parked and hidden again.
+    std::optional<Point> mappedByAnother(xcb_window_t window);
 
     /// The position to report for a window found at actual (global coordinates): the one
     /// asked for while the window stays where the window manager put it after the park (the
@@ -49,6 +50,7 @@ private:
         Point asked;
         std::optional<Point> given;
         bool hidden = false;
+        Point kept;
     };
     std::mutex lock_;
     std::map<xcb_window_t, Entry> windows_;

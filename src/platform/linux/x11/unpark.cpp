@@ -45,22 +45,15 @@ bool unpark(const std::string& displayName) {
     }
     Deadline deadline = c.deadline();
     std::vector<std::pair<xcb_window_t, Rect>> marked;
-    std::vector<xcb_window_t> windowsMarked;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         if (auto frame = parkmark::read(c, cookies[i], deadline)) {
             marked.emplace_back(windows[i], *frame);
-            windowsMarked.push_back(windows[i]);
         }
     }
-    if (root.wm) {
-        // A park the window manager would not take off screen iconified the window: mapping
-        // it ends that state (whatever iconified it: a marked window belongs on screen).
-        for (const WindowFacts& f : desktop->facts().read(windowsMarked, factState)) {
-            if (f.exists && f.state.hidden) {
-                desktop->writer().reveal(f.id);
-            }
-        }
-    }
+    // A park the window manager would not take off screen iconified the window: taken as a
+    // hidden park here, the move below maps it again (whatever iconified it: a marked window
+    // belongs on screen), and the flush waits until it is back.
+    desktop->adoptHiddenParks();
     for (const auto& [window, frame] : marked) {
         const Monitor& home = homeOf(frame, root);
         Rect area = home.rect;

@@ -127,7 +127,7 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
     } else {
         return failed(ax::attributeUnsupported);
     }
-    desktop_.settle(deadline);
+    desktop_.settle(window, deadline);
     RootRequest rootRequest = desktop_.root().send(rootFacts);
     FactsRequest request = desktop_.facts().send({window}, facts);
     RootFacts root = desktop_.root().collect(rootRequest, deadline);
@@ -162,7 +162,7 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
     Rect outer = expanded(*f.client, decoration);
     Rect global = rootToGlobal(outer, root.primary());
     if (attribute == ax::position) {
-        return value(desktop_.parked().reported(window, global.origin()));
+        return value(desktop_.reportedOrigin(window, global.origin(), root.primary()));
     }
     return value(global.size());
 }

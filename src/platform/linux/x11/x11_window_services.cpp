@@ -55,8 +55,8 @@ Value X11WindowServices::windowList(std::uint32_t options, WindowNumber) {
             continue;
         }
         // A parked window iconified to keep it out of sight is still on screen for the
-        // system: at the position its park asked for.
-        bool parkedHidden = managed && desktop_.parked().hidden(f.id);
+        // system: at the position its park asked for; one coming back, where it was sent.
+        bool parkedHidden = managed && desktop_.hiddenByPark(f.id);
         bool shown = parkedHidden || (f.viewable && !f.state.hidden);
         if (onScreenOnly && (!shown || !onDesktop(f, root.currentDesktop))) {
             continue;
@@ -79,7 +79,8 @@ Value X11WindowServices::windowList(std::uint32_t options, WindowNumber) {
         }
         Rect bounds = rootToGlobal(outer, root.primary());
         if (parkedHidden) {
-            bounds = Rect(desktop_.parked().reported(f.id, bounds.origin()), bounds.size());
+            bounds =
+                Rect(desktop_.reportedOrigin(f.id, bounds.origin(), root.primary()), bounds.size());
         }
         entry.emplace(windowlist::bounds, rectDictionary(bounds));
         list.emplace_back(std::move(entry));
