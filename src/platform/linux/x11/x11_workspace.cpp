@@ -67,6 +67,9 @@ X11Workspace::X11Workspace(Desktop& desktop)
 
 void X11Workspace::appeared(ProcessId pid) {
     ClientTracker& tracker = desktop_.tracker();
+    if (pid == self_) {
+        return; // this program's own panels
+    }
     if (pid == tracker.activePid() || pid == lastActive_) {
         return; // its activation is reported
     }
