@@ -1,14 +1,18 @@
 // The engine on real X servers, where the faults it must survive live: a server that another
-// client keeps grabbed, and windows of background applications that close.
+// client keeps grabbed, windows of background applications that close, and applications
+// nothing activates.
 #include "engine/controller.h"
 #include "linux/backend_fixture.h"
 #include "linux/qt_loop.h"
 #include "linux/x11_desktop_driver.h"
 #include "support/temp_directory.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -118,6 +122,76 @@ TEST_P(EngineOnX11, AClosedWindowOfABackgroundApplicationLeavesTheCardOnScreen) 
     const Rect alone = slots().at(0);
     EXPECT_TRUE(driver->settleUntil([&] { return driver->actualFrame(front) == alone; }))
         << "the card was not laid out again";
+}
+
+TEST_P(EngineOnX11, ANewApplicationNothingActivatesGetsItsOwnCardAtOnce) {
+    DriverWindow front = driver->openApplication("Front", {100, 100, 400, 300});
+    start(1);
+    const Rect screen = driver->primaryFrame();
+    auto client = [&](std::vector<std::string> arguments) {
+        // Straight from the session: the driver's own shaping would move the window after the
+        // engine has placed it.
+        XSession::Client c = driver->session().client(arguments);
+        return DriverWindow{c.process != nullptr ? c.process->pid() : 0, c.window};
+    };
+    struct Case {
+        const char* what;
+        std::function<DriverWindow()> open;
+    };
+    std::vector<Case> cases = {
+        {"xclock",
+         [&] {
+             return driver->openProgram({"xclock", "-geometry", "200x200+600+100"});
+         }},
+        {"a client that takes no focus",
+         [&] {
+             return client({"--no-input", "--title", "Still", "--geometry", "300x200+300+400"});
+         }},
+    };
+    if (GetParam() == XSession::WindowManager::none) {
+        cases.push_back({"a client with no window manager to focus it", [&] {
+                             return client({"--title", "Plain", "--geometry", "300x200+700+400"});
+                         }});
+    }
+    // Only events reach the engine from here on: no refresh, command or activation of the test's.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DriverWindow opened = c.open();
+        ASSERT_NE(opened.number, 0u);
+        auto ownCard = [&] {
+            const Deck d = deck();
+            return std::any_of(d.cards.begin(), d.cards.end(), [&](const Card& card) {
+                return card.windows == std::vector{opened.number};
+            });
+        };
+        auto placed = [&] {
+            const Deck d = deck();
+            if (!ownCard() || !d.hasCurrent()) {
+                return false;
+            }
+            const Card& current = d.cards[static_cast<std::size_t>(d.current)];
+            const auto shown = controller->visible.find(controller->windows.activeSpace());
+            if (shown == controller->visible.end() ||
+                shown->second !=
+                    std::set<WindowNumber>(current.windows.begin(), current.windows.end())) {
+                return false;
+            }
+            if (current.windows == std::vector{opened.number}) {
+                return driver->actualFrame(opened) == slots().at(0);
+            }
+            // Parked: marked, and out of sight but for a corner (or iconified) where the window
+            // manager lets it go.
+            const std::optional<Rect> frame = driver->actualFrame(opened);
+            const std::optional<Rect> seen =
+                frame ? std::optional<Rect>(frame->intersection(screen)) : std::nullopt;
+            return !driver->probe().cardinals(opened.number, "_VESK_PARKED_FRAME").empty() &&
+                   (driver->keepsWindowsOnScreen() || !driver->probe().viewable(opened.number) ||
+                    (seen && seen->width * seen->height <= 100));
+        };
+        EXPECT_TRUE(driver->settleUntil(placed))
+            << "a card of its own: " << ownCard() << ", of " << deck().cards.size() << " cards";
+    }
+    EXPECT_TRUE(deck().cardIndex(front.number).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, EngineOnX11, ::testing::ValuesIn(allWindowManagers),

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace vesk::test {
 namespace {
@@ -161,6 +162,34 @@ TEST_P(IconSessionTest, AClientWithoutIconsIsDrawnWithTheThemedOrGenericIcon) {
     EXPECT_EQ(backend->desktop().icons().themeClass(*application->icon), "VeskPlain");
     QImage drawn = X11UiDesktop(backend->desktop()).icon(*application->icon);
     EXPECT_FALSE(drawn.isNull()) << "a generic application symbol at least";
+}
+
+TEST_P(IconSessionTest, AnIconPixmapHintedLaterIsFollowed) {
+    XSession::Client window = client({"--class", "vesk-hinted,VeskHinted"});
+    const pid_t pid = window.process->pid();
+    Workspace& workspace = backend->platform().workspace;
+    IconStore& store = backend->desktop().icons();
+    auto pixel = [&]() -> std::optional<std::uint32_t> {
+        auto application = workspace.application(pid);
+        if (!application || !application->icon) {
+            return std::nullopt;
+        }
+        auto image = store.image(*application->icon);
+        if (!image || image->pixels.empty()) {
+            return std::nullopt;
+        }
+        return image->pixels.front();
+    };
+    ASSERT_EQ(pixel(), std::nullopt) << "themed at first";
+    ASSERT_TRUE(
+        spinUntil([&] { return backend->desktop().tracker().pidOf(window.window).has_value(); }));
+    for (std::uint32_t rgb : {0xff0000u, 0x00ff00u}) {
+        std::ostringstream command;
+        command << "hint-icon " << std::hex << rgb;
+        ASSERT_EQ(window.process->command(command.str()), "ok");
+        EXPECT_TRUE(spinUntil([&] { return pixel() == (0xFF000000u | rgb); }))
+            << std::hex << "the icon shows " << pixel().value_or(0) << ", not " << rgb;
+    }
 }
 
 TEST_P(IconSessionTest, ManyIconChangesKeepMemoryFlat) {

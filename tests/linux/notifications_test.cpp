@@ -1,7 +1,9 @@
-// Accessibility observers and workspace notifications from real X events.
+// Accessibility observers and workspace notifications from real X events, new applications
+// announced included.
 #include "linux/backend_fixture.h"
 #include "platform/ax_names.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <unistd.h>
@@ -163,6 +165,10 @@ TEST_P(NotificationsTest, WorkspaceReportsActivationAndTermination) {
     XSession::Client a = client({"--geometry", "300x200+100+100"});
     XSession::Client b = client({"--geometry", "300x200+500+100"});
     settleFocus(b.window);
+    // Without a window manager a new client is announced as it is first tracked: the reports
+    // heard here are the activations that follow.
+    x11::ClientTracker& tracker = backend->desktop().tracker();
+    ASSERT_TRUE(spinUntil([&] { return tracker.pidOf(a.window) && tracker.pidOf(b.window); }));
     Workspace& workspace = backend->platform().workspace;
     Accessibility& ax = backend->platform().accessibility;
     std::vector<ProcessId> activated;
@@ -190,6 +196,79 @@ TEST_P(NotificationsTest, WorkspaceReportsActivationAndTermination) {
     EXPECT_TRUE(terminated.front().terminated);
     EXPECT_EQ(terminated.front().bundleIdentifier, "VeskTest");
     EXPECT_FALSE(workspace.application(gone).has_value());
+}
+
+TEST_P(NotificationsTest, ANewApplicationIsAnnouncedOnceWhetherOrNotItTakesTheFocus) {
+    Workspace& workspace = backend->platform().workspace;
+    Accessibility& ax = backend->platform().accessibility;
+    std::vector<ProcessId> activated;
+    Subscription heard = workspace.onApplicationActivated(
+        [&](const RunningApplication& app) { activated.push_back(app.pid); });
+    x11::ClientTracker& tracker = backend->desktop().tracker();
+    // A window that no one focuses, opened after a case, is announced once every event of the
+    // case has been drained: the server keeps their order.
+    auto marker = [&] {
+        XSession::Client m = client({"--no-input", "--geometry", "100x100+900+600"});
+        EXPECT_TRUE(spinUntil([&] {
+            return std::find(activated.begin(), activated.end(), m.process->pid()) !=
+                   activated.end();
+        })) << "the marker was not announced";
+        return m;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool announced;
+    };
+    // X-Resource names the process of a client that sets no _NET_WM_PID.
+    const bool resourcePids = backend->desktop().connection().hasResourceExtension();
+    const Case cases[] = {
+        {"a client that takes the focus", {}, true},
+        {"a client that takes no focus", {"--no-input"}, true},
+        {"a client that takes no focus and claims no pid",
+         {"--no-input", "--no-pid"},
+         resourcePids},
+        {"a dock (an accessory)", {"--no-input", "--type", "dock"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        activated.clear();
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--geometry", "300x200+100+100"});
+        XSession::Client opened = client(arguments);
+        settleFocus(opened.window);
+        // Tracked before the marker comes: in one drain the client list's order would decide.
+        ASSERT_TRUE(spinUntil([&] { return tracker.pidOf(opened.window).has_value(); }));
+        XSession::Client m = marker();
+        std::vector<ProcessId> expected;
+        if (c.announced) {
+            expected.push_back(opened.process->pid());
+        }
+        expected.push_back(m.process->pid());
+        EXPECT_EQ(activated, expected);
+        // The windows stay: a window that goes makes a window manager focus another one,
+        // a no-input window included (openbox, icewm).
+    }
+
+    // A known application's new window is its window-created notification, not an announcement.
+    XSession::Client known = client({"--no-input", "--geometry", "300x200+100+100"});
+    const ProcessId pid = known.process->pid();
+    ASSERT_TRUE(spinUntil(
+        [&] { return std::find(activated.begin(), activated.end(), pid) != activated.end(); }));
+    Recorder recorder;
+    auto observer = ax.createObserver(pid, recorder.callback());
+    ASSERT_NE(observer, nullptr);
+    ASSERT_EQ(observer->addNotification(ax.application(pid), ax::windowCreated), ax::success);
+    activated.clear();
+    std::string second = known.process->command("open");
+    ASSERT_FALSE(second.empty());
+    const Element created =
+        windowElement(pid, static_cast<std::uint32_t>(std::stoul(second, nullptr, 16)));
+    EXPECT_TRUE(spinUntil([&] { return recorder.has(created, ax::windowCreated); }))
+        << recorder.heard();
+    XSession::Client m = marker();
+    EXPECT_EQ(activated, (std::vector<ProcessId>{m.process->pid()}))
+        << "the second window was announced";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, NotificationsTest, ::testing::ValuesIn(allWindowManagers),

@@ -162,6 +162,37 @@ TEST(PropertyTest, WmHintsNameTheIconPixmapAndMaskByTheirFlags) {
     EXPECT_EQ(iconHintsFrom(text("abcdefghijklmnopqrstuvwxyz0123456789")), std::nullopt);
 }
 
+TEST(PropertyTest, OnlyAFalseInputHintWithoutTakeFocusRefusesTheFocus) {
+    const std::uint32_t inputFlag = 1u << 0;
+    const xcb_atom_t takeFocus = 300, deleteWindow = 301;
+    Property noInput = cardinals({inputFlag, 0, 1, 0, 0, 0, 0, 0, 0});
+    Property input = cardinals({inputFlag, 1, 1, 0, 0, 0, 0, 0, 0});
+    Property unflagged = cardinals({0, 0, 1, 0, 0, 0, 0, 0, 0}); // the field is not meant
+    Property withTakeFocus = cardinals({deleteWindow, takeFocus});
+    withTakeFocus.type = XCB_ATOM_ATOM;
+    Property deleteOnly = cardinals({deleteWindow});
+    deleteOnly.type = XCB_ATOM_ATOM;
+    Property takeFocusAsCardinal = cardinals({takeFocus}); // not an atom list
+    struct Case {
+        const char* what;
+        std::optional<Property> hints, protocols;
+        bool takes;
+    };
+    const Case cases[] = {
+        {"no hints", std::nullopt, std::nullopt, true},
+        {"input true", input, deleteOnly, true},
+        {"input false (xclock)", noInput, deleteOnly, false},
+        {"input false, no protocols", noInput, std::nullopt, false},
+        {"input false but takes WM_TAKE_FOCUS", noInput, withTakeFocus, true},
+        {"input false, WM_TAKE_FOCUS of another type", noInput, takeFocusAsCardinal, false},
+        {"the input flag not set", unflagged, std::nullopt, true},
+        {"hints too short", cardinals({inputFlag}), std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(takesFocusFrom(c.hints, c.protocols, takeFocus), c.takes) << c.what;
+    }
+}
+
 TEST(RootDecodeTest, DesktopsAreClampedAndTheWorkAreaIsTheCurrentOnes) {
     const auto area = cardinals({0, 0, 100, 100, 10, 20, 300, 400});
     EXPECT_EQ(desktopsFrom(cardinals({1}), cardinals({2}), area),

@@ -6,13 +6,16 @@
 //                    [--title-hex HEX] [--title-size BYTES] [--no-wm-name] [--type TYPE]
 //                    [--transient] [--modal] [--opacity N] [--extents L,R,T,B]
 //                    [--extents-short] [--icon W,H,PIXELS] [--pid N] [--no-pid] [--unmapped]
-//                    [--min W,H] [--fullscreen]
+//                    [--min W,H] [--fullscreen] [--no-input]
 //
+// --no-input sets WM_HINTS with a false input hint on its windows, as clients that never take
+// the focus do (xclock).
 // --min W,H asks for a minimum size and keeps it: a resize below it is undone at once, as
 // applications with a minimum size do.
 // --icon W,H,PIXELS sets one _NET_WM_ICON entry that claims W × H but holds PIXELS pixels.
 // Commands: "resize W H", "move X Y", "title TEXT", "unmap", "map", "destroy", "grab" (the
-// whole server: no other client is answered until "ungrab"), "ungrab", "open [INSTANCE,CLASS]" (a
+// whole server: no other client is answered until "ungrab"), "ungrab", "hint-icon RRGGBB"
+// (WM_HINTS names a new 16 × 16 icon pixmap of that colour), "open [INSTANCE,CLASS]" (a
 // second normal window, of the window's class or the one given; the answer is its id), "dialog" (a
 // transient dialog of the window; the answer is its id), "quit". Every other answer is "ok".
 #include <algorithm>
@@ -66,6 +69,28 @@ void roundTrip() {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+/// WM_HINTS with the input hint (true unless noInput) and, when given, an icon pixmap.
+void setHints(xcb_window_t w, bool noInput, xcb_pixmap_t icon) {
+    constexpr std::uint32_t inputHint = 1u << 0, iconPixmapHint = 1u << 2;
+    std::uint32_t hints[9] = {};
+    hints[0] = inputHint | (icon != XCB_PIXMAP_NONE ? iconPixmapHint : 0u);
+    hints[1] = noInput ? 0u : 1u;
+    hints[3] = icon;
+    set(w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, hints, 9);
+}
+
+/// A 16 × 16 pixmap of the screen's depth filled with rgb.
+xcb_pixmap_t filledPixmap(xcb_screen_t* screen, std::uint32_t rgb) {
+    xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, 16, 16);
+    xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &rgb);
+    xcb_rectangle_t all{0, 0, 16, 16};
+    xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+    xcb_free_gc(c, gc);
+    return pixmap;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +98,7 @@ int main(int argc, char** argv) {
     std::string instance = "vesktest", klass = "VeskTest";
     std::vector<std::uint8_t> title;
     bool haveTitle = false, wmName = true, transient = false, modal = false, noPid = false;
-    bool unmapped = false, extentsShort = false, fullscreen = false;
+    bool unmapped = false, extentsShort = false, fullscreen = false, noInput = false;
     std::string type;
     long opacity = -1, pid = -1;
     std::vector<std::uint32_t> extents, icon;
@@ -129,6 +154,8 @@ int main(int argc, char** argv) {
             std::sscanf(next().c_str(), "%u,%u", &minWidth, &minHeight);
         } else if (a == "--fullscreen") {
             fullscreen = true;
+        } else if (a == "--no-input") {
+            noInput = true;
         } else if (a == "--unmapped") {
             unmapped = true;
         }
@@ -202,6 +229,9 @@ int main(int argc, char** argv) {
     }
     if (!icon.empty()) {
         set(w, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, icon.data(), icon.size());
+    }
+    if (noInput) {
+        setHints(w, true, XCB_PIXMAP_NONE);
     }
     if (!unmapped) {
         xcb_map_window(c, w);
@@ -283,6 +313,12 @@ int main(int argc, char** argv) {
                 std::string rest;
                 std::getline(in >> std::ws, rest);
                 setTitle(w, std::vector<std::uint8_t>(rest.begin(), rest.end()), wmName);
+            } else if (command == "hint-icon") {
+                std::string rgb;
+                in >> rgb;
+                setHints(
+                    w, noInput,
+                    filledPixmap(screen, static_cast<std::uint32_t>(std::stoul(rgb, nullptr, 16))));
             } else if (command == "unmap") {
                 xcb_unmap_window(c, w);
             } else if (command == "map") {
@@ -306,6 +342,9 @@ int main(int argc, char** argv) {
                 set(other, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, otherClass.data(),
                     otherClass.size());
                 setTitle(other, title, wmName);
+                if (noInput) {
+                    setHints(other, true, XCB_PIXMAP_NONE);
+                }
                 xcb_map_window(c, other);
                 roundTrip();
                 std::printf("0x%x\n", other);

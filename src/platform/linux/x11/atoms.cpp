@@ -15,6 +15,8 @@ constexpr std::pair<const char*, Member> names[] = {
     {"UTF8_STRING", &Atoms::utf8String},
     {"WM_STATE", &Atoms::wmState},
     {"WM_CHANGE_STATE", &Atoms::wmChangeState},
+    {"WM_PROTOCOLS", &Atoms::wmProtocols},
+    {"WM_TAKE_FOCUS", &Atoms::wmTakeFocus},
     {"_NET_SUPPORTED", &Atoms::netSupported},
     {"_NET_SUPPORTING_WM_CHECK", &Atoms::netSupportingWmCheck},
     {"_NET_CLIENT_LIST", &Atoms::netClientList},

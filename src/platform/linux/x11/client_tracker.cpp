@@ -80,7 +80,7 @@ void ClientTracker::rescan(bool report) {
     for (xcb_window_t w : added) {
         selectClientEvents(w);
     }
-    for (const WindowFacts& f : facts_.read(added, factGeometry | factPid | describedFacts)) {
+    for (const WindowFacts& f : facts_.read(added, trackedFacts | describedFacts)) {
         // A client the server did not describe in time stays untracked until the retry.
         rescanOwed_ = rescanOwed_ || f.timedOut;
         if (f.exists) {
@@ -98,6 +98,7 @@ void ClientTracker::drained() {
     if (std::exchange(activeMayHaveChanged_, false)) {
         refreshActive(true);
     }
+    reportAppeared();
 }
 
 void ClientTracker::retry() {
@@ -106,6 +107,17 @@ void ClientTracker::retry() {
     }
     if (activeOwed_) {
         refreshActive(true);
+    }
+    reportAppeared();
+}
+
+void ClientTracker::reportAppeared() {
+    // After the active window is read, so that a listener can tell whether the new process is
+    // already the active one.
+    for (ProcessId pid : std::exchange(appeared_, {})) {
+        if (byProcess_.count(pid) != 0) {
+            applicationAppeared.fire(pid);
+        }
     }
 }
 
@@ -120,8 +132,13 @@ void ClientTracker::track(const WindowFacts& f, bool report) {
     client.facts.icon.reset();
     clients_[f.id] = client;
     if (client.pid != 0) {
+        auto& own = byProcess_[client.pid];
+        if (own.empty() && report &&
+            std::find(appeared_.begin(), appeared_.end(), client.pid) == appeared_.end()) {
+            appeared_.push_back(client.pid);
+        }
         firstSeen_.emplace(client.pid, client.order);
-        byProcess_[client.pid].push_back(f.id);
+        own.push_back(f.id);
     }
     if (report && client.pid != 0) {
         windowAppeared.fire(f.id, client.pid);
@@ -204,6 +221,8 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
         } else if (auto it = clients_.find(e->window); it != clients_.end()) {
             if (e->atom == atoms_.netWmIcon) {
                 iconChanged.fire(e->window);
+            } else if (e->atom == XCB_ATOM_WM_HINTS) {
+                iconHintsChanged.fire(e->window);
             } else if (describes(e->atom)) {
                 it->second.stale = true;
             }

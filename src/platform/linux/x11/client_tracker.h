@@ -28,6 +28,8 @@ public:
     /// The facts each tracked client is described by (class, title, type, state), read once
     /// and again only after the client changed one of them.
     static constexpr std::uint32_t describedFacts = factClass | factTitle | factType | factState;
+    /// The facts read once, when a client is first tracked, besides the described ones.
+    static constexpr std::uint32_t trackedFacts = factGeometry | factPid | factFocus;
 
     /// Selects the root's events and takes the first inventory (which reports nothing).
     void start();
@@ -55,10 +57,15 @@ public:
     Signal<std::optional<xcb_window_t>, std::optional<ProcessId>> activeChanged;
     /// The current desktop or the number of desktops changed.
     Signal<> desktopChanged;
+    /// The first client window of a process came (a process that had none), reported once the
+    /// drain that found it has also read the active window.
+    Signal<ProcessId> applicationAppeared;
     /// The last client window of a process went.
     Signal<ProcessId> applicationGone;
-    /// A client's icon changed.
+    /// A client's _NET_WM_ICON changed.
     Signal<xcb_window_t> iconChanged;
+    /// A client's WM_HINTS changed (its icon pixmap, or only its other hints).
+    Signal<xcb_window_t> iconHintsChanged;
     /// A child of the root (a top-level or frame window, any client's) was mapped, moved or
     /// restacked, and may now stand over windows that were above it.
     Signal<xcb_window_t> topLevelRestacked;
@@ -78,6 +85,8 @@ public:
     /// one batch for clients that changed them since.
     std::vector<std::optional<WindowFacts>> described(const std::vector<xcb_window_t>& windows);
     std::optional<xcb_window_t> activeWindow() const { return active_; }
+    /// True when an EWMH window manager runs (its client list is followed).
+    bool managed() const { return managed_; }
     std::optional<ProcessId> activePid() const;
 
     /// The top-level window that holds the input focus (focusedTopLevel).
@@ -96,6 +105,8 @@ private:
     void rescan(bool report);
     void refreshActive(bool report);
     void track(const WindowFacts& facts, bool report);
+    /// Reports the processes whose first window came since the last call.
+    void reportAppeared();
     void forget(xcb_window_t window, bool destroyed);
     void selectClientEvents(xcb_window_t window);
     bool describes(xcb_atom_t atom) const;
@@ -114,6 +125,7 @@ private:
     /// The clients of each process, in the order they were first tracked.
     std::map<ProcessId, std::vector<xcb_window_t>> byProcess_;
     std::map<ProcessId, std::uint64_t> firstSeen_;
+    std::vector<ProcessId> appeared_;
     std::uint64_t order_ = 0;
     std::optional<xcb_window_t> active_;
 };

@@ -244,4 +244,21 @@ std::optional<IconHints> iconHintsFrom(const std::optional<Property>& property) 
     return hints;
 }
 
+bool takesFocusFrom(const std::optional<Property>& hints, const std::optional<Property>& protocols,
+                    xcb_atom_t takeFocus) {
+    constexpr std::uint32_t inputHint = 1u << 0;
+    if (protocols && protocols->type == XCB_ATOM_ATOM) {
+        for (std::uint32_t atom : items32(*protocols)) {
+            if (atom == takeFocus && takeFocus != XCB_ATOM_NONE) {
+                return true;
+            }
+        }
+    }
+    if (!hints) {
+        return true;
+    }
+    auto items = items32(*hints);
+    return items.size() < 2 || !(items[0] & inputHint) || items[1] != 0;
+}
+
 } // namespace vesk::x11

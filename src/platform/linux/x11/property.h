@@ -93,4 +93,10 @@ struct IconHints {
 /// missing, short, or names no pixmap.
 std::optional<IconHints> iconHintsFrom(const std::optional<Property>& property);
 
+/// Whether a client can be given the input focus, from WM_HINTS and WM_PROTOCOLS: only one
+/// whose input hint says false and that does not take WM_TAKE_FOCUS cannot (a missing hint
+/// counts as true, as window managers take it).
+bool takesFocusFrom(const std::optional<Property>& hints, const std::optional<Property>& protocols,
+                    xcb_atom_t takeFocus);
+
 } // namespace vesk::x11

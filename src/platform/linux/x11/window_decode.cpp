@@ -44,6 +44,9 @@ void decodeWindowProperties(const WindowProperties& p, std::uint32_t facts, cons
         f.icon = iconFrom(p.icon);
         f.iconHints = iconHintsFrom(p.hints);
     }
+    if (facts & factFocus) {
+        f.takesFocus = takesFocusFrom(p.hints, p.protocols, a.wmTakeFocus);
+    }
 }
 
 std::optional<WindowType> windowTypeFrom(const std::vector<std::uint32_t>& atoms, const Atoms& n) {

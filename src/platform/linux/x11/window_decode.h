@@ -11,13 +11,13 @@ namespace vesk::x11 {
 /// asked for.
 struct WindowProperties {
     std::optional<Property> type, transient, state, desktop, extents, opacity, netPid, wmClass,
-        netName, wmName, icon, hints;
+        netName, wmName, icon, hints, protocols;
 };
 
 /// Fills the facts named by `facts` that properties carry: type and transient-for, state,
 /// desktop, frame extents, opacity, the claimed pid (only when `facts.pid` is still empty: the
-/// X-Resource extension knows better), class, title, icon and icon hints. Other facts are left
-/// as they are.
+/// X-Resource extension knows better), class, title, icon and icon hints, and whether the client
+/// takes the focus. Other facts are left as they are.
 void decodeWindowProperties(const WindowProperties& properties, std::uint32_t facts,
                             const Atoms& atoms, WindowFacts& f);
 

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint32_t maxIconItems = 1u << 18; // 1 MiB: a full set of icons up to 256 × 256
 constexpr std::uint32_t textItems = (maxTextBytes + 4) / 4;
+constexpr std::uint32_t maxProtocolItems = 32;
 
 } // namespace
 
@@ -21,7 +22,7 @@ struct FactCookies {
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
     xcb_get_property_cookie_t type{}, transient{}, state{}, desktop{}, extents{}, opacity{},
-        netPid{}, wmClass{}, netName{}, wmName{}, icon{}, hints{};
+        netPid{}, wmClass{}, netName{}, wmName{}, icon{}, hints{}, protocols{};
     xcb_res_query_client_ids_cookie_t pid{};
 };
 
@@ -177,7 +178,12 @@ FactsRequest FactsReader::send(const std::vector<xcb_window_t>& windows, std::ui
         }
         if (facts & factIcon) {
             k.icon = property(c, w, a.netWmIcon, maxIconItems);
+        }
+        if (facts & (factIcon | factFocus)) {
             k.hints = property(c, w, XCB_ATOM_WM_HINTS, 9);
+        }
+        if (facts & factFocus) {
+            k.protocols = property(c, w, a.wmProtocols, maxProtocolItems);
         }
     }
     c.flush();
@@ -235,7 +241,8 @@ std::vector<WindowFacts> FactsReader::collect(FactsRequest& request, Deadline de
         read(factTitle, p.netName, k.netName);
         read(factTitle, p.wmName, k.wmName);
         read(factIcon, p.icon, k.icon);
-        read(factIcon, p.hints, k.hints);
+        read(factIcon | factFocus, p.hints, k.hints);
+        read(factFocus, p.protocols, k.protocols);
         decodeWindowProperties(p, facts, a, f);
         take.finish();
     }

@@ -56,7 +56,8 @@ enum Fact : std::uint32_t {
     factPid = 1u << 7,
     factClass = 1u << 8,
     factTitle = 1u << 9,
-    factIcon = 1u << 10, ///< _NET_WM_ICON and the WM_HINTS icon pixmap
+    factIcon = 1u << 10,  ///< _NET_WM_ICON and the WM_HINTS icon pixmap
+    factFocus = 1u << 11, ///< the input hint of WM_HINTS and WM_PROTOCOLS
 };
 
 /// Facts of one window. `exists` is false when the window vanished (a reply said it is not a
@@ -84,6 +85,9 @@ struct WindowFacts {
     std::optional<std::string> title;
     std::optional<IconImage> icon;
     std::optional<IconHints> iconHints;
+    /// False for a client that asks never to be given the input focus (its input hint is
+    /// false and it does not take WM_TAKE_FOCUS): no window manager activates it.
+    bool takesFocus = true;
 };
 
 struct FactCookies;

@@ -50,14 +50,44 @@ X11Workspace::X11Workspace(Desktop& desktop)
         }
         terminated_.fire(app);
     });
-    iconChanged_ = desktop_.tracker().iconChanged.connect([this](xcb_window_t window) {
+    appeared_ = tracker.applicationAppeared.connect([this](ProcessId pid) { appeared(pid); });
+    iconChanged_ = tracker.iconChanged.connect([this](xcb_window_t window) {
         if (auto pid = desktop_.tracker().pidOf(window)) {
+            forgetIcon(*pid);
+        }
+    });
+    iconHintsChanged_ = tracker.iconHintsChanged.connect([this](xcb_window_t window) {
+        // Hints change for other reasons too (a terminal's bell sets the urgency): only an icon
+        // that could come from them is read again.
+        if (auto pid = desktop_.tracker().pidOf(window); pid && netIcons_.count(*pid) == 0) {
             forgetIcon(*pid);
         }
     });
 }
 
+void X11Workspace::appeared(ProcessId pid) {
+    ClientTracker& tracker = desktop_.tracker();
+    if (pid == self_) {
+        return; // this program's own panels
+    }
+    if (pid == tracker.activePid() || pid == lastActive_) {
+        return; // its activation is reported
+    }
+    if (tracker.managed()) {
+        for (const auto& f : tracker.described(tracker.windowsOf(pid))) {
+            if (f && f->takesFocus) {
+                return; // the window manager activates it
+            }
+        }
+    }
+    auto app = application(pid);
+    if (app && app->activationPolicy == ActivationPolicy::regular) {
+        activated_.fire(*app);
+    }
+}
+
 void X11Workspace::forgetIcon(ProcessId pid) {
+    netIcons_.erase(pid);
     if (auto it = icons_.find(pid); it != icons_.end()) {
         if (it->second) {
             desktop_.icons().release(*it->second);
@@ -185,7 +215,9 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
         if (icons_.count(pid) == 0 && !timedOut) {
             // Many clients (xterm) only hint a pixmap; without either, the desktop's icon theme
             // is asked by class when the icon is drawn.
-            if (!best && hinted) {
+            if (best) {
+                netIcons_.insert(pid);
+            } else if (hinted) {
                 best = readIconPixmap(desktop_.connection(), *hinted, deadline);
             }
             icons_[pid] = best ? desktop_.icons().add(std::move(*best))

@@ -5,6 +5,7 @@
 #include "platform/workspace.h"
 
 #include <map>
+#include <set>
 
 namespace vesk::x11 {
 
@@ -13,9 +14,13 @@ namespace vesk::x11 {
 /// the tracker sees its last client window go. Its bundle identifier is the class part of
 /// WM_CLASS of its first window that has one (first tracked, so stacking never renames it), its
 /// icon the largest _NET_WM_ICON of its windows, else a window's WM_HINTS icon pixmap, else the
-/// icon theme's icon for its class. It
-/// is regular when one of its windows is a normal or dialog window, an accessory otherwise (docks,
-/// panels) and always for this program itself. The frontmost application owns the active window.
+/// icon theme's icon for its class; changes of either property are followed. It is regular when
+/// one of its windows is a normal or dialog window, an accessory otherwise (docks, panels) and
+/// always for this program itself. The frontmost application owns the active window.
+/// A regular application that appears is announced as activated, as other desktops activate an
+/// application they launch, when nothing else would announce it: without a window manager (no
+/// one focuses a new window), or when its first window takes no focus (xclock), which no window
+/// manager activates.
 /// Active-space changes are changes of the current EWMH desktop; X has no wake notice, so "did
 /// wake" never fires. Main thread.
 class X11Workspace final : public Workspace {
@@ -42,15 +47,19 @@ private:
     std::optional<RunningApplication> application(ProcessId pid, Deadline deadline);
     /// Drops the icon kept for pid, releasing its image.
     void forgetIcon(ProcessId pid);
+    /// Announces a new application that no activation will announce.
+    void appeared(ProcessId pid);
 
     Desktop& desktop_;
     ProcessId self_;
     std::map<ProcessId, std::optional<Image>> icons_;
+    /// The applications whose kept icon is a _NET_WM_ICON, which no WM_HINTS change replaces.
+    std::set<ProcessId> netIcons_;
     std::map<ProcessId, std::optional<std::string>> bundles_;
     std::optional<ProcessId> lastActive_;
     Signal<const RunningApplication&> activated_;
     Signal<const RunningApplication&> terminated_;
-    Subscription activeChanged_, gone_, iconChanged_;
+    Subscription activeChanged_, appeared_, gone_, iconChanged_, iconHintsChanged_;
 };
 
 } // namespace vesk::x11
