@@ -177,12 +177,16 @@ class VeskEnd : public VeskSession, public ::testing::WithParamInterface<int> {}
 TEST_P(VeskEnd, ASignalBringsEveryWindowBackAndARestartRegroupsThem) {
     const std::uint32_t one = xterm("one");
     const std::uint32_t two = xterm("two");
-    // Another toolkit's window: a new application's window is found when it is activated, and
-    // xclock's never is (it takes no focus), so it is there before the program starts.
-    const std::uint32_t three = open({"xclock"});
-    const std::vector<std::uint32_t> all{one, two, three};
-    ASSERT_TRUE(one != 0 && two != 0 && three != 0);
+    ASSERT_TRUE(one != 0 && two != 0);
     startVesk();
+    // Another toolkit's window, of an application that never takes the input focus: it gets a
+    // card at once, on screen or behind the current one, and merge takes it in.
+    const std::uint32_t three = open({"xclock"});
+    ASSERT_NE(three, 0u);
+    const std::vector<std::uint32_t> all{one, two, three};
+    ASSERT_TRUE(test::waitUntil([&] {
+        return onScreen({two}, Arrangement::full, all) || onScreen({three}, Arrangement::full, all);
+    })) << "xclock got no card";
     command("merge");
     std::vector<std::uint32_t> pair;
     test::waitUntil([&] {
