@@ -18,6 +18,8 @@
 
 namespace vesk {
 
+class ParkBatch;
+
 /// Which windows are managed, which space and screen they are on, and the writer queue that
 /// moves them.
 ///
@@ -157,6 +159,8 @@ private:
     std::optional<Screen> screenCovering(const Rect& rect) const;
     std::optional<Screen> screenOfElement(const Element& window) const;
     std::vector<Rect> otherScreenFrames(const std::vector<Screen>& screens, double top) const;
+    /// Queues a job other than a park on the writer; parks asked for later start a new batch.
+    void queue(std::function<void()> job);
 
     Platform platform_;
     Connection connection_ = 0;
@@ -165,6 +169,9 @@ private:
     std::unordered_map<WindowNumber, double> rejected_;
     /// Shared with queued drain jobs, which may outlive a call but never the queue.
     std::shared_ptr<LatestFrames> latest_;
+    /// The parks of the last job queued, while it was a park job: later parks join them until
+    /// the job starts or another job is queued.
+    std::shared_ptr<ParkBatch> openParks_;
     /// Declared last so that it goes first: no job outlives the state it was given.
     std::unique_ptr<SerialQueue> writer_;
 };

@@ -47,23 +47,45 @@ void runDrain(Accessibility& ax, LatestFrames& latest, WindowNumber window,
     }
 }
 
-void runPark(Accessibility& ax, Log& log, SerialQueue& writer, const ParkJob& job) {
-    for (long attempt = 0; attempt < parkAttempts; ++attempt) {
+namespace {
+
+/// With no other screen both corners score nothing and the first wins whatever the size: the
+/// read would cost a round trip for nothing.
+Size parkSize(Accessibility& ax, const ParkJob& job) {
+    if (job.others.empty()) {
+        return unknownParkSize;
+    }
+    return readSize(ax, job.element).value_or(unknownParkSize);
+}
+
+} // namespace
+
+void runParks(Accessibility& ax, Log& log, SerialQueue& writer, std::vector<ParkJob> jobs) {
+    for (long attempt = 0; attempt < parkAttempts && !jobs.empty(); ++attempt) {
         if (attempt > 0) {
             writer.sleep(parkRetryDelay);
         }
-        const Size size = readSize(ax, job.element).value_or(unknownParkSize);
-        const Point target = parkTarget(job.display, job.others, size);
-        const AxStatus status = writePosition(ax, job.element, target);
-        auto back = readPosition(ax, job.element);
-        if (back && std::fabs(back->x - target.x) < parkTolerance) {
-            return;
+        std::vector<Point> targets;
+        for (const ParkJob& job : jobs) {
+            targets.push_back(parkTarget(job.display, job.others, parkSize(ax, job)));
         }
-        log.log(logSubsystem, logcategory::windows, LogLevel::error,
-                formatted("park %u attempt %ld: AX %d", job.window, attempt, status));
-        if (status == ax::invalidUIElement) {
-            return; // the window is gone: another attempt cannot help
+        std::vector<AxStatus> statuses;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            statuses.push_back(writePosition(ax, jobs[i].element, targets[i]));
         }
+        std::vector<ParkJob> failed;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            auto back = readPosition(ax, jobs[i].element);
+            if (back && std::fabs(back->x - targets[i].x) < parkTolerance) {
+                continue;
+            }
+            log.log(logSubsystem, logcategory::windows, LogLevel::error,
+                    formatted("park %u attempt %ld: AX %d", jobs[i].window, attempt, statuses[i]));
+            if (statuses[i] != ax::invalidUIElement) {
+                failed.push_back(std::move(jobs[i])); // a window that is gone is not tried again
+            }
+        }
+        jobs = std::move(failed);
     }
 }
 

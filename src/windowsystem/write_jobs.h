@@ -52,9 +52,13 @@ void runPlacement(Accessibility& ax, const PlacementJob& job);
 void runDrain(Accessibility& ax, LatestFrames& latest, WindowNumber window,
               LatestFrames::Round round, const Element& element);
 
-/// Up to three attempts to park, pausing the writer between them and logging each failure; a
-/// window that no longer exists gets no further attempt.
-void runPark(Accessibility& ax, Log& log, SerialQueue& writer, const ParkJob& job);
+/// Parks every window of `jobs` with up to three attempts each. An attempt writes the positions
+/// of all windows still to park before it reads any of them back, so a backend that must wait
+/// for the window manager before a read waits once per attempt, not once per window. Only the
+/// windows that failed are tried again, after one pause of the writer; each failure is logged.
+/// A window that no longer exists gets no further attempt. A window's size is read only where
+/// another screen could make it choose the other corner.
+void runParks(Accessibility& ax, Log& log, SerialQueue& writer, std::vector<ParkJob> jobs);
 
 /// Raise, main, frontmost, in that order. Results are ignored.
 void runFocus(Accessibility& ax, const FocusJob& job);
