@@ -133,6 +133,31 @@ TEST_P(AccessibilityTest, RaisesAndActivatesWindows) {
     EXPECT_EQ(ax.copyAttribute(a, ax::main).value.asBool(), false);
 }
 
+TEST_P(AccessibilityTest, FrontmostRightAfterMainOfTheSameWindowAsksForNothingMore) {
+    XSession::Client first = client({"--geometry", "300x200+100+100"});
+    XSession::Client second = client({"--geometry", "300x200+150+150"});
+    settleFocus(second.window);
+    Accessibility& ax = backend->platform().accessibility;
+    x11::WmSync& sync = backend->desktop().sync();
+    const bool managed = GetParam() != XSession::WindowManager::none;
+    Element a = windowElement(first);
+    Element application = ax.application(first.process->pid());
+
+    // A focus: raise, main, frontmost. The activation's time stamp is asked for once.
+    EXPECT_EQ(ax.performAction(a, ax::raise), ax::success);
+    std::uint64_t before = sync.waits();
+    EXPECT_EQ(ax.setAttribute(a, ax::main, Value(true)), ax::success);
+    EXPECT_EQ(ax.setAttribute(application, ax::frontmost, Value(true)), ax::success);
+    EXPECT_EQ(sync.waits() - before, managed ? 1u : 0u);
+    EXPECT_TRUE(waitUntil([&] { return probe->activeWindow() == first.window; }));
+
+    // With another request of this program in between, frontmost activates again.
+    EXPECT_EQ(ax.setAttribute(windowElement(second), ax::main, Value(true)), ax::success);
+    EXPECT_TRUE(waitUntil([&] { return probe->activeWindow() == second.window; }));
+    EXPECT_EQ(ax.setAttribute(application, ax::frontmost, Value(true)), ax::success);
+    EXPECT_TRUE(waitUntil([&] { return probe->activeWindow() == first.window; }));
+}
+
 TEST_P(AccessibilityTest, FailsCleanlyOnAWindowThatVanished) {
     XSession::Client c = client({});
     Element w = windowElement(c);

@@ -113,6 +113,8 @@ bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
         parkmark::clear(c, atoms_, window);
         c.flush();
         parked_.placed(window);
+        std::lock_guard lock(lock_);
+        unverifiedParks_.erase(window);
         return true;
     }
     if (!parkmark::read(c, mark, deadline)) {
@@ -126,7 +128,10 @@ bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
     writer_.lower(window, context);
     parked_.parked(window, origin);
     if (context.managed && !parked_.hidden(window)) {
-        hideIfKeptOnScreen(window, root, deadline);
+        // Whether the window manager kept part of it on screen shows at the next read, which
+        // waits for the window manager anyway: parks written together then share one wait.
+        std::lock_guard lock(lock_);
+        unverifiedParks_.insert(window);
     }
     return true;
 }
@@ -156,11 +161,16 @@ bool Desktop::iconifyHides(Deadline deadline) {
     return hides;
 }
 
-void Desktop::hideIfKeptOnScreen(xcb_window_t window, const Rect& root, Deadline deadline) {
-    settle(deadline);
-    WindowFacts f = facts_.read(window, factGeometry | factExtents, deadline);
-    auto frame = frameFor(f, true, deadline);
-    if (frame && !ParkedWindows::isParkFrame(*frame, root) && iconifyHides(deadline)) {
+void Desktop::verifyPark(xcb_window_t window, const Rect& frame, Deadline deadline) {
+    {
+        std::lock_guard lock(lock_);
+        if (unverifiedParks_.erase(window) == 0) {
+            return;
+        }
+    }
+    const xcb_screen_t& screen = connection_->screen();
+    Rect root(0, 0, screen.width_in_pixels, screen.height_in_pixels);
+    if (!ParkedWindows::isParkFrame(frame, root) && iconifyHides(deadline)) {
         writer_.iconify(window);
         parked_.hid(window);
     }

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace vesk::x11 {
@@ -57,13 +58,18 @@ public:
     /// window: it is marked with the frame it had (unless a mark is there already, left by an
     /// earlier park), moved and put at the bottom of the stack, where the windows on screen
     /// cover whatever a window manager keeps on screen. Where the window manager did keep part
-    /// of it on screen (read back at once), the window is iconified too; it still counts as on
-    /// screen at the parked position for the window list. Any other move places it (mapping
-    /// it again first when it was iconified) and removes the mark. False when the window is
-    /// gone or does not answer. Reads wait until deadline.
+    /// of it on screen (found by the next read of its geometry, `verifyPark`), the window is
+    /// iconified too; it still counts as on screen at the parked position for the window list. Any
+    /// other move places it (mapping it again first when it was iconified) and removes the mark.
+    /// False when the window is gone or does not answer. Reads wait until deadline.
     bool move(xcb_window_t window, Point origin, Deadline deadline);
     /// Resizes a window's outer frame, first clearing the states that would keep it in place.
     bool resize(xcb_window_t window, Size outer, Deadline deadline);
+
+    /// Called by each read of a window's geometry, after settling, with the outer frame found
+    /// (root coordinates): the first read after a park under a window manager iconifies the
+    /// window when the window manager kept more than a pixel of it on screen.
+    void verifyPark(xcb_window_t window, const Rect& frame, Deadline deadline);
 
     ParkedWindows& parked() { return parked_; }
     /// Takes the marked windows a window manager holds iconified (parked by an instance that is
@@ -128,9 +134,6 @@ public:
     static std::uint32_t displayNumber(const Monitor& monitor) { return monitor.name; }
 
 private:
-    /// Iconifies a window just parked when the window manager kept more than a pixel of its
-    /// frame on root (a barrier and a read).
-    void hideIfKeptOnScreen(xcb_window_t window, const Rect& root, Deadline deadline);
     /// Whether the window manager running can hide parks by iconifying (asked once per window
     /// manager).
     bool iconifyHides(Deadline deadline);
@@ -154,6 +157,8 @@ private:
     ParkedWindows parked_;
     std::mutex lock_;
     std::map<xcb_window_t, KnownGeometry> geometries_;
+    /// Parked under a window manager and not read since.
+    std::set<xcb_window_t> unverifiedParks_;
     std::map<xcb_atom_t, std::string> atomNames_;
     std::optional<std::pair<xcb_window_t, bool>> iconifying_;
     Subscription clientMapped_;

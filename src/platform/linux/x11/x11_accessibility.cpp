@@ -160,6 +160,9 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
     Decoration decoration = desktop_.decorationFor(f, managed, deadline);
     desktop_.noteGeometry(window, decoration, f.client->size());
     Rect outer = expanded(*f.client, decoration);
+    if (managed) {
+        desktop_.verifyPark(window, outer, deadline);
+    }
     Rect global = rootToGlobal(outer, root.primary());
     if (attribute == ax::position) {
         return value(desktop_.parked().reported(window, global.origin()));
@@ -265,6 +268,9 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
             if (it != lastMain_.end()) {
                 target = it->second;
             }
+            if (target && lastActivation_ == std::pair(*target, desktop_.sync().requests())) {
+                return ax::success; // its window was made active by the last request
+            }
         }
         AxStatus status = ax::success;
         if (!target || !desktop_.facts().read(*target, factAttributes, deadline).exists) {
@@ -302,6 +308,7 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
         desktop_.writer().activate(*window, desktop_.writeContext());
         std::lock_guard lock(lock_);
         lastMain_[element.pid] = *window;
+        lastActivation_ = std::pair(*window, desktop_.sync().requests());
         return ax::success;
     }
     return ax::attributeUnsupported;

@@ -54,6 +54,9 @@ private:
     std::mutex lock_;
     /// The window last made main in each application, for "AXFrontmost".
     std::map<ProcessId, xcb_window_t> lastMain_;
+    /// The window the last "AXMain" activated, and the requests noted by then: an
+    /// "AXFrontmost" for it with no request in between would ask for the same again.
+    std::optional<std::pair<xcb_window_t, std::uint64_t>> lastActivation_;
 };
 
 } // namespace vesk::x11
