@@ -69,13 +69,17 @@ void runParks(Accessibility& ax, Log& log, SerialQueue& writer, std::vector<Park
         for (const ParkJob& job : jobs) {
             targets.push_back(parkTarget(job.display, job.others, parkSize(ax, job)));
         }
-        std::vector<AxStatus> statuses;
+        std::vector<std::pair<Element, Point>> moves;
+        std::vector<Element> elements;
         for (std::size_t i = 0; i < jobs.size(); ++i) {
-            statuses.push_back(writePosition(ax, jobs[i].element, targets[i]));
+            moves.emplace_back(jobs[i].element, targets[i]);
+            elements.push_back(jobs[i].element);
         }
+        const std::vector<AxStatus> statuses = writePositions(ax, moves);
+        const std::vector<std::optional<Point>> backs = readPositions(ax, elements);
         std::vector<ParkJob> failed;
         for (std::size_t i = 0; i < jobs.size(); ++i) {
-            auto back = readPosition(ax, jobs[i].element);
+            const std::optional<Point>& back = backs[i];
             if (back && std::fabs(back->x - targets[i].x) < parkTolerance) {
                 continue;
             }

@@ -80,43 +80,89 @@ bool Desktop::prepareWrite(xcb_window_t window, const WriteContext& context, std
 }
 
 bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
+    return moveAll({{window, origin}}, deadline).front();
+}
+
+std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Point>>& moves,
+                                   Deadline deadline) {
     WriteContext context = writeContext();
-    auto known = geometry(window, deadline);
-    if (!known) {
-        return false;
-    }
     const xcb_screen_t& screen = connection_->screen();
     Rect root(0, 0, screen.width_in_pixels, screen.height_in_pixels);
-    Size outer = expanded(Rect(Point{0, 0}, known->client), known->decoration).size();
-    bool parking =
-        ParkedWindows::isParkFrame(Rect(globalToRoot(origin, context.primary), outer), root);
-    // The mark and the frame it would hold come in the same round trip as the state.
     Connection& c = *connection_;
-    xcb_get_property_cookie_t mark{};
-    if (parking) {
-        mark = parkmark::ask(c, atoms_, window);
-    }
-    WindowFacts f;
-    if (!prepareWrite(window, context, parking ? factGeometry | factExtents : 0, f, deadline)) {
-        if (parking) {
-            xcb_discard_reply(c.raw(), mark.sequence);
+    struct Move {
+        std::optional<KnownGeometry> known;
+        bool parking = false;
+        xcb_get_property_cookie_t mark{};
+    };
+    std::vector<Move> prepared(moves.size());
+    std::vector<xcb_window_t> asked;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto& [window, origin] = moves[i];
+        Move& m = prepared[i];
+        m.known = geometry(window, deadline);
+        if (!m.known) {
+            continue;
         }
-        return false;
-    }
-    if (!parking) {
-        if (parked_.hidden(window)) {
-            // Back from the iconified state first; the window manager then takes the move.
-            parked_.revealing(window);
-            writer_.reveal(window);
+        Size outer = expanded(Rect(Point{0, 0}, m.known->client), m.known->decoration).size();
+        m.parking =
+            ParkedWindows::isParkFrame(Rect(globalToRoot(origin, context.primary), outer), root);
+        if (m.parking) {
+            m.mark = parkmark::ask(c, atoms_, window);
         }
-        writer_.move(window, origin, known->client, context);
-        parkmark::clear(c, atoms_, window);
-        c.flush();
-        parked_.placed(window);
-        std::lock_guard lock(lock_);
-        unverifiedParks_.erase(window);
-        return true;
+        asked.push_back(window);
     }
+    // The states of all windows, and for parks the marks and the frames they would hold, in
+    // one round trip.
+    FactsRequest request = facts_.send(asked, factState | factGeometry | factExtents);
+    std::vector<WindowFacts> facts = facts_.collect(request, deadline);
+    std::vector<bool> done(moves.size(), false);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto& [window, origin] = moves[i];
+        const Move& m = prepared[i];
+        if (!m.known) {
+            continue;
+        }
+        const WindowFacts& f = facts[next++];
+        if (!f.exists) {
+            if (!f.timedOut) {
+                numbers_.markGone(window);
+            }
+            if (m.parking) {
+                xcb_discard_reply(c.raw(), m.mark.sequence);
+            }
+            continue;
+        }
+        writer_.clearPinningStates(window, f.state, context);
+        if (m.parking) {
+            park(window, origin, *m.known, f, m.mark, context, deadline);
+        } else {
+            place(window, origin, *m.known, context);
+        }
+        done[i] = true;
+    }
+    return done;
+}
+
+void Desktop::place(xcb_window_t window, Point origin, const KnownGeometry& known,
+                    const WriteContext& context) {
+    if (parked_.hidden(window)) {
+        // Back from the iconified state first; the window manager then takes the move.
+        parked_.revealing(window);
+        writer_.reveal(window);
+    }
+    writer_.move(window, origin, known.client, context);
+    parkmark::clear(*connection_, atoms_, window);
+    connection_->flush();
+    parked_.placed(window);
+    std::lock_guard lock(lock_);
+    unverifiedParks_.erase(window);
+}
+
+void Desktop::park(xcb_window_t window, Point origin, const KnownGeometry& known,
+                   const WindowFacts& f, xcb_get_property_cookie_t mark,
+                   const WriteContext& context, Deadline deadline) {
+    Connection& c = *connection_;
     if (!parkmark::read(c, mark, deadline)) {
         // A window already marked keeps its mark: it was parked before (by this program or by
         // one that is gone) and its frame now is the parked one.
@@ -124,7 +170,7 @@ bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
             parkmark::set(c, atoms_, window, *frame);
         }
     }
-    writer_.move(window, origin, known->client, context);
+    writer_.move(window, origin, known.client, context);
     writer_.lower(window, context);
     parked_.parked(window, origin);
     if (context.managed && !parked_.hidden(window)) {
@@ -133,7 +179,6 @@ bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
         std::lock_guard lock(lock_);
         unverifiedParks_.insert(window);
     }
-    return true;
 }
 
 bool Desktop::iconifyHides(Deadline deadline) {

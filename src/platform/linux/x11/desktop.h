@@ -63,6 +63,10 @@ public:
     /// other move places it (mapping it again first when it was iconified) and removes the mark.
     /// False when the window is gone or does not answer. Reads wait until deadline.
     bool move(xcb_window_t window, Point origin, Deadline deadline);
+    /// The same for many windows, each as `move` would, with what the writes need of all of
+    /// them read in one round trip before the first is sent. Whether each was moved, in order.
+    std::vector<bool> moveAll(const std::vector<std::pair<xcb_window_t, Point>>& moves,
+                              Deadline deadline);
     /// Resizes a window's outer frame, first clearing the states that would keep it in place.
     bool resize(xcb_window_t window, Size outer, Deadline deadline);
 
@@ -134,6 +138,12 @@ public:
     static std::uint32_t displayNumber(const Monitor& monitor) { return monitor.name; }
 
 private:
+    /// The writes of a move that places a window, and of one that parks it; f holds its state
+    /// and frame, mark the request for its park mark.
+    void place(xcb_window_t window, Point origin, const KnownGeometry& known,
+               const WriteContext& context);
+    void park(xcb_window_t window, Point origin, const KnownGeometry& known, const WindowFacts& f,
+              xcb_get_property_cookie_t mark, const WriteContext& context, Deadline deadline);
     /// Whether the window manager running can hide parks by iconifying (asked once per window
     /// manager).
     bool iconifyHides(Deadline deadline);

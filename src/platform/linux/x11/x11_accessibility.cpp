@@ -103,6 +103,14 @@ AxResult X11Accessibility::copyAttribute(const Element& element, std::string_vie
     return failed(ax::invalidUIElement);
 }
 
+AxStatus X11Accessibility::liveStatus(const WindowFacts& f) {
+    AxStatus status = statusOf(f);
+    if (status == ax::invalidUIElement) {
+        desktop_.numbers().markGone(f.id);
+    }
+    return status;
+}
+
 AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view attribute,
                                            Deadline deadline) {
     if (attribute == ax::title) {
@@ -135,10 +143,10 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
     if (root.timedOut) {
         return failed(ax::cannotComplete);
     }
-    if (AxStatus status = statusOf(f); status != ax::success) {
-        if (status == ax::invalidUIElement) {
-            desktop_.numbers().markGone(window);
-        }
+    if (attribute == ax::position || attribute == ax::size) {
+        return geometryAttribute(f, root, attribute, deadline);
+    }
+    if (AxStatus status = liveStatus(f); status != ax::success) {
         return failed(status);
     }
     if (attribute == ax::subrole) {
@@ -150,8 +158,14 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
         }
         return value(*f.title);
     }
-    if (attribute == ax::main) {
-        return value(activeWindow(root, deadline) == window);
+    return value(activeWindow(root, deadline) == window);
+}
+
+AxResult X11Accessibility::geometryAttribute(const WindowFacts& f, const RootFacts& root,
+                                             std::string_view attribute, Deadline deadline) {
+    const xcb_window_t window = f.id;
+    if (AxStatus status = liveStatus(f); status != ax::success) {
+        return failed(status);
     }
     bool managed = root.wm.has_value();
     if (!f.client) {
@@ -168,6 +182,70 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
         return value(desktop_.parked().reported(window, global.origin()));
     }
     return value(global.size());
+}
+
+std::vector<AxResult> X11Accessibility::copyAttributes(const std::vector<Element>& elements,
+                                                       std::string_view attribute) {
+    if (attribute != ax::position && attribute != ax::size) {
+        return Accessibility::copyAttributes(elements, attribute);
+    }
+    std::vector<AxResult> results(elements.size(), failed(ax::invalidUIElement));
+    if (desktop_.connection().isBroken()) {
+        std::fill(results.begin(), results.end(), failed(ax::cannotComplete));
+        return results;
+    }
+    const Deadline deadline = desktop_.connection().deadline();
+    std::vector<xcb_window_t> windows;
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (auto w = windowOf(elements[i])) {
+            windows.push_back(*w);
+            asked.push_back(i);
+        } else if (elements[i].kind != Element::Kind::window) {
+            results[i] = copyAttribute(elements[i], attribute);
+        }
+    }
+    if (windows.empty()) {
+        return results;
+    }
+    // One wait for the window manager and one round trip for all of them.
+    desktop_.settle(deadline);
+    RootRequest rootRequest = desktop_.root().send(rootMonitors);
+    FactsRequest request = desktop_.facts().send(windows, factGeometry | factExtents);
+    RootFacts root = desktop_.root().collect(rootRequest, deadline);
+    std::vector<WindowFacts> facts = desktop_.facts().collect(request, deadline);
+    for (std::size_t j = 0; j < asked.size(); ++j) {
+        results[asked[j]] = root.timedOut ? failed(ax::cannotComplete)
+                                          : geometryAttribute(facts[j], root, attribute, deadline);
+    }
+    return results;
+}
+
+std::vector<AxStatus>
+X11Accessibility::setAttributes(const std::vector<std::pair<Element, Value>>& writes,
+                                std::string_view attribute) {
+    if (attribute != ax::position || desktop_.connection().isBroken()) {
+        return Accessibility::setAttributes(writes, attribute);
+    }
+    std::vector<AxStatus> statuses(writes.size(), ax::invalidUIElement);
+    std::vector<std::pair<xcb_window_t, Point>> moves;
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const auto& [element, v] = writes[i];
+        auto window = windowOf(element);
+        auto point = v.asPoint();
+        if (!window || !point) {
+            statuses[i] = setAttribute(element, attribute, v); // fails as a single write would
+            continue;
+        }
+        moves.emplace_back(*window, *point);
+        asked.push_back(i);
+    }
+    std::vector<bool> moved = desktop_.moveAll(moves, desktop_.connection().deadline());
+    for (std::size_t j = 0; j < asked.size(); ++j) {
+        statuses[asked[j]] = moved[j] ? ax::success : ax::invalidUIElement;
+    }
+    return statuses;
 }
 
 std::optional<xcb_window_t> X11Accessibility::focusedWindowOf(ProcessId pid, AxStatus& status,
