@@ -2,6 +2,7 @@
 #include "windowsystem/ax_reads.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace vesk {
 
@@ -73,13 +74,31 @@ AxStatus writePosition(Accessibility& ax, const Element& element, Point origin) 
     return ax.setAttribute(element, ax::position, Value(origin));
 }
 
+namespace {
+
+template <typename Geometry>
+std::vector<AxStatus> writeAll(Accessibility& ax,
+                               const std::vector<std::pair<Element, Geometry>>& items,
+                               std::string_view attribute) {
+    std::vector<std::pair<Element, Value>> writes;
+    for (const auto& [element, geometry] : items) {
+        // Built in place: moving a temporary Value trips GCC's maybe-uninitialized at -O3.
+        writes.emplace_back(std::piecewise_construct, std::forward_as_tuple(element),
+                            std::forward_as_tuple(geometry));
+    }
+    return ax.setAttributes(writes, attribute);
+}
+
+} // namespace
+
 std::vector<AxStatus> writePositions(Accessibility& ax,
                                      const std::vector<std::pair<Element, Point>>& moves) {
-    std::vector<std::pair<Element, Value>> writes;
-    for (const auto& [element, origin] : moves) {
-        writes.emplace_back(element, Value(origin));
-    }
-    return ax.setAttributes(writes, ax::position);
+    return writeAll(ax, moves, ax::position);
+}
+
+std::vector<AxStatus> writeSizes(Accessibility& ax,
+                                 const std::vector<std::pair<Element, Size>>& resizes) {
+    return writeAll(ax, resizes, ax::size);
 }
 
 AxStatus writeSize(Accessibility& ax, const Element& element, Size size) {

@@ -40,4 +40,8 @@ std::vector<AxStatus> writePositions(Accessibility& ax,
 /// Sets "AXSize"; returns the call's status.
 AxStatus writeSize(Accessibility& ax, const Element& element, Size size);
 
+/// Sets "AXSize" of many elements in one call; the statuses in order.
+std::vector<AxStatus> writeSizes(Accessibility& ax,
+                                 const std::vector<std::pair<Element, Size>>& resizes);
+
 } // namespace vesk

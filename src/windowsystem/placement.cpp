@@ -2,7 +2,7 @@
 // window's frame and waiting for the writer.
 #include "platform/formatted.h"
 #include "windowsystem/ax_reads.h"
-#include "windowsystem/park_batch.h"
+#include "windowsystem/job_batch.h"
 #include "windowsystem/screen_geometry.h"
 #include "windowsystem/window_server.h"
 #include "windowsystem/write_jobs.h"
@@ -28,12 +28,22 @@ void WindowServer::place(WindowNumber window, const Rect& frame, std::optional<R
         return;
     }
     latest_->nextRound(window);
-    PlacementJob job{element, frame, true, true, centered};
+    PlacementJob job{window, element, frame, true, true, centered};
     if (previous) {
         job.move = previous->origin() != frame.origin();
         job.resize = previous->size() != frame.size();
     }
-    queue([&ax, job] { runPlacement(ax, job); });
+    openParks_.reset();
+    // A window placed twice is placed twice in order: the second placement waits for a batch
+    // of its own.
+    if (openPlacements_ && !batchedPlacements_.contains(window) && openPlacements_->add(job)) {
+        batchedPlacements_.insert(window);
+        return; // the job queued for the placements just before this one has not started yet
+    }
+    openPlacements_ = std::make_shared<JobBatch<PlacementJob>>();
+    openPlacements_->add(job);
+    batchedPlacements_ = {window};
+    writer_->async([&ax, batch = openPlacements_] { runPlacements(ax, batch->take()); });
 }
 
 void WindowServer::park(WindowNumber window) {
@@ -48,10 +58,11 @@ void WindowServer::park(WindowNumber window) {
     const double top = primaryTop(screens);
     ParkJob job{window, found->second, flipRect(display.frame, top),
                 otherScreenFrames(screens, top)};
+    openPlacements_.reset();
     if (openParks_ && openParks_->add(job)) {
         return; // the job queued for the parks just before this one has not started yet
     }
-    openParks_ = std::make_shared<ParkBatch>();
+    openParks_ = std::make_shared<JobBatch<ParkJob>>();
     openParks_->add(std::move(job));
     Accessibility& ax = platform_.accessibility;
     Log& log = platform_.log;
@@ -80,13 +91,15 @@ std::optional<Rect> WindowServer::frame(WindowNumber window) const {
 }
 
 void WindowServer::queue(std::function<void()> job) {
-    // Parks asked for after this job must not overtake it in the batch before it.
+    // Writes asked for after this job must not overtake it in the batch before it.
     openParks_.reset();
+    openPlacements_.reset();
     writer_->async(std::move(job));
 }
 
 void WindowServer::flush() {
     openParks_.reset();
+    openPlacements_.reset();
     writer_->sync([] {});
 }
 

@@ -18,7 +18,10 @@
 
 namespace vesk {
 
-class ParkBatch;
+template <typename Job>
+class JobBatch;
+struct ParkJob;
+struct PlacementJob;
 
 /// Which windows are managed, which space and screen they are on, and the writer queue that
 /// moves them.
@@ -159,7 +162,7 @@ private:
     std::optional<Screen> screenCovering(const Rect& rect) const;
     std::optional<Screen> screenOfElement(const Element& window) const;
     std::vector<Rect> otherScreenFrames(const std::vector<Screen>& screens, double top) const;
-    /// Queues a job other than a park on the writer; parks asked for later start a new batch.
+    /// Queues a job other than a park or placement on the writer; later ones start new batches.
     void queue(std::function<void()> job);
 
     Platform platform_;
@@ -169,9 +172,12 @@ private:
     std::unordered_map<WindowNumber, double> rejected_;
     /// Shared with queued drain jobs, which may outlive a call but never the queue.
     std::shared_ptr<LatestFrames> latest_;
-    /// The parks of the last job queued, while it was a park job: later parks join them until
-    /// the job starts or another job is queued.
-    std::shared_ptr<ParkBatch> openParks_;
+    /// The parks or placements of the last job queued, while it was a park or placement job:
+    /// later ones of the same kind join them until the job starts or another job is queued.
+    std::shared_ptr<JobBatch<ParkJob>> openParks_;
+    std::shared_ptr<JobBatch<PlacementJob>> openPlacements_;
+    /// The windows in `openPlacements_`.
+    std::unordered_set<WindowNumber> batchedPlacements_;
     /// Declared last so that it goes first: no job outlives the state it was given.
     std::unique_ptr<SerialQueue> writer_;
 };

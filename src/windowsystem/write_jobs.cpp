@@ -23,16 +23,27 @@ void recenter(Accessibility& ax, const Element& element, const Rect& target) {
 
 } // namespace
 
-void runPlacement(Accessibility& ax, const PlacementJob& job) {
-    if (job.move) {
-        writePosition(ax, job.element, job.frame.origin());
+void runPlacements(Accessibility& ax, const std::vector<PlacementJob>& jobs) {
+    std::vector<std::pair<Element, Point>> moves;
+    std::vector<std::pair<Element, Size>> resizes;
+    for (const PlacementJob& job : jobs) {
+        if (job.move) {
+            moves.emplace_back(job.element, job.frame.origin());
+        }
+        if (job.resize) {
+            resizes.emplace_back(job.element, job.frame.size());
+        }
     }
-    if (!job.resize) {
-        return;
+    if (!moves.empty()) {
+        writePositions(ax, moves);
     }
-    writeSize(ax, job.element, job.frame.size());
-    if (job.centered) {
-        recenter(ax, job.element, job.frame);
+    if (!resizes.empty()) {
+        writeSizes(ax, resizes);
+    }
+    for (const PlacementJob& job : jobs) {
+        if (job.resize && job.centered) {
+            recenter(ax, job.element, job.frame);
+        }
     }
 }
 

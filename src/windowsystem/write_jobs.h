@@ -15,6 +15,7 @@ namespace vesk {
 
 /// One ordinary placement: what to write and whether to re-centre afterwards.
 struct PlacementJob {
+    WindowNumber window = 0;
     Element element;
     Rect frame;
     bool move = true;
@@ -43,9 +44,10 @@ inline constexpr double parkRetryDelay = 0.15;
 /// How far the read-back x may be from the park target and still count as parked.
 inline constexpr double parkTolerance = 2;
 
-/// Position (when moving), then size (when resizing), then re-centring (when asked and
-/// resized). Results are ignored.
-void runPlacement(Accessibility& ax, const PlacementJob& job);
+/// Places the windows of `jobs` (each at most once): the positions of those that move, then the
+/// sizes of those that resize, each kind in one call, then the re-centring of those that asked
+/// for it and resized. Results are ignored.
+void runPlacements(Accessibility& ax, const std::vector<PlacementJob>& jobs);
 
 /// Writes the newest pending live frame of window until `latest` has none left for it in the
 /// job's round.

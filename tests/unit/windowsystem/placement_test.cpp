@@ -105,6 +105,39 @@ TEST_F(Placement, WritesOnlyWhatChanged) {
     }
 }
 
+TEST_F(Placement, PlacementsAskedTogetherWriteAllPositionsThenAllSizes) {
+    const WindowNumber a = known([](auto& window) { window.minimumSize = {300, 0}; });
+    const WindowNumber b = open(pid, start);
+    server().list().value();
+    forgetCalls();
+
+    server().place(a, {100, 100, 200, 300}, std::nullopt, true, false);
+    server().place(b, {400, 0, 600, 500}, start, false, false);
+    EXPECT_EQ(sim.drainQueues(), 1u) << "one job for both";
+    std::vector<std::string> order;
+    for (const sim::AxCall& call : sim.accessibility().writes()) {
+        order.push_back(std::to_string(call.element.id) + " " + describe(call));
+    }
+    const auto on = [](WindowNumber w, const std::string& write) {
+        return std::to_string(w) + " " + write;
+    };
+    EXPECT_THAT(order,
+                ElementsAre(on(a, position(100, 100)), on(b, position(400, 0)),
+                            on(a, size(200, 300)), on(b, size(600, 500)), on(a, position(50, 100))))
+        << "re-centring comes last, after every size is written";
+    EXPECT_EQ(sim.desktop().frame(b), (Rect{400, 0, 600, 500}));
+}
+
+TEST_F(Placement, AWindowPlacedTwiceInARowEndsAtTheSecondFrame) {
+    const WindowNumber w = known([](auto& window) { window.minimumSize = {300, 0}; });
+    server().place(w, {100, 100, 200, 300}, std::nullopt, true, false);
+    server().place(w, {500, 100, 400, 300}, std::nullopt, true, false);
+    EXPECT_EQ(sim.drainQueues(), 2u) << "the second placement has a job of its own";
+    EXPECT_THAT(writesTo(w), ElementsAre(position(100, 100), size(200, 300), position(50, 100),
+                                         position(500, 100), size(400, 300)));
+    EXPECT_EQ(sim.desktop().frame(w), (Rect{500, 100, 400, 300}));
+}
+
 TEST_F(Placement, MoveWithoutResizeNeverRecentres) {
     const WindowNumber w = known([](auto& window) { window.minimumSize = {900, 700}; });
     server().place(w, {200, 150, 600, 400}, Rect{0, 0, 600, 400}, true, false);

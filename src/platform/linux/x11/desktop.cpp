@@ -66,19 +66,6 @@ bool Desktop::flushWrites() {
     return connection_->sync(connection_->deadline()) == WaitStatus::ok;
 }
 
-bool Desktop::prepareWrite(xcb_window_t window, const WriteContext& context, std::uint32_t facts,
-                           WindowFacts& found, Deadline deadline) {
-    found = facts_.read(window, facts | factState, deadline);
-    if (!found.exists) {
-        if (!found.timedOut) {
-            numbers_.markGone(window);
-        }
-        return false;
-    }
-    writer_.clearPinningStates(window, found.state, context);
-    return true;
-}
-
 bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
     return moveAll({{window, origin}}, deadline).front();
 }
@@ -250,17 +237,46 @@ void Desktop::adoptHiddenParks() {
 }
 
 bool Desktop::resize(xcb_window_t window, Size outer, Deadline deadline) {
+    return resizeAll({{window, outer}}, deadline).front();
+}
+
+std::vector<bool> Desktop::resizeAll(const std::vector<std::pair<xcb_window_t, Size>>& resizes,
+                                     Deadline deadline) {
     WriteContext context = writeContext();
-    auto known = geometry(window, deadline);
-    WindowFacts f;
-    if (!known || !prepareWrite(window, context, 0, f, deadline)) {
-        return false;
+    std::vector<std::optional<KnownGeometry>> known;
+    std::vector<xcb_window_t> asked;
+    for (const auto& [window, outer] : resizes) {
+        known.push_back(geometry(window, deadline));
+        if (known.back()) {
+            asked.push_back(window);
+        }
     }
-    writer_.resize(window, outer, known->decoration, context);
-    // A move that follows carries this size, not the one before, whatever notifications say
-    // until it is read back.
-    noteGeometry(window, known->decoration, clientSizeFor(outer, known->decoration), true);
-    return true;
+    // The states of all windows in one round trip.
+    FactsRequest request = facts_.send(asked, factState);
+    std::vector<WindowFacts> facts = facts_.collect(request, deadline);
+    std::vector<bool> done(resizes.size(), false);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < resizes.size(); ++i) {
+        const auto& [window, outer] = resizes[i];
+        if (!known[i]) {
+            continue;
+        }
+        const WindowFacts& f = facts[next++];
+        if (!f.exists) {
+            if (!f.timedOut) {
+                numbers_.markGone(window);
+            }
+            continue;
+        }
+        writer_.clearPinningStates(window, f.state, context);
+        writer_.resize(window, outer, known[i]->decoration, context);
+        // A move that follows carries this size, not the one before, whatever notifications
+        // say until it is read back.
+        noteGeometry(window, known[i]->decoration, clientSizeFor(outer, known[i]->decoration),
+                     true);
+        done[i] = true;
+    }
+    return done;
 }
 
 std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root, Deadline deadline) {

@@ -69,6 +69,10 @@ public:
                               Deadline deadline);
     /// Resizes a window's outer frame, first clearing the states that would keep it in place.
     bool resize(xcb_window_t window, Size outer, Deadline deadline);
+    /// The same for many windows, with their states read in one round trip before the first
+    /// resize is sent. Whether each was resized, in order.
+    std::vector<bool> resizeAll(const std::vector<std::pair<xcb_window_t, Size>>& resizes,
+                                Deadline deadline);
 
     /// Called by each read of a window's geometry, after settling, with the outer frame found
     /// (root coordinates): the first read after a park under a window manager iconifies the
@@ -147,11 +151,6 @@ private:
     /// Whether the window manager running can hide parks by iconifying (asked once per window
     /// manager).
     bool iconifyHides(Deadline deadline);
-    /// Reads the window's state (and facts) before a write and clears the states that would
-    /// keep it in place; false when it is gone.
-    bool prepareWrite(xcb_window_t window, const WriteContext& context, std::uint32_t facts,
-                      WindowFacts& found, Deadline deadline);
-
     Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
             std::unique_ptr<WmSync> sync);
 

@@ -224,26 +224,35 @@ std::vector<AxResult> X11Accessibility::copyAttributes(const std::vector<Element
 std::vector<AxStatus>
 X11Accessibility::setAttributes(const std::vector<std::pair<Element, Value>>& writes,
                                 std::string_view attribute) {
-    if (attribute != ax::position || desktop_.connection().isBroken()) {
+    const bool moving = attribute == ax::position;
+    if ((!moving && attribute != ax::size) || desktop_.connection().isBroken()) {
         return Accessibility::setAttributes(writes, attribute);
     }
     std::vector<AxStatus> statuses(writes.size(), ax::invalidUIElement);
     std::vector<std::pair<xcb_window_t, Point>> moves;
+    std::vector<std::pair<xcb_window_t, Size>> resizes;
     std::vector<std::size_t> asked;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const auto& [element, v] = writes[i];
         auto window = windowOf(element);
         auto point = v.asPoint();
-        if (!window || !point) {
+        auto size = v.asSize();
+        if (!window || !(moving ? point.has_value() : size.has_value())) {
             statuses[i] = setAttribute(element, attribute, v); // fails as a single write would
             continue;
         }
-        moves.emplace_back(*window, *point);
+        if (moving) {
+            moves.emplace_back(*window, *point);
+        } else {
+            resizes.emplace_back(*window, *size);
+        }
         asked.push_back(i);
     }
-    std::vector<bool> moved = desktop_.moveAll(moves, desktop_.connection().deadline());
+    const Deadline deadline = desktop_.connection().deadline();
+    std::vector<bool> done =
+        moving ? desktop_.moveAll(moves, deadline) : desktop_.resizeAll(resizes, deadline);
     for (std::size_t j = 0; j < asked.size(); ++j) {
-        statuses[asked[j]] = moved[j] ? ax::success : ax::invalidUIElement;
+        statuses[asked[j]] = done[j] ? ax::success : ax::invalidUIElement;
     }
     return statuses;
 }

@@ -37,8 +37,8 @@ public:
     /// round trip; other attributes one by one.
     std::vector<AxResult> copyAttributes(const std::vector<Element>& elements,
                                          std::string_view attribute) override;
-    /// Positions of many windows with the reads every move needs made in one round trip before
-    /// the first move goes out; other attributes one by one.
+    /// Positions or sizes of many windows with the reads every write needs made in one round
+    /// trip before the first write goes out; other attributes one by one.
     std::vector<AxStatus> setAttributes(const std::vector<std::pair<Element, Value>>& writes,
                                         std::string_view attribute) override;
     AxStatus performAction(const Element& element, std::string_view action) override;
