@@ -1,5 +1,5 @@
-// A card switch on a real X server: the time from queuing the placements and parks of four
-// windows to the server showing the result, read back.
+// A card switch on a real X server: the time from queuing the placements, the focus and the parks
+// of four windows to the server showing the result, read back.
 #include "linux/qt_loop.h"
 #include "linux/x_probe.h"
 #include "linux/x_session.h"
@@ -73,15 +73,18 @@ void CardSwitch(benchmark::State& state) {
     WindowServer& server = desk.server();
     std::size_t shown = 0;
     std::uint64_t waits = 0;
+    std::uint64_t barriers = 0;
     std::uint64_t replies = 0;
     std::int64_t wrong = 0;
     for (auto _ : state) {
         std::size_t a = shown * 2;
         std::size_t b = (1 - shown) * 2;
         std::uint64_t waitsBefore = desk.desktop().serverWaits();
+        std::uint64_t barriersBefore = desk.desktop().sync().waits();
         std::uint64_t repliesBefore = desk.desktop().connection().replies();
         server.place(desk.window(a), left, std::nullopt, true, false);
         server.place(desk.window(a + 1), right, std::nullopt, true, false);
+        server.focus(desk.window(a));
         server.park(desk.window(b));
         server.park(desk.window(b + 1));
         server.flush();
@@ -89,6 +92,7 @@ void CardSwitch(benchmark::State& state) {
         auto first = server.frame(desk.window(a));
         auto second = server.frame(desk.window(a + 1));
         waits += desk.desktop().serverWaits() - waitsBefore;
+        barriers += desk.desktop().sync().waits() - barriersBefore;
         replies += desk.desktop().connection().replies() - repliesBefore;
         wrong += (first != left) + (second != right);
         state.PauseTiming();
@@ -101,6 +105,9 @@ void CardSwitch(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(replies), benchmark::Counter::kAvgIterations);
     state.counters["server_waits"] =
         benchmark::Counter(static_cast<double>(waits), benchmark::Counter::kAvgIterations);
+    // Among the waits, those on the window manager (barriers) and for server time stamps.
+    state.counters["wm_waits"] =
+        benchmark::Counter(static_cast<double>(barriers), benchmark::Counter::kAvgIterations);
     state.counters["misplaced"] = static_cast<double>(wrong);
 }
 

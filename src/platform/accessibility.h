@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vesk {
 
@@ -75,6 +77,18 @@ public:
     /// and "AXFrontmost" on an application with true.
     virtual AxStatus setAttribute(const Element& element, std::string_view attribute,
                                   const Value& value) = 0;
+
+    /// One attribute of many elements, in order: the same as one `copyAttribute` each, which is
+    /// what the default does. A backend that must wait for its server on every read answers all
+    /// of them in one wait.
+    virtual std::vector<AxResult> copyAttributes(const std::vector<Element>& elements,
+                                                 std::string_view attribute);
+
+    /// Writes one attribute of many elements, in order, each with its value: the same as one
+    /// `setAttribute` each, which is what the default does. A backend that must ask its server
+    /// something before every write asks it for all of them at once. The statuses, in order.
+    virtual std::vector<AxStatus>
+    setAttributes(const std::vector<std::pair<Element, Value>>& writes, std::string_view attribute);
 
     /// Performs an action ("AXRaise" on a window: it comes to the front of its application).
     virtual AxStatus performAction(const Element& element, std::string_view action) = 0;

@@ -2,12 +2,13 @@
 #include "windowsystem/ax_reads.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace vesk {
 
-std::optional<Value> axValue(Accessibility& ax, const Element& element,
-                             std::string_view attribute) {
-    AxResult result = ax.copyAttribute(element, attribute);
+namespace {
+
+std::optional<Value> geometryValue(AxResult result) {
     if (!result.ok()) {
         return std::nullopt;
     }
@@ -20,13 +21,32 @@ std::optional<Value> axValue(Accessibility& ax, const Element& element,
 
 // A coordinate that is not a number would travel on into frames, splits and writes; it counts as
 // a failed read.
-std::optional<Point> readPosition(Accessibility& ax, const Element& element) {
-    auto value = axValue(ax, element, ax::position);
+std::optional<Point> finitePoint(const std::optional<Value>& value) {
     auto point = value ? value->asPoint() : std::nullopt;
     if (!point || !std::isfinite(point->x) || !std::isfinite(point->y)) {
         return std::nullopt;
     }
     return point;
+}
+
+} // namespace
+
+std::optional<Value> axValue(Accessibility& ax, const Element& element,
+                             std::string_view attribute) {
+    return geometryValue(ax.copyAttribute(element, attribute));
+}
+
+std::optional<Point> readPosition(Accessibility& ax, const Element& element) {
+    return finitePoint(axValue(ax, element, ax::position));
+}
+
+std::vector<std::optional<Point>> readPositions(Accessibility& ax,
+                                                const std::vector<Element>& elements) {
+    std::vector<std::optional<Point>> points;
+    for (AxResult& result : ax.copyAttributes(elements, ax::position)) {
+        points.push_back(finitePoint(geometryValue(std::move(result))));
+    }
+    return points;
 }
 
 std::optional<Size> readSize(Accessibility& ax, const Element& element) {
@@ -52,6 +72,33 @@ std::optional<Rect> readFrame(Accessibility& ax, const Element& element) {
 
 AxStatus writePosition(Accessibility& ax, const Element& element, Point origin) {
     return ax.setAttribute(element, ax::position, Value(origin));
+}
+
+namespace {
+
+template <typename Geometry>
+std::vector<AxStatus> writeAll(Accessibility& ax,
+                               const std::vector<std::pair<Element, Geometry>>& items,
+                               std::string_view attribute) {
+    std::vector<std::pair<Element, Value>> writes;
+    for (const auto& [element, geometry] : items) {
+        // Built in place: moving a temporary Value trips GCC's maybe-uninitialized at -O3.
+        writes.emplace_back(std::piecewise_construct, std::forward_as_tuple(element),
+                            std::forward_as_tuple(geometry));
+    }
+    return ax.setAttributes(writes, attribute);
+}
+
+} // namespace
+
+std::vector<AxStatus> writePositions(Accessibility& ax,
+                                     const std::vector<std::pair<Element, Point>>& moves) {
+    return writeAll(ax, moves, ax::position);
+}
+
+std::vector<AxStatus> writeSizes(Accessibility& ax,
+                                 const std::vector<std::pair<Element, Size>>& resizes) {
+    return writeAll(ax, resizes, ax::size);
 }
 
 AxStatus writeSize(Accessibility& ax, const Element& element, Size size) {

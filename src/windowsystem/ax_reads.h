@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vesk {
 
@@ -24,10 +26,22 @@ std::optional<Size> readSize(Accessibility& ax, const Element& element);
 /// The rectangle of "AXPosition" and "AXSize"; absent when either read fails.
 std::optional<Rect> readFrame(Accessibility& ax, const Element& element);
 
+/// "AXPosition" of many elements in one call, each as `readPosition` would give it.
+std::vector<std::optional<Point>> readPositions(Accessibility& ax,
+                                                const std::vector<Element>& elements);
+
 /// Sets "AXPosition"; returns the call's status.
 AxStatus writePosition(Accessibility& ax, const Element& element, Point origin);
 
+/// Sets "AXPosition" of many elements in one call; the statuses in order.
+std::vector<AxStatus> writePositions(Accessibility& ax,
+                                     const std::vector<std::pair<Element, Point>>& moves);
+
 /// Sets "AXSize"; returns the call's status.
 AxStatus writeSize(Accessibility& ax, const Element& element, Size size);
+
+/// Sets "AXSize" of many elements in one call; the statuses in order.
+std::vector<AxStatus> writeSizes(Accessibility& ax,
+                                 const std::vector<std::pair<Element, Size>>& resizes);
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 // window's frame and waiting for the writer.
 #include "platform/formatted.h"
 #include "windowsystem/ax_reads.h"
+#include "windowsystem/job_batch.h"
 #include "windowsystem/screen_geometry.h"
 #include "windowsystem/window_server.h"
 #include "windowsystem/write_jobs.h"
@@ -20,19 +21,29 @@ void WindowServer::place(WindowNumber window, const Rect& frame, std::optional<R
         // No job is queued while one of this round is pending: that job looks again after each
         // write and picks up the new frame.
         if (auto round = latest_->store(window, LivePlacement{frame, centered})) {
-            writer_->async([&ax, latest = latest_, window, round = *round, element] {
+            queue([&ax, latest = latest_, window, round = *round, element] {
                 runDrain(ax, *latest, window, round, element);
             });
         }
         return;
     }
     latest_->nextRound(window);
-    PlacementJob job{element, frame, true, true, centered};
+    PlacementJob job{window, element, frame, true, true, centered};
     if (previous) {
         job.move = previous->origin() != frame.origin();
         job.resize = previous->size() != frame.size();
     }
-    writer_->async([&ax, job] { runPlacement(ax, job); });
+    openParks_.reset();
+    // A window placed twice is placed twice in order: the second placement waits for a batch
+    // of its own.
+    if (openPlacements_ && !batchedPlacements_.contains(window) && openPlacements_->add(job)) {
+        batchedPlacements_.insert(window);
+        return; // the job queued for the placements just before this one has not started yet
+    }
+    openPlacements_ = std::make_shared<JobBatch<PlacementJob>>();
+    openPlacements_->add(job);
+    batchedPlacements_ = {window};
+    writer_->async([&ax, batch = openPlacements_] { runPlacements(ax, batch->take()); });
 }
 
 void WindowServer::park(WindowNumber window) {
@@ -47,10 +58,17 @@ void WindowServer::park(WindowNumber window) {
     const double top = primaryTop(screens);
     ParkJob job{window, found->second, flipRect(display.frame, top),
                 otherScreenFrames(screens, top)};
+    openPlacements_.reset();
+    if (openParks_ && openParks_->add(job)) {
+        return; // the job queued for the parks just before this one has not started yet
+    }
+    openParks_ = std::make_shared<JobBatch<ParkJob>>();
+    openParks_->add(std::move(job));
     Accessibility& ax = platform_.accessibility;
     Log& log = platform_.log;
     SerialQueue& writer = *writer_;
-    writer_->async([&ax, &log, &writer, job = std::move(job)] { runPark(ax, log, writer, job); });
+    writer_->async(
+        [&ax, &log, &writer, batch = openParks_] { runParks(ax, log, writer, batch->take()); });
 }
 
 void WindowServer::focus(WindowNumber window) {
@@ -61,7 +79,7 @@ void WindowServer::focus(WindowNumber window) {
     }
     Accessibility& ax = platform_.accessibility;
     FocusJob job{element->second, ax.application(owner->second)};
-    writer_->async([&ax, job] { runFocus(ax, job); });
+    queue([&ax, job] { runFocus(ax, job); });
 }
 
 std::optional<Rect> WindowServer::frame(WindowNumber window) const {
@@ -72,7 +90,16 @@ std::optional<Rect> WindowServer::frame(WindowNumber window) const {
     return readFrame(platform_.accessibility, element->second);
 }
 
+void WindowServer::queue(std::function<void()> job) {
+    // Writes asked for after this job must not overtake it in the batch before it.
+    openParks_.reset();
+    openPlacements_.reset();
+    writer_->async(std::move(job));
+}
+
 void WindowServer::flush() {
+    openParks_.reset();
+    openPlacements_.reset();
     writer_->sync([] {});
 }
 

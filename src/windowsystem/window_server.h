@@ -18,6 +18,11 @@
 
 namespace vesk {
 
+template <typename Job>
+class JobBatch;
+struct ParkJob;
+struct PlacementJob;
+
 /// Which windows are managed, which space and screen they are on, and the writer queue that
 /// moves them.
 ///
@@ -157,6 +162,8 @@ private:
     std::optional<Screen> screenCovering(const Rect& rect) const;
     std::optional<Screen> screenOfElement(const Element& window) const;
     std::vector<Rect> otherScreenFrames(const std::vector<Screen>& screens, double top) const;
+    /// Queues a job other than a park or placement on the writer; later ones start new batches.
+    void queue(std::function<void()> job);
 
     Platform platform_;
     Connection connection_ = 0;
@@ -165,6 +172,12 @@ private:
     std::unordered_map<WindowNumber, double> rejected_;
     /// Shared with queued drain jobs, which may outlive a call but never the queue.
     std::shared_ptr<LatestFrames> latest_;
+    /// The parks or placements of the last job queued, while it was a park or placement job:
+    /// later ones of the same kind join them until the job starts or another job is queued.
+    std::shared_ptr<JobBatch<ParkJob>> openParks_;
+    std::shared_ptr<JobBatch<PlacementJob>> openPlacements_;
+    /// The windows in `openPlacements_`.
+    std::unordered_set<WindowNumber> batchedPlacements_;
     /// Declared last so that it goes first: no job outlives the state it was given.
     std::unique_ptr<SerialQueue> writer_;
 };

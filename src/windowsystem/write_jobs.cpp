@@ -23,16 +23,27 @@ void recenter(Accessibility& ax, const Element& element, const Rect& target) {
 
 } // namespace
 
-void runPlacement(Accessibility& ax, const PlacementJob& job) {
-    if (job.move) {
-        writePosition(ax, job.element, job.frame.origin());
+void runPlacements(Accessibility& ax, const std::vector<PlacementJob>& jobs) {
+    std::vector<std::pair<Element, Point>> moves;
+    std::vector<std::pair<Element, Size>> resizes;
+    for (const PlacementJob& job : jobs) {
+        if (job.move) {
+            moves.emplace_back(job.element, job.frame.origin());
+        }
+        if (job.resize) {
+            resizes.emplace_back(job.element, job.frame.size());
+        }
     }
-    if (!job.resize) {
-        return;
+    if (!moves.empty()) {
+        writePositions(ax, moves);
     }
-    writeSize(ax, job.element, job.frame.size());
-    if (job.centered) {
-        recenter(ax, job.element, job.frame);
+    if (!resizes.empty()) {
+        writeSizes(ax, resizes);
+    }
+    for (const PlacementJob& job : jobs) {
+        if (job.resize && job.centered) {
+            recenter(ax, job.element, job.frame);
+        }
     }
 }
 
@@ -47,23 +58,49 @@ void runDrain(Accessibility& ax, LatestFrames& latest, WindowNumber window,
     }
 }
 
-void runPark(Accessibility& ax, Log& log, SerialQueue& writer, const ParkJob& job) {
-    for (long attempt = 0; attempt < parkAttempts; ++attempt) {
+namespace {
+
+/// With no other screen both corners score nothing and the first wins whatever the size: the
+/// read would cost a round trip for nothing.
+Size parkSize(Accessibility& ax, const ParkJob& job) {
+    if (job.others.empty()) {
+        return unknownParkSize;
+    }
+    return readSize(ax, job.element).value_or(unknownParkSize);
+}
+
+} // namespace
+
+void runParks(Accessibility& ax, Log& log, SerialQueue& writer, std::vector<ParkJob> jobs) {
+    for (long attempt = 0; attempt < parkAttempts && !jobs.empty(); ++attempt) {
         if (attempt > 0) {
             writer.sleep(parkRetryDelay);
         }
-        const Size size = readSize(ax, job.element).value_or(unknownParkSize);
-        const Point target = parkTarget(job.display, job.others, size);
-        const AxStatus status = writePosition(ax, job.element, target);
-        auto back = readPosition(ax, job.element);
-        if (back && std::fabs(back->x - target.x) < parkTolerance) {
-            return;
+        std::vector<Point> targets;
+        for (const ParkJob& job : jobs) {
+            targets.push_back(parkTarget(job.display, job.others, parkSize(ax, job)));
         }
-        log.log(logSubsystem, logcategory::windows, LogLevel::error,
-                formatted("park %u attempt %ld: AX %d", job.window, attempt, status));
-        if (status == ax::invalidUIElement) {
-            return; // the window is gone: another attempt cannot help
+        std::vector<std::pair<Element, Point>> moves;
+        std::vector<Element> elements;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            moves.emplace_back(jobs[i].element, targets[i]);
+            elements.push_back(jobs[i].element);
         }
+        const std::vector<AxStatus> statuses = writePositions(ax, moves);
+        const std::vector<std::optional<Point>> backs = readPositions(ax, elements);
+        std::vector<ParkJob> failed;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            const std::optional<Point>& back = backs[i];
+            if (back && std::fabs(back->x - targets[i].x) < parkTolerance) {
+                continue;
+            }
+            log.log(logSubsystem, logcategory::windows, LogLevel::error,
+                    formatted("park %u attempt %ld: AX %d", jobs[i].window, attempt, statuses[i]));
+            if (statuses[i] != ax::invalidUIElement) {
+                failed.push_back(std::move(jobs[i])); // a window that is gone is not tried again
+            }
+        }
+        jobs = std::move(failed);
     }
 }
 

@@ -95,6 +95,40 @@ TEST_P(AccessibilityTest, MovesAndResizesWindowsToTheirOuterFrame) {
     }
 }
 
+TEST_P(AccessibilityTest, ManyWindowsAreMovedAndReadInOneCallEachAsOneByOne) {
+    XSession::Client first = client({"--geometry", "300x200+100+100"});
+    XSession::Client gone = client({"--geometry", "300x200+150+150"});
+    XSession::Client last = client({"--geometry", "300x200+200+200"});
+    Accessibility& ax = backend->platform().accessibility;
+    const Element elements[] = {windowElement(first), windowElement(gone), windowElement(last)};
+    ASSERT_TRUE(ax.copyAttribute(elements[1], ax::position).ok());
+    ASSERT_EQ(gone.process->command("destroy"), "ok");
+
+    // One placed, one gone, one parked off the bottom-right corner.
+    const std::vector<std::pair<Element, Value>> writes{
+        {elements[0], Value(Point{40, 50})},
+        {elements[1], Value(Point{60, 70})},
+        {elements[2], Value(Point{1439, 899})},
+    };
+    EXPECT_EQ(ax.setAttributes(writes, ax::position),
+              (std::vector<AxStatus>{ax::success, ax::invalidUIElement, ax::success}));
+    const std::vector<Element> all(std::begin(elements), std::end(elements));
+    for (std::string_view attribute : {ax::position, ax::size}) {
+        SCOPED_TRACE(attribute);
+        std::vector<AxResult> together = ax.copyAttributes(all, attribute);
+        ASSERT_EQ(together.size(), 3u);
+        for (std::size_t i = 0; i < together.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(together[i], ax.copyAttribute(all[i], attribute));
+        }
+        EXPECT_EQ(together[1].status, ax::invalidUIElement);
+    }
+    std::vector<AxResult> positions = ax.copyAttributes(all, ax::position);
+    EXPECT_EQ(positions[0].value.asPoint(), (Point{40, 50}));
+    EXPECT_EQ(positions[2].value.asPoint(), (Point{1439, 899}));
+    EXPECT_EQ(probe->frame(first.window).value_or(Rect()).origin(), (Point{40, 50}));
+}
+
 TEST_P(AccessibilityTest, MovesKeepTheSize) {
     // Fluxbox changes the height when a move request leaves the size out.
     XSession::Client c = client({"--geometry", "640x480+300+300"});
@@ -131,6 +165,31 @@ TEST_P(AccessibilityTest, RaisesAndActivatesWindows) {
     EXPECT_EQ(ax.setAttribute(other, ax::frontmost, Value(true)), ax::success);
     EXPECT_TRUE(waitUntil([&] { return probe->activeWindow() == second.window; }));
     EXPECT_EQ(ax.copyAttribute(a, ax::main).value.asBool(), false);
+}
+
+TEST_P(AccessibilityTest, FrontmostRightAfterMainOfTheSameWindowAsksForNothingMore) {
+    XSession::Client first = client({"--geometry", "300x200+100+100"});
+    XSession::Client second = client({"--geometry", "300x200+150+150"});
+    settleFocus(second.window);
+    Accessibility& ax = backend->platform().accessibility;
+    x11::WmSync& sync = backend->desktop().sync();
+    const bool managed = GetParam() != XSession::WindowManager::none;
+    Element a = windowElement(first);
+    Element application = ax.application(first.process->pid());
+
+    // A focus: raise, main, frontmost. The activation's time stamp is asked for once.
+    EXPECT_EQ(ax.performAction(a, ax::raise), ax::success);
+    std::uint64_t before = sync.waits();
+    EXPECT_EQ(ax.setAttribute(a, ax::main, Value(true)), ax::success);
+    EXPECT_EQ(ax.setAttribute(application, ax::frontmost, Value(true)), ax::success);
+    EXPECT_EQ(sync.waits() - before, managed ? 1u : 0u);
+    EXPECT_TRUE(waitUntil([&] { return probe->activeWindow() == first.window; }));
+
+    // With another request of this program in between, frontmost activates again.
+    EXPECT_EQ(ax.setAttribute(windowElement(second), ax::main, Value(true)), ax::success);
+    EXPECT_TRUE(waitUntil([&] { return probe->activeWindow() == second.window; }));
+    EXPECT_EQ(ax.setAttribute(application, ax::frontmost, Value(true)), ax::success);
+    EXPECT_TRUE(waitUntil([&] { return probe->activeWindow() == first.window; }));
 }
 
 TEST_P(AccessibilityTest, FailsCleanlyOnAWindowThatVanished) {

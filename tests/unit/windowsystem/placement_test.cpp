@@ -105,6 +105,39 @@ TEST_F(Placement, WritesOnlyWhatChanged) {
     }
 }
 
+TEST_F(Placement, PlacementsAskedTogetherWriteAllPositionsThenAllSizes) {
+    const WindowNumber a = known([](auto& window) { window.minimumSize = {300, 0}; });
+    const WindowNumber b = open(pid, start);
+    server().list().value();
+    forgetCalls();
+
+    server().place(a, {100, 100, 200, 300}, std::nullopt, true, false);
+    server().place(b, {400, 0, 600, 500}, start, false, false);
+    EXPECT_EQ(sim.drainQueues(), 1u) << "one job for both";
+    std::vector<std::string> order;
+    for (const sim::AxCall& call : sim.accessibility().writes()) {
+        order.push_back(std::to_string(call.element.id) + " " + describe(call));
+    }
+    const auto on = [](WindowNumber w, const std::string& write) {
+        return std::to_string(w) + " " + write;
+    };
+    EXPECT_THAT(order,
+                ElementsAre(on(a, position(100, 100)), on(b, position(400, 0)),
+                            on(a, size(200, 300)), on(b, size(600, 500)), on(a, position(50, 100))))
+        << "re-centring comes last, after every size is written";
+    EXPECT_EQ(sim.desktop().frame(b), (Rect{400, 0, 600, 500}));
+}
+
+TEST_F(Placement, AWindowPlacedTwiceInARowEndsAtTheSecondFrame) {
+    const WindowNumber w = known([](auto& window) { window.minimumSize = {300, 0}; });
+    server().place(w, {100, 100, 200, 300}, std::nullopt, true, false);
+    server().place(w, {500, 100, 400, 300}, std::nullopt, true, false);
+    EXPECT_EQ(sim.drainQueues(), 2u) << "the second placement has a job of its own";
+    EXPECT_THAT(writesTo(w), ElementsAre(position(100, 100), size(200, 300), position(50, 100),
+                                         position(500, 100), size(400, 300)));
+    EXPECT_EQ(sim.desktop().frame(w), (Rect{500, 100, 400, 300}));
+}
+
 TEST_F(Placement, MoveWithoutResizeNeverRecentres) {
     const WindowNumber w = known([](auto& window) { window.minimumSize = {900, 700}; });
     server().place(w, {200, 150, 600, 400}, Rect{0, 0, 600, 400}, true, false);
@@ -457,20 +490,170 @@ TEST_F(Placement, ParkTriesThreeTimesAndLogsEachFailure) {
 }
 
 TEST_F(Placement, ParkOfAHungApplicationEndsAfterABoundedWait) {
-    const WindowNumber w = known();
-    sim.desktop().setHung(pid, true);
-    const double queued = sim.now();
-    server().park(w);
-    sim.drainQueues();
+    struct Case {
+        const char* name;
+        bool otherScreen;
+        int callsPerAttempt;
+    };
+    const Case cases[] = {
+        {"beside another screen: size, position, read-back", true, 3},
+        {"on the only screen the size cannot matter: position, read-back", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::uint32_t> added;
+        if (c.otherScreen) {
+            added = addScreen({1440, 0, 1440, 900});
+        }
+        const WindowNumber w = known();
+        sim.desktop().setHung(pid, true);
+        const double queued = sim.now();
+        server().park(w);
+        sim.drainQueues();
 
-    const std::string prefix = "park " + std::to_string(w) + " attempt ";
-    EXPECT_THAT(windowLog(), ElementsAre(prefix + "0: AX -25204", prefix + "1: AX -25204",
-                                         prefix + "2: AX -25204"));
-    // Three attempts of three timed-out calls (size, position, read-back) and two sleeps.
-    const auto entries = sim.log().entries();
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_NEAR(entries.back().time - queued, 3 * 3 * 0.3 + 2 * 0.15, 1e-9);
-    EXPECT_EQ(sim.now(), queued) << "the main thread did not wait";
+        const std::string prefix = "park " + std::to_string(w) + " attempt ";
+        EXPECT_THAT(windowLog(), ElementsAre(prefix + "0: AX -25204", prefix + "1: AX -25204",
+                                             prefix + "2: AX -25204"));
+        // Three attempts of timed-out calls and two sleeps, from the job's first call (the
+        // writer's clock runs ahead of the main thread's after the case before).
+        const auto entries = sim.log().entries();
+        ASSERT_EQ(entries.size(), 3u);
+        const double started = sim.accessibility().calls().front().time;
+        EXPECT_NEAR(entries.back().time - started, 3 * c.callsPerAttempt * 0.3 + 2 * 0.15, 1e-9);
+        EXPECT_EQ(sim.now(), queued) << "the main thread did not wait";
+        sim.desktop().setHung(pid, false);
+        if (added) {
+            sim.desktop().removeScreen(*added);
+        }
+    }
+}
+
+TEST_F(Placement, ParksAskedTogetherAreAllWrittenBeforeAnyIsReadBack) {
+    const WindowNumber a = known();
+    const WindowNumber b = open(pid, start);
+    const WindowNumber c = open(pid, start);
+    server().list().value();
+    forgetCalls();
+
+    for (WindowNumber w : {a, b, c}) {
+        server().park(w);
+    }
+    EXPECT_EQ(sim.drainQueues(), 1u) << "one job for the three";
+
+    std::vector<std::string> order;
+    for (const sim::AxCall& call : sim.accessibility().calls()) {
+        if (call.name == ax::position) {
+            const char* kind = call.kind == sim::AxCall::Kind::write ? "write " : "read ";
+            order.push_back(kind + std::to_string(call.element.id));
+        }
+    }
+    const auto named = [](const char* kind, WindowNumber w) {
+        return std::string(kind) + std::to_string(w);
+    };
+    EXPECT_THAT(order, ElementsAre(named("write ", a), named("write ", b), named("write ", c),
+                                   named("read ", a), named("read ", b), named("read ", c)));
+    for (WindowNumber w : {a, b, c}) {
+        EXPECT_EQ(sim.desktop().frame(w).origin(), (Point{1439, 899}));
+    }
+    EXPECT_THAT(windowLog(), IsEmpty());
+}
+
+TEST_F(Placement, OnlyTheParksThatFailedAreTriedAgain) {
+    struct Case {
+        const char* name;
+        bool refuses;              ///< the middle window refuses every move
+        bool gone;                 ///< the last window closed before the park ran
+        std::vector<int> attempts; ///< position writes of each window
+        double duration;           ///< virtual time the job took
+    };
+    const Case cases[] = {
+        {"one refuses", true, false, {1, 3, 1}, 2 * 0.15},
+        {"one is gone", false, true, {1, 1, 1}, 0},
+        {"one refuses, one is gone", true, true, {1, 3, 1}, 2 * 0.15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowNumber a = known();
+        const WindowNumber b = open(pid, start, [&](auto& w) { w.refusesMove = c.refuses; });
+        const WindowNumber last = open(pid, start);
+        server().list().value();
+        forgetCalls();
+        if (c.gone) {
+            sim.desktop().closeWindow(last);
+        }
+        const std::vector<WindowNumber> windows{a, b, last};
+        for (WindowNumber w : windows) {
+            server().park(w);
+        }
+        sim.drainQueues();
+        const double started = sim.accessibility().calls().front().time;
+
+        std::vector<std::string> expectedLog;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::vector<double> times = positionWriteTimes(windows[i]);
+            ASSERT_EQ(times.size(), static_cast<std::size_t>(c.attempts[i]));
+            EXPECT_EQ(times.front(), started) << "every first attempt goes out at once";
+        }
+        for (WindowNumber w : {a, b}) {
+            if (!(c.refuses && w == b)) {
+                EXPECT_EQ(sim.desktop().frame(w).origin(), (Point{1439, 899}));
+            }
+        }
+        const std::string refused = "park " + std::to_string(b) + " attempt ";
+        const std::string failure = ": AX " + std::to_string(ax::failure);
+        const std::string gone = "park " + std::to_string(last) + " attempt 0: AX " +
+                                 std::to_string(ax::invalidUIElement);
+        if (c.refuses && c.gone) {
+            expectedLog = {refused + "0" + failure, gone, refused + "1" + failure,
+                           refused + "2" + failure};
+        } else if (c.refuses) {
+            expectedLog = {refused + "0" + failure, refused + "1" + failure,
+                           refused + "2" + failure};
+        } else {
+            expectedLog = {gone};
+        }
+        EXPECT_EQ(windowLog(), expectedLog);
+        EXPECT_NEAR(sim.log().entries().back().time - started, c.duration, 1e-9);
+    }
+}
+
+TEST_F(Placement, ParksKeepTheirPlaceAmongOtherJobs) {
+    const WindowNumber a = known();
+    const WindowNumber b = open(pid, start);
+    const WindowNumber c = open(pid, start);
+    server().list().value();
+    forgetCalls();
+
+    // A placement between two parks is not overtaken by the second.
+    server().park(a);
+    server().place(b, {10, 10, 500, 400}, std::nullopt, false, false);
+    server().park(c);
+    EXPECT_EQ(sim.drainQueues(), 3u);
+    std::vector<WindowNumber> order;
+    for (const sim::AxCall& call : sim.accessibility().writes()) {
+        order.push_back(static_cast<WindowNumber>(call.element.id));
+    }
+    EXPECT_THAT(order, ElementsAre(a, b, b, c));
+}
+
+TEST_F(Placement, ParkAskedWhileTheBatchBeforeItRunsIsNotLost) {
+    interpose();
+    const WindowNumber a = known();
+    const WindowNumber c = open(pid, start);
+    const WindowNumber d = open(pid, start);
+    server().list().value();
+    forgetCalls();
+
+    duringFirstWrite([&] { server().park(d); });
+    server().park(a);
+    server().park(c);
+    EXPECT_EQ(sim.drainQueues(), 2u) << "the late park has a job of its own";
+    for (WindowNumber w : {a, c, d}) {
+        EXPECT_EQ(sim.desktop().frame(w).origin(), (Point{1439, 899}));
+    }
+    EXPECT_THAT(writesTo(d), ElementsAre(position(1439, 899)));
+    EXPECT_THAT(windowLog(), IsEmpty());
 }
 
 TEST_F(Placement, ParkOfAWindowThatIsGoneTriesOnceWithoutPausing) {

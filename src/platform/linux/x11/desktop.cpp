@@ -124,69 +124,104 @@ bool Desktop::flushWrites() {
     return connection_->sync(connection_->deadline()) == WaitStatus::ok;
 }
 
-bool Desktop::prepareWrite(xcb_window_t window, const WriteContext& context, std::uint32_t facts,
-                           WindowFacts& found, Deadline deadline) {
-    found = facts_.read(window, facts | factState, deadline);
-    if (!found.exists) {
-        if (!found.timedOut) {
-            numbers_.markGone(window);
-        }
-        return false;
-    }
-    writer_.clearPinningStates(window, found.state, context);
-    return true;
+bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
+    return moveAll({{window, origin}}, deadline).front();
 }
 
-bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
+std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Point>>& moves,
+                                   Deadline deadline) {
     WriteContext context = writeContext();
-    auto known = geometry(window, deadline);
-    if (!known) {
-        return false;
-    }
     const xcb_screen_t& screen = connection_->screen();
     Rect root(0, 0, screen.width_in_pixels, screen.height_in_pixels);
-    Size outer = expanded(Rect(Point{0, 0}, known->client), known->decoration).size();
-    bool parking =
-        ParkedWindows::isParkFrame(Rect(globalToRoot(origin, context.primary), outer), root);
-    if (parking && reveals_->target(window)) {
-        // A window still coming back is let arrive first: in the middle of its return its frame
-        // reads anywhere, and the mark would hold that.
-        settle(window, deadline);
-    }
-    // The mark and the frame it would hold come in the same round trip as the state.
     Connection& c = *connection_;
-    xcb_get_property_cookie_t mark{};
-    if (parking) {
-        mark = parkmark::ask(c, atoms_, window);
-    }
-    WindowFacts f;
-    if (!prepareWrite(window, context, parking ? factGeometry | factExtents : 0, f, deadline)) {
-        if (parking) {
-            xcb_discard_reply(c.raw(), mark.sequence);
+    struct Move {
+        std::optional<KnownGeometry> known;
+        bool parking = false;
+        xcb_get_property_cookie_t mark{};
+    };
+    std::vector<Move> prepared(moves.size());
+    std::vector<xcb_window_t> asked;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto& [window, origin] = moves[i];
+        Move& m = prepared[i];
+        m.known = geometry(window, deadline);
+        if (!m.known) {
+            continue;
         }
-        return false;
+        Size outer = expanded(Rect(Point{0, 0}, m.known->client), m.known->decoration).size();
+        m.parking =
+            ParkedWindows::isParkFrame(Rect(globalToRoot(origin, context.primary), outer), root);
+        if (m.parking && reveals_->target(window)) {
+            // A window still coming back is let arrive first: in the middle of its return its
+            // frame reads anywhere, and the mark would hold that.
+            settle(window, deadline);
+        }
+        if (m.parking) {
+            m.mark = parkmark::ask(c, atoms_, window);
+        }
+        asked.push_back(window);
     }
-    if (!parking) {
-        Point target = globalToRoot(origin, context.primary);
-        if (parked_.hidden(window)) {
-            // Back from the iconified state first; the window manager then takes the move. A
-            // map sent before the window manager has taken the iconify finds the window still
-            // mapped and does nothing: it would stay iconified.
-            sync_->settle(context.managed, deadline);
-            // Noted before it stops counting as hidden, so that no read in between finds it
-            // neither hidden nor back.
-            reveals_->revealed(window, target);
-            parked_.revealing(window);
-            writer_.reveal(window);
+    // The states of all windows, and for parks the marks and the frames they would hold, in
+    // one round trip.
+    FactsRequest request = facts_.send(asked, factState | factGeometry | factExtents);
+    std::vector<WindowFacts> facts = facts_.collect(request, deadline);
+    std::vector<bool> done(moves.size(), false);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto& [window, origin] = moves[i];
+        const Move& m = prepared[i];
+        if (!m.known) {
+            continue;
+        }
+        const WindowFacts& f = facts[next++];
+        if (!f.exists) {
+            if (!f.timedOut) {
+                numbers_.markGone(window);
+            }
+            if (m.parking) {
+                xcb_discard_reply(c.raw(), m.mark.sequence);
+            }
+            continue;
+        }
+        writer_.clearPinningStates(window, f.state, context);
+        if (m.parking) {
+            park(window, origin, *m.known, f, m.mark, context, deadline);
         } else {
-            reveals_->moved(window, target);
+            place(window, origin, *m.known, context, deadline);
         }
-        writer_.move(window, origin, known->client, context);
-        parkmark::clear(c, atoms_, window);
-        c.flush();
-        parked_.placed(window);
-        return true;
+        done[i] = true;
     }
+    return done;
+}
+
+void Desktop::place(xcb_window_t window, Point origin, const KnownGeometry& known,
+                    const WriteContext& context, Deadline deadline) {
+    Point target = globalToRoot(origin, context.primary);
+    if (parked_.hidden(window)) {
+        // Back from the iconified state first; the window manager then takes the move. A map
+        // sent before the window manager has taken the iconify finds the window still mapped
+        // and does nothing: it would stay iconified.
+        sync_->settle(context.managed, deadline);
+        // Noted before it stops counting as hidden, so that no read in between finds it
+        // neither hidden nor back.
+        reveals_->revealed(window, target);
+        parked_.revealing(window);
+        writer_.reveal(window);
+    } else {
+        reveals_->moved(window, target);
+    }
+    writer_.move(window, origin, known.client, context);
+    parkmark::clear(*connection_, atoms_, window);
+    connection_->flush();
+    parked_.placed(window);
+    std::lock_guard lock(lock_);
+    unverifiedParks_.erase(window);
+}
+
+void Desktop::park(xcb_window_t window, Point origin, const KnownGeometry& known,
+                   const WindowFacts& f, xcb_get_property_cookie_t mark,
+                   const WriteContext& context, Deadline deadline) {
+    Connection& c = *connection_;
     if (!parkmark::read(c, mark, deadline)) {
         // A window already marked keeps its mark: it was parked before (by this program or by
         // one that is gone) and its frame now is the parked one.
@@ -194,22 +229,30 @@ bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
             parkmark::set(c, atoms_, window, *frame);
         }
     }
-    writer_.move(window, origin, known->client, context);
+    writer_.move(window, origin, known.client, context);
     writer_.lower(window, context);
     parked_.parked(window, origin);
     if (context.managed && !parked_.hidden(window)) {
-        hideIfKeptOnScreen(window, root, deadline);
+        // Whether the window manager kept part of it on screen shows at the next read, which
+        // waits for the window manager anyway: parks written together then share one wait.
+        std::lock_guard lock(lock_);
+        unverifiedParks_.insert(window);
     }
-    return true;
 }
 
-void Desktop::hideIfKeptOnScreen(xcb_window_t window, const Rect& root, Deadline deadline) {
-    settle(window, deadline);
-    WindowFacts f = facts_.read(window, factGeometry | factExtents, deadline);
-    auto frame = frameFor(f, true, deadline);
-    if (frame && !ParkedWindows::isParkFrame(*frame, root)) {
+void Desktop::verifyPark(xcb_window_t window, const Rect& frame) {
+    {
+        std::lock_guard lock(lock_);
+        if (unverifiedParks_.erase(window) == 0) {
+            return;
+        }
+    }
+    const xcb_screen_t& screen = connection_->screen();
+    Rect root(0, 0, screen.width_in_pixels, screen.height_in_pixels);
+    // Measured at each park, never decided by the window manager's name.
+    if (!ParkedWindows::isParkFrame(frame, root)) {
         writer_.iconify(window);
-        parked_.hid(window, frame->origin());
+        parked_.hid(window, frame.origin());
     }
 }
 
@@ -242,17 +285,46 @@ void Desktop::adoptHiddenParks() {
 }
 
 bool Desktop::resize(xcb_window_t window, Size outer, Deadline deadline) {
+    return resizeAll({{window, outer}}, deadline).front();
+}
+
+std::vector<bool> Desktop::resizeAll(const std::vector<std::pair<xcb_window_t, Size>>& resizes,
+                                     Deadline deadline) {
     WriteContext context = writeContext();
-    auto known = geometry(window, deadline);
-    WindowFacts f;
-    if (!known || !prepareWrite(window, context, 0, f, deadline)) {
-        return false;
+    std::vector<std::optional<KnownGeometry>> known;
+    std::vector<xcb_window_t> asked;
+    for (const auto& [window, outer] : resizes) {
+        known.push_back(geometry(window, deadline));
+        if (known.back()) {
+            asked.push_back(window);
+        }
     }
-    writer_.resize(window, outer, known->decoration, context);
-    // A move that follows carries this size, not the one before, whatever notifications say
-    // until it is read back.
-    noteGeometry(window, known->decoration, clientSizeFor(outer, known->decoration), true);
-    return true;
+    // The states of all windows in one round trip.
+    FactsRequest request = facts_.send(asked, factState);
+    std::vector<WindowFacts> facts = facts_.collect(request, deadline);
+    std::vector<bool> done(resizes.size(), false);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < resizes.size(); ++i) {
+        const auto& [window, outer] = resizes[i];
+        if (!known[i]) {
+            continue;
+        }
+        const WindowFacts& f = facts[next++];
+        if (!f.exists) {
+            if (!f.timedOut) {
+                numbers_.markGone(window);
+            }
+            continue;
+        }
+        writer_.clearPinningStates(window, f.state, context);
+        writer_.resize(window, outer, known[i]->decoration, context);
+        // A move that follows carries this size, not the one before, whatever notifications
+        // say until it is read back.
+        noteGeometry(window, known[i]->decoration, clientSizeFor(outer, known[i]->decoration),
+                     true);
+        done[i] = true;
+    }
+    return done;
 }
 
 std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root, Deadline deadline) {

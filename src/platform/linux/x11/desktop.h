@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace vesk::x11 {
@@ -60,14 +61,28 @@ public:
     /// window: it is marked with the frame it had (unless a mark is there already, left by an
     /// earlier park), moved and put at the bottom of the stack, where the windows on screen
     /// cover whatever a window manager keeps on screen. Where the window manager did keep part
-    /// of it on screen (read back at once: the clamping is measured, whichever window manager
-    /// runs), the window is iconified too; it still counts as on screen at the parked position
-    /// for the window list. Any other move places it (mapping it again first when it was
-    /// iconified, once the window manager has taken the iconify) and removes the mark. False
-    /// when the window is gone or does not answer. Reads wait until deadline.
+    /// of it on screen (found by the next read of its geometry, `verifyPark`: the clamping is
+    /// measured, whichever window manager runs), the window is iconified too; it still counts
+    /// as on screen at the parked position for the window list. Any other move places it
+    /// (mapping it again first when it was iconified, once the window manager has taken the
+    /// iconify) and removes the mark. False when the window is gone or does not answer. Reads
+    /// wait until deadline.
     bool move(xcb_window_t window, Point origin, Deadline deadline);
+    /// The same for many windows, each as `move` would, with what the writes need of all of
+    /// them read in one round trip before the first is sent. Whether each was moved, in order.
+    std::vector<bool> moveAll(const std::vector<std::pair<xcb_window_t, Point>>& moves,
+                              Deadline deadline);
     /// Resizes a window's outer frame, first clearing the states that would keep it in place.
     bool resize(xcb_window_t window, Size outer, Deadline deadline);
+    /// The same for many windows, with their states read in one round trip before the first
+    /// resize is sent. Whether each was resized, in order.
+    std::vector<bool> resizeAll(const std::vector<std::pair<xcb_window_t, Size>>& resizes,
+                                Deadline deadline);
+
+    /// Called by each read of a window's geometry, after settling, with the outer frame found
+    /// (root coordinates): the first read after a park under a window manager iconifies the
+    /// window when the window manager kept more than a pixel of it on screen.
+    void verifyPark(xcb_window_t window, const Rect& frame);
 
     ParkedWindows& parked() { return parked_; }
     /// The corner (global coordinates) to report for a window found at actual: where a park
@@ -139,9 +154,6 @@ public:
     static std::uint32_t displayNumber(const Monitor& monitor) { return monitor.name; }
 
 private:
-    /// Iconifies a window just parked when the window manager kept more than a pixel of its
-    /// frame on root (a barrier and a read).
-    void hideIfKeptOnScreen(xcb_window_t window, const Rect& root, Deadline deadline);
     /// The windows coming back that are mapped with their outer frame's corner (root
     /// coordinates) at their target, and those that are gone.
     std::vector<xcb_window_t> arrived(const std::map<xcb_window_t, Point>& targets,
@@ -149,10 +161,12 @@ private:
     /// The barrier, then the wait for windows coming back (window's alone, when given): up to
     /// the deadline but for a reserve in which the read itself is answered.
     void settleFor(std::optional<xcb_window_t> window, Deadline deadline);
-    /// Reads the window's state (and facts) before a write and clears the states that would
-    /// keep it in place; false when it is gone.
-    bool prepareWrite(xcb_window_t window, const WriteContext& context, std::uint32_t facts,
-                      WindowFacts& found, Deadline deadline);
+    /// The writes of a move that places a window, and of one that parks it; f holds its state
+    /// and frame, mark the request for its park mark.
+    void place(xcb_window_t window, Point origin, const KnownGeometry& known,
+               const WriteContext& context, Deadline deadline);
+    void park(xcb_window_t window, Point origin, const KnownGeometry& known, const WindowFacts& f,
+              xcb_get_property_cookie_t mark, const WriteContext& context, Deadline deadline);
 
     Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
             std::unique_ptr<WmSync> sync, std::unique_ptr<RevealWatch> reveals);
@@ -170,6 +184,8 @@ private:
     ParkedWindows parked_;
     std::mutex lock_;
     std::map<xcb_window_t, KnownGeometry> geometries_;
+    /// Parked under a window manager and not read since.
+    std::set<xcb_window_t> unverifiedParks_;
     std::map<xcb_atom_t, std::string> atomNames_;
     Subscription clientMapped_;
 };

@@ -31,6 +31,8 @@ public:
 
     /// Called after each request the window manager carries out.
     void noteRequest() { sent_.fetch_add(1); }
+    /// The requests noted so far.
+    std::uint64_t requests() const { return sent_.load(); }
 
     /// Returns once the window manager has handled every request noted before the call, or at
     /// the deadline. Without a window manager (managed false) requests take effect in order and

@@ -103,6 +103,14 @@ AxResult X11Accessibility::copyAttribute(const Element& element, std::string_vie
     return failed(ax::invalidUIElement);
 }
 
+AxStatus X11Accessibility::liveStatus(const WindowFacts& f) {
+    AxStatus status = statusOf(f);
+    if (status == ax::invalidUIElement) {
+        desktop_.numbers().markGone(f.id);
+    }
+    return status;
+}
+
 AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view attribute,
                                            Deadline deadline) {
     if (attribute == ax::title) {
@@ -135,10 +143,10 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
     if (root.timedOut) {
         return failed(ax::cannotComplete);
     }
-    if (AxStatus status = statusOf(f); status != ax::success) {
-        if (status == ax::invalidUIElement) {
-            desktop_.numbers().markGone(window);
-        }
+    if (attribute == ax::position || attribute == ax::size) {
+        return geometryAttribute(f, root, attribute, deadline);
+    }
+    if (AxStatus status = liveStatus(f); status != ax::success) {
         return failed(status);
     }
     if (attribute == ax::subrole) {
@@ -150,8 +158,14 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
         }
         return value(*f.title);
     }
-    if (attribute == ax::main) {
-        return value(activeWindow(root, deadline) == window);
+    return value(activeWindow(root, deadline) == window);
+}
+
+AxResult X11Accessibility::geometryAttribute(const WindowFacts& f, const RootFacts& root,
+                                             std::string_view attribute, Deadline deadline) {
+    const xcb_window_t window = f.id;
+    if (AxStatus status = liveStatus(f); status != ax::success) {
+        return failed(status);
     }
     bool managed = root.wm.has_value();
     if (!f.client) {
@@ -160,11 +174,87 @@ AxResult X11Accessibility::windowAttribute(xcb_window_t window, std::string_view
     Decoration decoration = desktop_.decorationFor(f, managed, deadline);
     desktop_.noteGeometry(window, decoration, f.client->size());
     Rect outer = expanded(*f.client, decoration);
+    if (managed) {
+        desktop_.verifyPark(window, outer);
+    }
     Rect global = rootToGlobal(outer, root.primary());
     if (attribute == ax::position) {
         return value(desktop_.reportedOrigin(window, global.origin(), root.primary()));
     }
     return value(global.size());
+}
+
+std::vector<AxResult> X11Accessibility::copyAttributes(const std::vector<Element>& elements,
+                                                       std::string_view attribute) {
+    if (attribute != ax::position && attribute != ax::size) {
+        return Accessibility::copyAttributes(elements, attribute);
+    }
+    std::vector<AxResult> results(elements.size(), failed(ax::invalidUIElement));
+    if (desktop_.connection().isBroken()) {
+        std::fill(results.begin(), results.end(), failed(ax::cannotComplete));
+        return results;
+    }
+    const Deadline deadline = desktop_.connection().deadline();
+    std::vector<xcb_window_t> windows;
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (auto w = windowOf(elements[i])) {
+            windows.push_back(*w);
+            asked.push_back(i);
+        } else if (elements[i].kind != Element::Kind::window) {
+            results[i] = copyAttribute(elements[i], attribute);
+        }
+    }
+    if (windows.empty()) {
+        return results;
+    }
+    // One wait for the window manager and one round trip for all of them.
+    desktop_.settle(deadline);
+    RootRequest rootRequest = desktop_.root().send(rootMonitors);
+    FactsRequest request = desktop_.facts().send(windows, factGeometry | factExtents);
+    RootFacts root = desktop_.root().collect(rootRequest, deadline);
+    std::vector<WindowFacts> facts = desktop_.facts().collect(request, deadline);
+    for (std::size_t j = 0; j < asked.size(); ++j) {
+        results[asked[j]] = root.timedOut ? failed(ax::cannotComplete)
+                                          : geometryAttribute(facts[j], root, attribute, deadline);
+    }
+    return results;
+}
+
+std::vector<AxStatus>
+X11Accessibility::setAttributes(const std::vector<std::pair<Element, Value>>& writes,
+                                std::string_view attribute) {
+    const bool moving = attribute == ax::position;
+    if ((!moving && attribute != ax::size) || desktop_.connection().isBroken()) {
+        return Accessibility::setAttributes(writes, attribute);
+    }
+    std::vector<AxStatus> statuses(writes.size(), ax::invalidUIElement);
+    std::vector<std::pair<xcb_window_t, Point>> moves;
+    std::vector<std::pair<xcb_window_t, Size>> resizes;
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const auto& [element, v] = writes[i];
+        auto window = windowOf(element);
+        auto point = v.asPoint();
+        auto size = v.asSize();
+        if (!window || !(moving ? point.has_value() : size.has_value())) {
+            statuses[i] = setAttribute(element, attribute, v); // fails as a single write would
+            continue;
+        }
+        if (moving) {
+            moves.emplace_back(*window, *point);
+        } else {
+            resizes.emplace_back(*window, *size);
+        }
+        asked.push_back(i);
+    }
+    const Deadline deadline = desktop_.connection().deadline();
+    std::vector<bool> done =
+        moving ? desktop_.moveAll(moves, deadline) : desktop_.resizeAll(resizes, deadline);
+    for (std::size_t j = 0; j < asked.size(); ++j) {
+        statuses[asked[j]] = done[j] ? ax::success : ax::invalidUIElement;
+    }
+    return statuses;
 }
 
 std::optional<xcb_window_t> X11Accessibility::focusedWindowOf(ProcessId pid, AxStatus& status,
@@ -265,6 +355,9 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
             if (it != lastMain_.end()) {
                 target = it->second;
             }
+            if (target && lastActivation_ == std::pair(*target, desktop_.sync().requests())) {
+                return ax::success; // its window was made active by the last request
+            }
         }
         AxStatus status = ax::success;
         if (!target || !desktop_.facts().read(*target, factAttributes, deadline).exists) {
@@ -302,6 +395,7 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
         desktop_.writer().activate(*window, desktop_.writeContext());
         std::lock_guard lock(lock_);
         lastMain_[element.pid] = *window;
+        lastActivation_ = std::pair(*window, desktop_.sync().requests());
         return ax::success;
     }
     return ax::attributeUnsupported;

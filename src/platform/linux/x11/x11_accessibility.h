@@ -33,6 +33,14 @@ public:
     AxResult copyAttribute(const Element& element, std::string_view attribute) override;
     AxStatus setAttribute(const Element& element, std::string_view attribute,
                           const Value& value) override;
+    /// Positions and sizes of many windows behind one wait for the window manager and in one
+    /// round trip; other attributes one by one.
+    std::vector<AxResult> copyAttributes(const std::vector<Element>& elements,
+                                         std::string_view attribute) override;
+    /// Positions or sizes of many windows with the reads every write needs made in one round
+    /// trip before the first write goes out; other attributes one by one.
+    std::vector<AxStatus> setAttributes(const std::vector<std::pair<Element, Value>>& writes,
+                                        std::string_view attribute) override;
     AxStatus performAction(const Element& element, std::string_view action) override;
     std::optional<WindowNumber> windowNumber(const Element& element) override;
     std::unique_ptr<AxObserver> createObserver(ProcessId pid, AxCallback callback) override;
@@ -42,6 +50,12 @@ private:
     std::optional<xcb_window_t> windowOf(const Element& element) const;
     Element windowElement(xcb_window_t window, ProcessId pid);
     AxResult windowAttribute(xcb_window_t window, std::string_view attribute, Deadline deadline);
+    /// The status of a read that found f; a window found gone is marked so.
+    AxStatus liveStatus(const WindowFacts& f);
+    /// "AXPosition" or "AXSize" from the facts (geometry, extents) of a window and the root's
+    /// monitors, read after settling.
+    AxResult geometryAttribute(const WindowFacts& f, const RootFacts& root,
+                               std::string_view attribute, Deadline deadline);
     AxResult applicationAttribute(ProcessId pid, std::string_view attribute, Deadline deadline);
     /// The window of pid that has (or would get) the keyboard focus: the active window when
     /// pid owns it, else pid's topmost mapped client.
@@ -54,6 +68,9 @@ private:
     std::mutex lock_;
     /// The window last made main in each application, for "AXFrontmost".
     std::map<ProcessId, xcb_window_t> lastMain_;
+    /// The window the last "AXMain" activated, and the requests noted by then: an
+    /// "AXFrontmost" for it with no request in between would ask for the same again.
+    std::optional<std::pair<xcb_window_t, std::uint64_t>> lastActivation_;
 };
 
 } // namespace vesk::x11
