@@ -242,7 +242,13 @@ TEST_P(ParkingOnX11, SwitchingHidesTheOldCardAndShowsTheNewOneAtItsFrames) {
                 cardFrame[shown.front()] = *frame;
                 EXPECT_TRUE(insideRoot(*probe, shown.front())) << *frame;
             } else {
-                EXPECT_EQ(*frame, cardFrame[shown.front()]) << "back at its card's frame";
+                // A window manager that animates the return from the iconified state (openbox)
+                // may still be under way when a loaded machine's bounded wait ends.
+                const Rect expected = cardFrame[shown.front()];
+                EXPECT_TRUE(test::waitUntil([&] {
+                    return probe->frame(shown.front()) == expected;
+                })) << "back at its card's frame "
+                    << expected << ", found " << probe->frame(shown.front()).value_or(Rect{});
             }
             EXPECT_FALSE(marked(*probe, shown.front()));
             for (std::uint32_t w : windows) {
