@@ -236,4 +236,18 @@ Owned<xcb_generic_event_t> Connection::pollEvent() {
     return Owned<xcb_generic_event_t>(xcb_poll_for_event(connection_));
 }
 
+bool Connection::awaitInput(Deadline deadline) {
+    if (isBroken()) {
+        return false;
+    }
+    auto now = Clock::now();
+    if (now >= deadline) {
+        return false;
+    }
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    pollfd descriptor{fileDescriptor(), POLLIN, 0};
+    ::poll(&descriptor, 1, static_cast<int>(std::max<std::int64_t>(1, ms)));
+    return true;
+}
+
 } // namespace vesk::x11

@@ -119,6 +119,10 @@ public:
     Owned<xcb_generic_event_t> queuedEvent();
     /// Reads what the socket holds and takes the next event; null when there is none.
     Owned<xcb_generic_event_t> pollEvent();
+    /// For a loop that takes events with pollEvent until one matches: blocks until the socket
+    /// is readable or the deadline comes, and then tells to look again; false, without
+    /// blocking, once the deadline has passed or the connection broke.
+    bool awaitInput(Deadline deadline);
 
 private:
     Connection(xcb_connection_t* connection, const xcb_screen_t* screen);

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include <poll.h>
-
 namespace vesk::x11 {
 
 namespace {
@@ -77,24 +75,15 @@ void RevealWatch::watchRoot(bool on) {
 }
 
 bool RevealWatch::awaitEvent(Deadline deadline) {
-    for (;;) {
+    do {
         if (own_->pollEvent()) {
             while (own_->pollEvent()) {
                 // One look at the windows answers for every change so far.
             }
             return true;
         }
-        if (own_->isBroken()) {
-            return false;
-        }
-        auto now = Clock::now();
-        if (now >= deadline) {
-            return false;
-        }
-        auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        pollfd descriptor{own_->fileDescriptor(), POLLIN, 0};
-        ::poll(&descriptor, 1, static_cast<int>(std::max<std::int64_t>(1, ms)));
-    }
+    } while (own_->awaitInput(deadline));
+    return false;
 }
 
 void RevealWatch::await(std::optional<xcb_window_t> only, const Arrived& arrived,

@@ -1,8 +1,6 @@
 // The window-manager barrier and server time over a private connection.
 #include "platform/linux/x11/wm_sync.h"
 
-#include <poll.h>
-
 namespace vesk::x11 {
 
 std::unique_ptr<WmSync> WmSync::open(const std::string& displayName, Connection& main,
@@ -45,23 +43,14 @@ constexpr int missesBeforeGivingUp = 2;
 template <typename Match>
 bool WmSync::await(Match match, Deadline deadline) {
     waits_.fetch_add(1);
-    for (;;) {
+    do {
         while (auto event = own_->pollEvent()) {
             if (match(event.get())) {
                 return true;
             }
         }
-        if (own_->isBroken()) {
-            return false;
-        }
-        auto now = Clock::now();
-        if (now >= deadline) {
-            return false;
-        }
-        auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        pollfd descriptor{own_->fileDescriptor(), POLLIN, 0};
-        ::poll(&descriptor, 1, static_cast<int>(std::max<std::int64_t>(1, ms)));
-    }
+    } while (own_->awaitInput(deadline));
+    return false;
 }
 
 void WmSync::settle(bool managed, Deadline deadline) {
