@@ -25,13 +25,14 @@ using test::VeskSession;
 /// Where a press or a release happens.
 struct Spot {
     enum class Kind {
-        slot,       // the middle of a slot of the current card: its move button
-        area,       // a point of the work area, as shares of its width and height
-        stripRow,   // the middle of a strip row
-        gap,        // the gap between two side-by-side slots, a quarter of the way down
-        leftEdge,   // the left margin, a quarter of the way down
-        bottomEdge, // the bottom margin, a quarter of the way across
-        by,         // the press point moved by (x, y)
+        slot,          // the middle of a slot of the current card: its move button
+        area,          // a point of the work area, as shares of its width and height
+        stripRow,      // the middle of a strip row
+        gap,           // the gap between two side-by-side slots, a quarter of the way down
+        leftEdge,      // the left margin, a quarter of the way down
+        topLeftCorner, // outside the card's top left corner, inside its handle
+        bottomEdge,    // the bottom margin, a quarter of the way across
+        by,            // the press point moved by (x, y)
     };
     Kind kind;
     double x = 0;
@@ -54,6 +55,7 @@ Spot by(double dx, double dy) {
 }
 const Spot gapSpot{Spot::Kind::gap};
 const Spot leftEdge{Spot::Kind::leftEdge};
+const Spot topLeftCorner{Spot::Kind::topLeftCorner};
 const Spot bottomEdge{Spot::Kind::bottomEdge};
 
 /// A window (by its index among one, two, three) in a slot of an arrangement.
@@ -110,6 +112,13 @@ const DragCase dragCases[] = {
      areaAt(0.5, 0.9),
      Grid{stacked, 1},
      {{nullptr, {{1, stacked, 0}, {0, stacked, 1}}}}},
+    // Below the work area (on the window manager's toolbar) there is no target.
+    {"WindowDroppedBelowTheWorkAreaChangesNothing",
+     mergeFirstTwo,
+     slotOf(sideBySide, 0),
+     areaAt(0.25, 1.01),
+     std::nullopt,
+     {{nullptr, {{0, sideBySide, 0}, {1, sideBySide, 1}}}}},
     {"OnlyWindowOntoTheLeftFifthTakesTheLeftHalf",
      {},
      slotOf(full, 0),
@@ -162,6 +171,17 @@ const DragCase dragCases[] = {
      std::nullopt,
      {{nullptr, {{0, sideBySide, 0, {8, 600, 8}}, {1, sideBySide, 1, {8, 600, 8}}}}},
      true},
+    // Both margins in proportion to the inner area (1424 x 864 on the 1440 x 880 work area):
+    // s = 30 / 1424 + 20 / 864, margins 8 + 1424 s / 2 and 8 + 864 s / 2, rounded.
+    {"CornerDraggedInGrowsBothMarginsInProportion",
+     mergeFirstTwo,
+     topLeftCorner,
+     by(30, 20),
+     std::nullopt,
+     {{nullptr, {{0, sideBySide, 0, {8, 39, 27}}, {1, sideBySide, 1, {8, 39, 27}}}},
+      {"next", {{2, full, 0}}},
+      {"prev", {{0, sideBySide, 0, {8, 39, 27}}, {1, sideBySide, 1, {8, 39, 27}}}}},
+     true},
     {"BottomMarginDraggedUpWidensTopAndBottomMargins",
      mergeFirstTwo,
      bottomEdge,
@@ -191,6 +211,8 @@ protected:
             return {(card[0].maxX() + card[1].x) / 2 + 2, card[0].y + card[0].height / 4};
         case Spot::Kind::leftEdge:
             return {workarea.x + 4, card[0].y + card[0].height / 4};
+        case Spot::Kind::topLeftCorner:
+            return {workarea.x + 20, workarea.y + 20};
         case Spot::Kind::bottomEdge:
             return {card[0].x + card[0].width / 4, workarea.maxY() - 4};
         case Spot::Kind::by:
@@ -344,6 +366,16 @@ TEST_P(VeskGrabDrag, DropLandsAsDragged) {
     }
     ASSERT_TRUE(session.run(drag));
 
+    // A window drag under way: the strip has grown its new-card row, the ghost follows the
+    // pointer.
+    const bool windowDrag = c.from.kind == Spot::Kind::slot;
+    const Rect ghost(release.x - 24, release.y - 24, 48, 48);
+    if (windowDrag) {
+        EXPECT_TRUE(test::waitUntil([&] {
+            return panelAt(stripFrame(cards + 1)).has_value() && panelAt(ghost).has_value();
+        })) << "no window drag; "
+            << describePanels();
+    }
     if (c.grid) {
         // A window dragged keeps the grab layer under the grid; a card row hides it.
         const QImage& base = c.from.kind == Spot::Kind::stripRow ? plain : held;
@@ -367,7 +399,13 @@ TEST_P(VeskGrabDrag, DropLandsAsDragged) {
         })) << "no value label";
         test::writePng(midway, QStringLiteral("grab-drag-") + QString::fromLatin1(c.name));
     }
-    ASSERT_TRUE(session.run({"xdotool", "mouseup", "1", "keyup", "super"}));
+    // Released while Super is still held; the drop is taken once the ghost has gone.
+    ASSERT_TRUE(session.run({"xdotool", "mouseup", "1"}));
+    if (windowDrag) {
+        EXPECT_TRUE(test::waitUntil([&] { return !panelAt(ghost).has_value(); }))
+            << "the ghost stays";
+    }
+    ASSERT_TRUE(session.run({"xdotool", "keyup", "super"}));
     EXPECT_TRUE(test::waitUntil([&] { return !panelAt(workarea).has_value(); }))
         << describePanels();
 
