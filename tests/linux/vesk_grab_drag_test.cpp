@@ -83,7 +83,8 @@ struct DragCase {
     Spot to;
     std::optional<Grid> grid;
     std::vector<Step> after;
-    bool live = false; // the first step holds already before the release
+    bool live = false;               // the first step holds already before the release
+    bool superReleasedFirst = false; // Super let go before the button
 };
 void PrintTo(const DragCase& c, std::ostream* out) {
     *out << c.name;
@@ -106,6 +107,15 @@ const DragCase dragCases[] = {
      {{nullptr, {{0, sideBySide, 1}, {1, sideBySide, 0}}},
       {"next", {{2, full, 0}}},
       {"prev", {{0, sideBySide, 1}, {1, sideBySide, 0}}}}},
+    // Letting Super go first leaves the drag running: the drop still lands.
+    {"WindowDroppedAfterSuperIsLetGoStillSwaps",
+     mergeFirstTwo,
+     slotOf(sideBySide, 0),
+     areaAt(0.75, 0.5),
+     Grid{sideBySide, 1},
+     {{nullptr, {{0, sideBySide, 1}, {1, sideBySide, 0}}}},
+     false,
+     true},
     {"WindowOntoTheBottomStacksTheCard",
      mergeFirstTwo,
      slotOf(sideBySide, 0),
@@ -162,6 +172,17 @@ const DragCase dragCases[] = {
      {{nullptr, {{0, sideBySide, 0, {8, 38, 8}}, {1, sideBySide, 1, {8, 38, 8}}}},
       {"next", {{2, full, 0}}},
       {"prev", {{0, sideBySide, 0, {8, 38, 8}}, {1, sideBySide, 1, {8, 38, 8}}}}},
+     true},
+    // Letting Super go ends the spacing drag where it stands.
+    {"MarginDragEndedByLettingSuperGoKeepsItsSpacing",
+     mergeFirstTwo,
+     leftEdge,
+     by(30, 0),
+     std::nullopt,
+     {{nullptr, {{0, sideBySide, 0, {8, 38, 8}}, {1, sideBySide, 1, {8, 38, 8}}}},
+      {"next", {{2, full, 0}}},
+      {"prev", {{0, sideBySide, 0, {8, 38, 8}}, {1, sideBySide, 1, {8, 38, 8}}}}},
+     true,
      true},
     // Dragged far beyond: the inner area keeps 240 points of width.
     {"LeftMarginDraggedFarStopsAtTheLeastInnerWidth",
@@ -399,13 +420,22 @@ TEST_P(VeskGrabDrag, DropLandsAsDragged) {
         })) << "no value label";
         test::writePng(midway, QStringLiteral("grab-drag-") + QString::fromLatin1(c.name));
     }
-    // Released while Super is still held; the drop is taken once the ghost has gone.
+    if (c.superReleasedFirst) {
+        ASSERT_TRUE(session.run({"xdotool", "keyup", "super"}));
+        // A spacing drag ends with grab mode: the layer goes before the button is let go.
+        if (!windowDrag) {
+            EXPECT_TRUE(test::waitUntil([&] { return !panelAt(workarea).has_value(); }));
+        }
+    }
     ASSERT_TRUE(session.run({"xdotool", "mouseup", "1"}));
+    // The drop is taken once the ghost has gone.
     if (windowDrag) {
         EXPECT_TRUE(test::waitUntil([&] { return !panelAt(ghost).has_value(); }))
             << "the ghost stays";
     }
-    ASSERT_TRUE(session.run({"xdotool", "keyup", "super"}));
+    if (!c.superReleasedFirst) {
+        ASSERT_TRUE(session.run({"xdotool", "keyup", "super"}));
+    }
     EXPECT_TRUE(test::waitUntil([&] { return !panelAt(workarea).has_value(); }))
         << describePanels();
 
