@@ -1,6 +1,7 @@
 // The built `vesk` switching and rearranging cards as a user does it — Super+wheel, split, up,
 // down — and the overlays that show for it (the strip, the grab layer of a held Super), read
 // from the frames on the server and from screenshots (written to e2e-png/ in the build folder).
+#include "linux/screen_pixels.h"
 #include "linux/vesk_session.h"
 
 #include <QImage>
@@ -10,36 +11,10 @@
 namespace vesk {
 namespace {
 
+using test::accentShare;
+using test::changedShare;
+using test::pixelsOf;
 using test::VeskSession;
-
-QRect pixelsOf(const Rect& r) {
-    return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
-                 static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
-}
-
-/// The share of the pixels of area that differ between two screenshots.
-double changedShare(const QImage& before, const QImage& after, const QRect& area) {
-    int changed = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
-        }
-    }
-    return static_cast<double>(changed) / (area.width() * area.height());
-}
-
-/// The share of the pixels of area tinted by the overlays' accent (a dark blue, here over the
-/// windows' grey): blue well above red and green.
-double accentShare(const QImage& image, const QRect& area) {
-    int tinted = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            tinted += qBlue(p) > qRed(p) + 40 && qBlue(p) > qGreen(p) + 25 ? 1 : 0;
-        }
-    }
-    return static_cast<double>(tinted) / (area.width() * area.height());
-}
 
 /// The bounding box of the pixels of the xterms' grey: where a window's content shows.
 QRect greyBox(const QImage& image) {

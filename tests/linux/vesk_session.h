@@ -42,6 +42,8 @@ struct Spacing {
 inline void PrintTo(const Spacing& s, std::ostream* out) {
     *out << "gap " << s.gap << ", margin " << s.margin << ", marginY " << s.marginY;
 }
+/// The slots of a card in the work area: full, two side by side, two stacked.
+enum class Arrangement { full, sideBySide, stacked };
 constexpr double screenWidth = 1440;
 constexpr double screenHeight = 900;
 
@@ -143,9 +145,9 @@ protected:
         const auto frame = probe->frame(window);
         return frame && frame->x == screenWidth - 1 && frame->y == screenHeight - 1;
     }
-    /// The slots of a card in the work area: full, two side by side, two stacked.
-    enum class Arrangement { full, sideBySide, stacked };
-    std::vector<Rect> slots(Arrangement arrangement) const {
+    using Arrangement = test::Arrangement;
+    std::vector<Rect> slots(Arrangement arrangement) const { return slots(arrangement, spacing); }
+    std::vector<Rect> slots(Arrangement arrangement, const Spacing& spacing) const {
         const double gap = spacing.gap;
         const Rect card(workarea.x + spacing.margin, workarea.y + spacing.marginY,
                         workarea.width - 2 * spacing.margin, workarea.height - 2 * spacing.marginY);
