@@ -109,15 +109,19 @@ void Controller::show(SpaceId space) {
     quietUntil = now() + quietPeriod;
 
     // Placements, then the focus, then the parking: the new card is in place before the old
-    // one leaves, so the screen never shows an empty desktop in between.
-    relayout(space, false);
-    if (focused && inCard.contains(*focused)) {
-        windows.focus(*focused);
-    } else if (!card.empty()) {
-        windows.focus(card.front());
-    }
-    for (WindowNumber window : hide) {
-        windows.park(window);
+    // one leaves, so the screen never shows an empty desktop in between. Held until all are
+    // asked, so that they reach the writer as one batch of placements and one of parks.
+    {
+        const WindowServer::WriteHold hold(windows);
+        relayout(space, false);
+        if (focused && inCard.contains(*focused)) {
+            windows.focus(*focused);
+        } else if (!card.empty()) {
+            windows.focus(card.front());
+        }
+        for (WindowNumber window : hide) {
+            windows.park(window);
+        }
     }
     visible[space] = inCard;
     if (!grabbed && !dragSource) {

@@ -43,7 +43,7 @@ void WindowServer::place(WindowNumber window, const Rect& frame, std::optional<R
     openPlacements_ = std::make_shared<JobBatch<PlacementJob>>();
     openPlacements_->add(job);
     batchedPlacements_ = {window};
-    writer_->async([&ax, batch = openPlacements_] { runPlacements(ax, batch->take()); });
+    post([&ax, batch = openPlacements_] { runPlacements(ax, batch->take()); });
 }
 
 void WindowServer::park(WindowNumber window) {
@@ -54,7 +54,7 @@ void WindowServer::park(WindowNumber window) {
         return;
     }
     latest_->nextRound(window);
-    const std::vector<Screen> screens = platform_.screens.screens();
+    const std::vector<Screen> screens = parkScreens();
     const double top = primaryTop(screens);
     ParkJob job{window, found->second, flipRect(display.frame, top),
                 otherScreenFrames(screens, top)};
@@ -67,8 +67,7 @@ void WindowServer::park(WindowNumber window) {
     Accessibility& ax = platform_.accessibility;
     Log& log = platform_.log;
     SerialQueue& writer = *writer_;
-    writer_->async(
-        [&ax, &log, &writer, batch = openParks_] { runParks(ax, log, writer, batch->take()); });
+    post([&ax, &log, &writer, batch = openParks_] { runParks(ax, log, writer, batch->take()); });
 }
 
 void WindowServer::focus(WindowNumber window) {
@@ -94,13 +93,52 @@ void WindowServer::queue(std::function<void()> job) {
     // Writes asked for after this job must not overtake it in the batch before it.
     openParks_.reset();
     openPlacements_.reset();
-    writer_->async(std::move(job));
+    post(std::move(job));
 }
 
 void WindowServer::flush() {
     openParks_.reset();
     openPlacements_.reset();
+    release();
     writer_->sync([] {});
+}
+
+void WindowServer::post(std::function<void()> job) {
+    if (holds_ > 0) {
+        held_.push_back(std::move(job));
+    } else {
+        writer_->async(std::move(job));
+    }
+}
+
+void WindowServer::release() {
+    std::vector<std::function<void()>> jobs = std::move(held_);
+    held_.clear();
+    for (auto& job : jobs) {
+        writer_->async(std::move(job));
+    }
+}
+
+std::vector<Screen> WindowServer::parkScreens() {
+    if (holds_ == 0) {
+        return platform_.screens.screens();
+    }
+    if (!heldScreens_) {
+        heldScreens_ = platform_.screens.screens();
+    }
+    return *heldScreens_;
+}
+
+WindowServer::WriteHold::WriteHold(WindowServer& server)
+    : server_(server) {
+    ++server_.holds_;
+}
+
+WindowServer::WriteHold::~WriteHold() {
+    if (--server_.holds_ == 0) {
+        server_.heldScreens_.reset();
+        server_.release();
+    }
 }
 
 } // namespace vesk

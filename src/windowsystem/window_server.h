@@ -151,6 +151,22 @@ public:
     /// main thread waits for the writer.
     void flush();
 
+    /// While one lives, the writer jobs asked for are held back and queued in order when the
+    /// last one ends (or at a flush). Writes asked for together so reach the writer as whole
+    /// batches: an idle writer would take the first placement or park before the rest was
+    /// asked, and a park left for a batch of its own waits for the read-back of the one before.
+    /// The screens are read once for all the parks asked meanwhile.
+    class [[nodiscard]] WriteHold {
+    public:
+        explicit WriteHold(WindowServer& server);
+        ~WriteHold();
+        WriteHold(const WriteHold&) = delete;
+        WriteHold& operator=(const WriteHold&) = delete;
+
+    private:
+        WindowServer& server_;
+    };
+
 private:
     struct Candidate {
         WindowNumber id = 0;
@@ -164,6 +180,12 @@ private:
     std::vector<Rect> otherScreenFrames(const std::vector<Screen>& screens, double top) const;
     /// Queues a job other than a park or placement on the writer; later ones start new batches.
     void queue(std::function<void()> job);
+    /// Hands a job to the writer, or keeps it while writes are held.
+    void post(std::function<void()> job);
+    /// Queues the jobs held so far, in order.
+    void release();
+    /// The screens for a park: read once while writes are held.
+    std::vector<Screen> parkScreens();
 
     Platform platform_;
     Connection connection_ = 0;
@@ -178,6 +200,10 @@ private:
     std::shared_ptr<JobBatch<PlacementJob>> openPlacements_;
     /// The windows in `openPlacements_`.
     std::unordered_set<WindowNumber> batchedPlacements_;
+    /// Live `WriteHold`s, the jobs they keep back and the screens read for parks meanwhile.
+    int holds_ = 0;
+    std::vector<std::function<void()>> held_;
+    std::optional<std::vector<Screen>> heldScreens_;
     /// Declared last so that it goes first: no job outlives the state it was given.
     std::unique_ptr<SerialQueue> writer_;
 };

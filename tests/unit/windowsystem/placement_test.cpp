@@ -656,6 +656,54 @@ TEST_F(Placement, ParkAskedWhileTheBatchBeforeItRunsIsNotLost) {
     EXPECT_THAT(windowLog(), IsEmpty());
 }
 
+TEST_F(Placement, HeldWritesReachAnEagerWriterAsWholeBatches) {
+    const WindowNumber a = known();
+    const WindowNumber b = open(pid, start);
+    const WindowNumber c = open(pid, start);
+    const WindowNumber d = open(pid, start);
+    server().list().value();
+    forgetCalls();
+    const auto on = [](WindowNumber w, const std::string& write) {
+        return std::to_string(w) + " " + write;
+    };
+    const auto order = [&] {
+        std::vector<std::string> result;
+        for (const sim::AxCall& call : sim.accessibility().writes()) {
+            result.push_back(std::to_string(call.element.id) + " " + describe(call));
+        }
+        return result;
+    };
+
+    // A writer that starts each job the moment it is queued, drained after every request.
+    std::size_t ranWhileHeld = 0;
+    {
+        const WindowServer::WriteHold hold(server());
+        for (WindowNumber w : {a, b}) {
+            server().place(w, {10, 10, 500, 400}, start, false, false);
+            ranWhileHeld += sim.drainQueues();
+        }
+        for (WindowNumber w : {c, d}) {
+            server().park(w);
+            ranWhileHeld += sim.drainQueues();
+        }
+    }
+    EXPECT_EQ(ranWhileHeld, 0u) << "nothing reaches the writer while writes are held";
+    EXPECT_EQ(sim.drainQueues(), 2u) << "one job for the placements, one for the parks";
+    EXPECT_THAT(order(), ElementsAre(on(a, position(10, 10)), on(b, position(10, 10)),
+                                     on(a, size(500, 400)), on(b, size(500, 400)),
+                                     on(c, position(1439, 899)), on(d, position(1439, 899))));
+
+    // The main thread's wait for the writer covers what is held too.
+    forgetCalls();
+    {
+        const WindowServer::WriteHold hold(server());
+        server().park(a);
+        server().flush();
+        EXPECT_THAT(order(), ElementsAre(on(a, position(1439, 899))));
+    }
+    EXPECT_EQ(sim.drainQueues(), 0u) << "the flush left nothing held";
+}
+
 TEST_F(Placement, ParkOfAWindowThatIsGoneTriesOnceWithoutPausing) {
     const WindowNumber w = known();
     sim.desktop().closeWindow(w);
