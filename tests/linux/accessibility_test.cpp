@@ -229,6 +229,24 @@ TEST_P(AccessibilityTest, GivesUpAfterTheTimeoutWhileAnotherClientGrabsTheServer
     EXPECT_TRUE(ax.copyAttribute(windowElement(victim), ax::position).ok());
 }
 
+TEST_P(AccessibilityTest, AMoveWhoseReadsTimeOutStillGoesOut) {
+    // Quitting puts every window back with one move each and no retry: a move may not be lost
+    // because the reads before it found the server busy.
+    XSession::Client victim = client({"--geometry", "300x200+100+100"});
+    XSession::Client grabber = client({"--geometry", "100x100+600+600"});
+    Accessibility& ax = backend->platform().accessibility;
+    ax.setMessagingTimeout(ax.systemWide(), 0.3);
+    const Element w = windowElement(victim);
+    ASSERT_TRUE(ax.copyAttribute(w, ax::size).ok());
+    ASSERT_EQ(grabber.process->command("grab"), "ok");
+    ax.setAttribute(w, ax::position, Value(Point{250, 160}));
+    ASSERT_EQ(grabber.process->command("ungrab"), "ok");
+    EXPECT_TRUE(waitUntil([&] {
+        auto frame = probe->frame(victim.window);
+        return frame && frame->x == 250 && frame->y == 160;
+    })) << "the move was dropped";
+}
+
 TEST_P(AccessibilityTest, ACallWaitsOneTimeoutAtMostWhateverItReads) {
     XSession::Client victim = client({});
     XSession::Client grabber = client({"--geometry", "100x100+600+600"});

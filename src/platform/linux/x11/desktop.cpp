@@ -174,6 +174,14 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
             continue;
         }
         const WindowFacts& f = facts[next++];
+        if (!f.exists && f.timedOut && !m.parking) {
+            // The server did not answer in time (another client's grab, a loaded machine): the
+            // placement still goes out with what is known, so that no window stays parked for
+            // want of a read. A park is tried again after its read-back.
+            place(window, origin, *m.known, context, deadline);
+            done[i] = true;
+            continue;
+        }
         if (!f.exists) {
             if (!f.timedOut) {
                 numbers_.markGone(window);
