@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QWindow>
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -289,6 +290,37 @@ TEST_F(PanelOnX, AFaintFillIsBlendedOverTheScreenWithOrWithoutACompositor) {
             ASSERT_TRUE(test::waitUntil([&] { return !probe->compositorRuns(); }));
         }
     }
+}
+
+/// Whether the fill is over the white client at every pixel of the 4 × 4 block at (x, y); the
+/// bare root's weave never is.
+bool faintOverWhiteBlock(test::XProbe& probe, int x, int y) {
+    const auto pixels = probe.pixels(x, y, 4, 4);
+    return pixels.size() == 16 && std::all_of(pixels.begin(), pixels.end(),
+                                              [](std::uint32_t p) { return faintOverWhite(p); });
+}
+
+TEST_F(PanelOnX, AFaintFillShowsTheWindowsThatMoveUnderItWhileItStays) {
+    // The grab layer's kind of panel: the whole screen, kept mapped while windows move.
+    const Rect root{0, 0, 1440, 900};
+    panels.push_back(backend->ui().makePanel());
+    Panel& panel = *panels.back();
+    panel.setFrame({root.x, screenHeight - root.maxY(), root.width, root.height});
+    panel.setScene(faintFill(root));
+    panel.orderFrontRegardless();
+    ASSERT_TRUE(test::spinUntil([&] { return probe->pixel(5, 5) == red; }));
+    ASSERT_TRUE(test::spinUntil([&] { return faintOverWhiteBlock(*probe, 300, 300); }));
+    EXPECT_FALSE(faintOverWhiteBlock(*probe, 900, 300));
+
+    xdotool({"windowmove", std::to_string(client.window), "700", "100"});
+    const bool followed = test::spinUntil([&] {
+        return faintOverWhiteBlock(*probe, 900, 300) && !faintOverWhiteBlock(*probe, 300, 300);
+    });
+    screenshot(*probe, "window-moved-under");
+    EXPECT_TRUE(followed) << "the fill still shows the client where it was: " << std::hex
+                          << probe->pixel(300, 300).value_or(0) << " "
+                          << probe->pixel(900, 300).value_or(0);
+    EXPECT_TRUE(probe->viewable(idOf(panel))) << "the panel stayed mapped";
 }
 
 TEST_F(PanelOnX, StaysOnScreenAcrossDesktops) {

@@ -23,6 +23,10 @@ public:
     QImage icon(Image image) override;
     /// A screen that cannot be read.
     QImage snapshot(const QRect&, std::uint32_t) override { return {}; }
+    void watchUnder(bool) override {}
+    QImage under(const QRect&, const std::vector<std::uint32_t>&, const QColor&) override {
+        return {};
+    }
 
     Rect primary{0, 0, 1440, 900};
     bool compositing = false;

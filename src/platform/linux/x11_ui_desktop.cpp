@@ -4,9 +4,13 @@
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/qt/theme_icon.h"
 
+#include <QPainter>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include <xcb/composite.h>
 
 namespace vesk {
 
@@ -118,6 +122,154 @@ QImage X11UiDesktop::snapshot(const QRect& root, std::uint32_t hidden) {
             line[x] |= 0xFF000000u; // the pad byte is undefined
         }
     }
+    return result;
+}
+
+bool X11UiDesktop::compositeAvailable(x11::Connection& c) {
+    if (!composite_) {
+        bool usable = false;
+        const xcb_query_extension_reply_t* extension =
+            xcb_get_extension_data(c.raw(), &xcb_composite_id);
+        if (extension != nullptr && extension->present) {
+            // Naming a window's pixmap came with 0.2.
+            auto reply = c.wait<xcb_composite_query_version_reply_t>(
+                xcb_composite_query_version(c.raw(), 0, 2), c.deadline());
+            usable = reply.ok() && (reply->major_version > 0 || reply->minor_version >= 2);
+        }
+        composite_ = usable;
+    }
+    return *composite_;
+}
+
+std::vector<X11UiDesktop::TopLevel> X11UiDesktop::topLevels(x11::Connection& c) {
+    std::vector<TopLevel> result;
+    auto tree =
+        c.wait<xcb_query_tree_reply_t>(xcb_query_tree(c.raw(), c.screen().root), c.deadline());
+    if (!tree.ok()) {
+        return result;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.value.get());
+    const int count = xcb_query_tree_children_length(tree.value.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    for (int i = 0; i < count; ++i) {
+        attributes.push_back(xcb_get_window_attributes(c.raw(), children[i]));
+        geometries.push_back(xcb_get_geometry(c.raw(), children[i]));
+    }
+    for (int i = 0; i < count; ++i) {
+        auto attribute = c.wait<xcb_get_window_attributes_reply_t>(attributes[i], c.deadline());
+        auto geometry = c.wait<xcb_get_geometry_reply_t>(geometries[i], c.deadline());
+        if (!attribute.ok() || !geometry.ok() || attribute->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attribute->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            continue;
+        }
+        const int border = 2 * geometry->border_width;
+        result.push_back(
+            {children[i],
+             QRect(geometry->x, geometry->y, geometry->width + border, geometry->height + border),
+             geometry->depth});
+    }
+    return result;
+}
+
+void X11UiDesktop::watchUnder(bool watching) {
+    x11::Connection& c = desktop_.connection();
+    if (c.isBroken() || watching == watching_) {
+        return;
+    }
+    const xcb_screen_t& screen = c.screen();
+    if (!watching) {
+        xcb_composite_unredirect_subwindows(c.raw(), screen.root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        c.flush();
+        watching_ = false;
+        base_ = {};
+        baseShown_ = {};
+        return;
+    }
+    if (screen.root_depth != 24 || !trueColourIn32Bits(c) || !compositeAvailable(c)) {
+        return;
+    }
+    // Once redirected, the root's own pixels can no longer be read apart from the windows over
+    // it: what shows of it now stands for it while the watch lasts.
+    const QRect whole(0, 0, screen.width_in_pixels, screen.height_in_pixels);
+    base_ = snapshot(whole, 0);
+    baseShown_ = QRegion(whole);
+    for (const TopLevel& window : topLevels(c)) {
+        baseShown_ -= window.outer;
+    }
+    auto redirected = c.check(xcb_composite_redirect_subwindows_checked(
+                                  c.raw(), screen.root, XCB_COMPOSITE_REDIRECT_AUTOMATIC),
+                              c.deadline());
+    watching_ = redirected.status == x11::WaitStatus::ok;
+}
+
+QImage X11UiDesktop::under(const QRect& root, const std::vector<std::uint32_t>& own,
+                           const QColor& background) {
+    x11::Connection& c = desktop_.connection();
+    if (!watching_ || c.isBroken() || root.isEmpty()) {
+        return {};
+    }
+    const xcb_screen_t& screen = c.screen();
+    const QRect inside =
+        root.intersected(QRect(0, 0, screen.width_in_pixels, screen.height_in_pixels));
+    QImage result(root.size(), QImage::Format_RGB32);
+    result.fill(background);
+    QPainter painter(&result);
+    painter.translate(-root.topLeft());
+    painter.setClipRegion(baseShown_);
+    painter.drawImage(QPoint(0, 0), base_);
+    painter.setClipping(false);
+    // Every window's pixels are asked for before any is waited on.
+    struct Read {
+        QRect area;
+        xcb_pixmap_t pixmap;
+        xcb_void_cookie_t named;
+        xcb_get_image_cookie_t image;
+    };
+    std::vector<Read> reads;
+    for (const TopLevel& window : topLevels(c)) {
+        const QRect area = window.outer.intersected(inside);
+        // Only 24- and 32-bit windows share the root's pixel layout.
+        if (area.isEmpty() || (window.depth != 24 && window.depth != 32) ||
+            std::find(own.begin(), own.end(), window.window) != own.end()) {
+            continue;
+        }
+        const xcb_pixmap_t pixmap = xcb_generate_id(c.raw());
+        const QPoint at = area.topLeft() - window.outer.topLeft();
+        reads.push_back(
+            {area, pixmap, xcb_composite_name_window_pixmap_checked(c.raw(), window.window, pixmap),
+             xcb_get_image(c.raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap,
+                           static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()),
+                           static_cast<std::uint16_t>(area.width()),
+                           static_cast<std::uint16_t>(area.height()), ~0u)});
+    }
+    std::vector<xcb_void_cookie_t> namings;
+    for (const Read& read : reads) {
+        namings.push_back(read.named);
+    }
+    const auto named = c.checkAll(namings, c.deadline());
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const Read& read = reads[i];
+        // A window unmapped meanwhile has no pixmap: its read fails and it is left out.
+        const bool hasPixmap = named[i].status == x11::WaitStatus::ok;
+        auto reply = c.wait<xcb_get_image_reply_t>(read.image, c.deadline());
+        if (hasPixmap) {
+            xcb_free_pixmap(c.raw(), read.pixmap);
+        }
+        const std::size_t row = std::size_t{4} * static_cast<std::size_t>(read.area.width());
+        if (!reply.ok() || static_cast<std::size_t>(xcb_get_image_data_length(reply.value.get())) <
+                               row * read.area.height()) {
+            continue;
+        }
+        QImage pixels(read.area.size(), QImage::Format_RGB32);
+        const std::uint8_t* data = xcb_get_image_data(reply.value.get());
+        for (int y = 0; y < read.area.height(); ++y) {
+            std::memcpy(pixels.scanLine(y), data + row * static_cast<std::size_t>(y), row);
+        }
+        // Format_RGB32 ignores the pad (or alpha) byte.
+        painter.drawImage(read.area.topLeft(), pixels);
+    }
+    c.flush();
     return result;
 }
 

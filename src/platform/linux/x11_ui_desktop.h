@@ -4,7 +4,9 @@
 #include "platform/linux/qt/ui_desktop.h"
 #include "platform/linux/x11/desktop.h"
 
+#include <QRegion>
 #include <optional>
+#include <vector>
 
 namespace vesk {
 
@@ -21,9 +23,25 @@ public:
     /// Read with GetImage from the root window; null unless the root's visual is 24-bit
     /// true colour in 32-bit pixels with the usual masks (then the bytes are RGB32's).
     QImage snapshot(const QRect& root, std::uint32_t hidden) override;
+    /// Redirects the root's children automatically (the server still paints the screen
+    /// itself; each window's contents are then kept in a pixmap of its own) after reading the
+    /// root as it is, and undoes it when the watch ends. Without the Composite extension or an
+    /// RGB32 root, does nothing and `under` stays null.
+    void watchUnder(bool watching) override;
+    QImage under(const QRect& root, const std::vector<std::uint32_t>& own,
+                 const QColor& background) override;
 
 private:
+    /// A viewable top-level window: its id, its rectangle with the border and its depth.
+    struct TopLevel {
+        xcb_window_t window;
+        QRect outer;
+        std::uint8_t depth;
+    };
     bool trueColourIn32Bits(x11::Connection& c);
+    bool compositeAvailable(x11::Connection& c);
+    /// The root's viewable InputOutput children, bottom first.
+    std::vector<TopLevel> topLevels(x11::Connection& c);
     /// Waits (bounded) until window is no longer viewable: the toolkit's unmap goes over
     /// another connection, so the server may not have seen it yet.
     void awaitUnmapped(x11::Connection& c, xcb_window_t window);
@@ -31,6 +49,11 @@ private:
     x11::Desktop& desktop_;
     std::optional<xcb_atom_t> compositorSelection_;
     std::optional<bool> rgb32Root_;
+    std::optional<bool> composite_;
+    bool watching_ = false;
+    /// The root when the watch began, and where no window hid it then.
+    QImage base_;
+    QRegion baseShown_;
 };
 
 } // namespace vesk

@@ -150,6 +150,11 @@ void QtPanel::startTicking() {
     });
 }
 
+void QtPanel::underChanged() {
+    backdropStale_ = true;
+    changed(false);
+}
+
 void QtPanel::invalidate() {
     if (mapped() && !ui_.composited()) {
         // The compositor went away: the screen under the window shows the window itself now,
@@ -157,6 +162,7 @@ void QtPanel::invalidate() {
         window_->hide();
         backdrop_ = {};
         backdropRect_ = {};
+        ui_.watchUnder(false);
     }
     changed(true);
 }
@@ -197,7 +203,7 @@ void QtPanel::prepare() {
         nothingShown_ = false;
     } else {
         nothingShown_ = !showsAnything(cache_, alpha());
-        if (mapped() && rootRect() != backdropRect_) {
+        if (mapped() && (backdropStale_ || rootRect() != backdropRect_)) {
             takeBackdrop();
         }
         opaque_ = opaqueView(cache_, alpha(), backdrop_, QtUi::background());
@@ -212,6 +218,13 @@ QRect QtPanel::rootRect() const {
 
 void QtPanel::takeBackdrop() {
     const QRect rect = rootRect();
+    backdropStale_ = false;
+    QImage under = mapped() ? ui_.under(rect) : QImage();
+    if (!under.isNull()) {
+        backdrop_ = under.size() == deviceSize() ? std::move(under) : under.scaled(deviceSize());
+        backdropRect_ = rect;
+        return;
+    }
     // Hidden just now, the window may still be on the server's screen.
     const auto hidden = mapped() ? 0u : static_cast<std::uint32_t>(window_->winId());
     const QImage fresh = ui_.snapshot(rect, hidden);
@@ -230,6 +243,7 @@ void QtPanel::updateMapping() {
     if (show && !mapped()) {
         window_->setGeometry(ui_.nativeRect(frame_, window_->devicePixelRatio()));
         if (!ui_.composited()) {
+            ui_.watchUnder(true);
             // What lies under the panel now, read before the window covers it.
             backdropRect_ = {};
             takeBackdrop();
@@ -241,6 +255,7 @@ void QtPanel::updateMapping() {
         window_->hide();
         backdrop_ = {};
         backdropRect_ = {};
+        ui_.watchUnder(false);
     }
 }
 

@@ -66,6 +66,9 @@ public:
     QWindow& window();
     /// Whether the window is mapped now.
     bool mapped() const;
+    /// Without a compositor: a window under the panel may have changed; its backdrop is read
+    /// again at the next drawing.
+    void underChanged();
     /// Redraws; called when the compositing state changes.
     void invalidate();
 
@@ -78,8 +81,9 @@ private:
     /// Draws the presented scene into the cache and, without a compositor, blends it over the
     /// backdrop.
     void prepare();
-    /// Without a compositor: the backdrop for the frame, read before the window maps (or
-    /// moves) there so that it never reads the panel itself.
+    /// Without a compositor: the backdrop for the frame. Read from the windows under the panel
+    /// while it is mapped; otherwise (or when they cannot be read) from the screen, before the
+    /// window maps (or moves) there so that it never reads the panel itself.
     void takeBackdrop();
     /// The frame in root pixels.
     QRect rootRect() const;
@@ -108,6 +112,7 @@ private:
     /// (when not, the window is unmapped so the live windows below are seen and clicked).
     QImage backdrop_;
     QRect backdropRect_;
+    bool backdropStale_ = false;
     QImage opaque_;
     bool nothingShown_ = false;
 };

@@ -63,6 +63,26 @@ void QtUi::refreshCompositing() {
     for (QtPanel* panel : panels_) {
         panel->invalidate();
     }
+    watchUnder(false);
+}
+
+void QtUi::watchUnder(bool aboutToMap) {
+    const bool anyMapped = std::any_of(panels_.begin(), panels_.end(),
+                                       [](const QtPanel* panel) { return panel->mapped(); });
+    desktop_.watchUnder(!composited_ && (aboutToMap || anyMapped));
+}
+
+QImage QtUi::under(const QRect& root) {
+    std::vector<std::uint32_t> own;
+    for (QtPanel* panel : panels_) {
+        if (panel->mapped()) {
+            own.push_back(static_cast<std::uint32_t>(panel->window().winId()));
+        }
+    }
+    if (top_ != nullptr && top_->isVisible()) {
+        own.push_back(static_cast<std::uint32_t>(top_->winId()));
+    }
+    return desktop_.under(root, own, background());
 }
 
 QRect QtUi::nativeRect(const Rect& frame, double devicePixelRatio) {
@@ -115,6 +135,14 @@ void QtUi::windowRestacked(std::uint32_t window) {
         }
         any = true;
     }
+    if (!composited_) {
+        // It may have moved or changed under them.
+        for (QtPanel* panel : panels_) {
+            if (panel->mapped()) {
+                panel->underChanged();
+            }
+        }
+    }
     if (any && !pendingRestack_.isPending()) {
         pendingRestack_ = dispatch_.after(0, [this] { restack(); });
     }
@@ -122,6 +150,7 @@ void QtUi::windowRestacked(std::uint32_t window) {
 
 void QtUi::remove(QtPanel* panel) {
     std::erase(panels_, panel);
+    watchUnder(false);
 }
 
 } // namespace vesk::qt

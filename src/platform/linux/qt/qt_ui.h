@@ -57,6 +57,12 @@ public:
     QImage snapshot(const QRect& root, std::uint32_t hidden) {
         return desktop_.snapshot(root, hidden);
     }
+    /// Without a compositor, keeps what lies under the mapped panels readable while any is
+    /// mapped (or one is `aboutToMap`), and lets go of it otherwise.
+    void watchUnder(bool aboutToMap);
+    /// What lies under the program's own windows in root pixels while they stay mapped; null
+    /// when it cannot be read.
+    QImage under(const QRect& root);
     /// What a translucent panel is blended over without a compositor when nothing of the
     /// screen can be read: the appearance's window colour.
     static QColor background();

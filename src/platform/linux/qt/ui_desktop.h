@@ -4,9 +4,11 @@
 #include "model/geometry.h"
 #include "scene/image.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <vector>
 
 namespace vesk::qt {
 
@@ -29,6 +31,16 @@ public:
     /// caller's that was just hidden, 0 for none), so that it is not among them. Null when they
     /// cannot be read.
     virtual QImage snapshot(const QRect& root, std::uint32_t hidden) = 0;
+    /// Keeps, while `watching`, the contents of the top-level windows readable though panels
+    /// cover them (nothing changes for other clients otherwise). Asked for only while a panel
+    /// is shown without a compositor.
+    virtual void watchUnder(bool watching) = 0;
+    /// What lies under the program's own windows `own` in a rectangle of root pixels (opaque
+    /// RGB32) while they stay mapped: the other top-level windows as they are now over the
+    /// root as it was when the watch began (`background` where a window hid it then). Null
+    /// when not watching or when it cannot be read.
+    virtual QImage under(const QRect& root, const std::vector<std::uint32_t>& own,
+                         const QColor& background) = 0;
 };
 
 } // namespace vesk::qt

@@ -282,7 +282,8 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
         // Without a window manager, mapping is what makes a window a client.
         auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
         bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
-        if (e->event == root && mapped) {
+        // An unmapped window no longer covers anything, but what lay under it shows again.
+        if (e->event == root) {
             topLevelRestacked.fire(e->window);
         }
         // A client's own map notification: its window list entry is unchanged (a client

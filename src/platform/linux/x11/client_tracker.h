@@ -66,8 +66,9 @@ public:
     Signal<xcb_window_t> iconChanged;
     /// A client's WM_HINTS changed (its icon pixmap, or only its other hints).
     Signal<xcb_window_t> iconHintsChanged;
-    /// A child of the root (a top-level or frame window, any client's) was mapped, moved or
-    /// restacked, and may now stand over windows that were above it.
+    /// A child of the root (a top-level or frame window, any client's) was mapped, unmapped,
+    /// moved or restacked, and may now stand over windows that were above it (or no longer
+    /// hide the ones below).
     Signal<xcb_window_t> topLevelRestacked;
     /// A tracked client window was mapped (its own notification; a window manager maps a
     /// client again when it leaves the iconified state).
