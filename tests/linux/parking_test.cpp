@@ -291,10 +291,21 @@ TEST_P(ParkingOnX11, SwitchingBackAndForthAtOnceLosesNoWindow) {
     std::vector<std::uint32_t> windows = xterms(2);
     startEngine();
     ASSERT_EQ(deck().cards.size(), 2u);
+    // A loaded machine's bounded wait may end while openbox still animates a window back, its
+    // frame shrunk to the title bar: a card's frame is taken once the window fills the card
+    // (more than half the screen's height), and afterwards awaited.
+    auto restingFrame = [&](std::uint32_t w) {
+        std::optional<Rect> frame;
+        EXPECT_TRUE(waitUntil([&] {
+            frame = probe->frame(w);
+            return probe->viewable(w) && frame && frame->height > 450;
+        }));
+        return frame.value_or(Rect{});
+    };
     std::map<std::uint32_t, Rect> cardFrame;
     for (int index : {1, 0}) {
         show(index);
-        cardFrame[currentWindows().front()] = *probe->frame(currentWindows().front());
+        cardFrame[currentWindows().front()] = restingFrame(currentWindows().front());
     }
     StderrCapture errors;
     double picking = 0;
@@ -315,8 +326,11 @@ TEST_P(ParkingOnX11, SwitchingBackAndForthAtOnceLosesNoWindow) {
                   std::set<WindowNumber>(windows.begin(), windows.end()))
             << "round " << round;
         std::uint32_t shown = currentWindows().front();
-        EXPECT_TRUE(probe->viewable(shown)) << "round " << round;
-        EXPECT_EQ(probe->frame(shown), cardFrame[shown]) << "round " << round;
+        EXPECT_TRUE(waitUntil([&] {
+            return probe->viewable(shown) && probe->frame(shown) == cardFrame[shown];
+        })) << "round "
+            << round << ": at " << probe->frame(shown).value_or(Rect{}) << ", not "
+            << cardFrame[shown];
         for (std::uint32_t w : windows) {
             if (w != shown) {
                 EXPECT_LE(exposureOf(*probe, w).showing, 1) << "round " << round;
