@@ -89,16 +89,19 @@ std::optional<Rect> WindowServer::frame(WindowNumber window) const {
     return readFrame(platform_.accessibility, element->second);
 }
 
-void WindowServer::queue(std::function<void()> job) {
-    // Writes asked for after this job must not overtake it in the batch before it.
+void WindowServer::closeBatches() {
     openParks_.reset();
     openPlacements_.reset();
+}
+
+void WindowServer::queue(std::function<void()> job) {
+    // Writes asked for after this job must not overtake it in the batch before it.
+    closeBatches();
     post(std::move(job));
 }
 
 void WindowServer::flush() {
-    openParks_.reset();
-    openPlacements_.reset();
+    closeBatches();
     release();
     writer_->sync([] {});
 }

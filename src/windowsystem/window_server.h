@@ -180,6 +180,8 @@ private:
     std::vector<Rect> otherScreenFrames(const std::vector<Screen>& screens, double top) const;
     /// Queues a job other than a park or placement on the writer; later ones start new batches.
     void queue(std::function<void()> job);
+    /// Parks and placements asked for from now on start batches of their own.
+    void closeBatches();
     /// Hands a job to the writer, or keeps it while writes are held.
     void post(std::function<void()> job);
     /// Queues the jobs held so far, in order.

@@ -14,6 +14,30 @@
 
 namespace vesk {
 
+namespace {
+
+/// The pixels of a Z-pixmap GetImage reply of the given size in the root's layout (24 bits in
+/// 32-bit pixels) as an opaque image; null when the reply is short.
+QImage rgb32Of(const xcb_get_image_reply_t& reply, QSize size) {
+    const std::size_t row = std::size_t{4} * static_cast<std::size_t>(size.width());
+    const std::size_t length = static_cast<std::size_t>(xcb_get_image_data_length(&reply));
+    if (size.isEmpty() || length < row * static_cast<std::size_t>(size.height())) {
+        return {};
+    }
+    const std::uint8_t* data = xcb_get_image_data(&reply);
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::memcpy(line, data + row * static_cast<std::size_t>(y), row);
+        for (int x = 0; x < size.width(); ++x) {
+            line[x] |= 0xFF000000u; // the pad (or alpha) byte is undefined
+        }
+    }
+    return image;
+}
+
+} // namespace
+
 X11UiDesktop::X11UiDesktop(x11::Desktop& desktop)
     : desktop_(desktop) {}
 
@@ -108,20 +132,11 @@ QImage X11UiDesktop::snapshot(const QRect& root, std::uint32_t hidden) {
     if (!reply.ok()) {
         return {};
     }
-    const std::size_t row = std::size_t{4} * static_cast<std::size_t>(inside.width());
-    const std::size_t size = row * static_cast<std::size_t>(inside.height());
-    if (static_cast<std::size_t>(xcb_get_image_data_length(reply.value.get())) < size) {
+    const QImage pixels = rgb32Of(*reply.value, inside.size());
+    if (pixels.isNull()) {
         return {};
     }
-    const std::uint8_t* data = xcb_get_image_data(reply.value.get());
-    const QPoint at = inside.topLeft() - root.topLeft();
-    for (int y = 0; y < inside.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(result.scanLine(at.y() + y)) + at.x();
-        std::memcpy(line, data + row * static_cast<std::size_t>(y), row);
-        for (int x = 0; x < inside.width(); ++x) {
-            line[x] |= 0xFF000000u; // the pad byte is undefined
-        }
-    }
+    QPainter(&result).drawImage(inside.topLeft() - root.topLeft(), pixels);
     return result;
 }
 
@@ -256,18 +271,13 @@ QImage X11UiDesktop::under(const QRect& root, const std::vector<std::uint32_t>& 
         if (hasPixmap) {
             xcb_free_pixmap(c.raw(), read.pixmap);
         }
-        const std::size_t row = std::size_t{4} * static_cast<std::size_t>(read.area.width());
-        if (!reply.ok() || static_cast<std::size_t>(xcb_get_image_data_length(reply.value.get())) <
-                               row * read.area.height()) {
+        if (!reply.ok()) {
             continue;
         }
-        QImage pixels(read.area.size(), QImage::Format_RGB32);
-        const std::uint8_t* data = xcb_get_image_data(reply.value.get());
-        for (int y = 0; y < read.area.height(); ++y) {
-            std::memcpy(pixels.scanLine(y), data + row * static_cast<std::size_t>(y), row);
+        const QImage pixels = rgb32Of(*reply.value, read.area.size());
+        if (!pixels.isNull()) {
+            painter.drawImage(read.area.topLeft(), pixels);
         }
-        // Format_RGB32 ignores the pad (or alpha) byte.
-        painter.drawImage(read.area.topLeft(), pixels);
     }
     c.flush();
     return result;

@@ -174,15 +174,9 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
             continue;
         }
         const WindowFacts& f = facts[next++];
-        if (!f.exists && f.timedOut && !m.parking) {
-            // The server did not answer in time (another client's grab, a loaded machine): the
-            // placement still goes out with what is known, so that no window stays parked for
-            // want of a read. A park is tried again after its read-back.
-            place(window, origin, *m.known, context, deadline);
-            done[i] = true;
-            continue;
-        }
-        if (!f.exists) {
+        if (f.exists) {
+            writer_.clearPinningStates(window, f.state, context);
+        } else if (!f.timedOut || m.parking) {
             if (!f.timedOut) {
                 numbers_.markGone(window);
             }
@@ -191,7 +185,9 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
             }
             continue;
         }
-        writer_.clearPinningStates(window, f.state, context);
+        // A placement whose reads found the server busy (another client's grab, a loaded
+        // machine) still goes out with what is known, so that no window stays parked for want
+        // of a read; a park is tried again after its read-back.
         if (m.parking) {
             park(window, origin, *m.known, f, m.mark, context, deadline);
         } else {
