@@ -51,6 +51,12 @@ protected:
 
     /// What announces a change of the active window: the window manager's root property, or
     /// without one a focus change.
+    /// As the connection hands over a real event: its watcher sees it first.
+    static void deliver(x11::Desktop& desktop, Synthetic& e) {
+        desktop.root().noteEvent(e.event());
+        desktop.tracker().handle(e.event());
+    }
+
     void activeWindowChanged(x11::Desktop& desktop) {
         Synthetic e;
         if (managed()) {
@@ -60,7 +66,7 @@ protected:
         } else {
             e.as<xcb_focus_in_event_t>(XCB_FOCUS_IN).event = probe->root();
         }
-        desktop.tracker().handle(e.event());
+        deliver(desktop, e);
     }
 
     /// What announces a change of the clients: the client list, or without a window manager
@@ -76,7 +82,7 @@ protected:
             m.event = probe->root();
             m.window = window;
         }
-        desktop.tracker().handle(e.event());
+        deliver(desktop, e);
     }
 
     /// Makes window the active one and waits until the server says so.

@@ -325,6 +325,67 @@ void I3Desk::switchBy(std::size_t row) {
     tool.wait();
 }
 
+// ---- the floor ----
+
+FloorDesk::FloorDesk(XSession::WindowManager wm, int perSide)
+    : managed_(wm != XSession::WindowManager::none) {
+    rows.emplace_back(std::string("floor: a bare client's moves and focus in one flush, ") +
+                          (managed_ ? "on fluxbox" : "without a window manager"),
+                      SwitchRow::Kind::floor);
+    if (!open(wm)) {
+        return;
+    }
+    for (auto& side : sides_) {
+        side = startXterms(perSide);
+        if (side.empty()) {
+            skipAll("an xterm did not come up");
+            return;
+        }
+    }
+    side_ = 1;
+}
+
+void FloorDesk::switchBy(std::size_t row) {
+    const int target = 1 - side_;
+    xcb_connection_t* c = probe_->raw();
+    const auto& shown = sides_[static_cast<std::size_t>(target)];
+    const auto& parked = sides_[static_cast<std::size_t>(side_)];
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(shown.size()))));
+    const int lines = (static_cast<int>(shown.size()) + columns - 1) / columns;
+    const Clock::time_point start = Clock::now();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const int column = static_cast<int>(i) % columns;
+        const int line = static_cast<int>(i) / columns;
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(column * 1440 / columns),
+                                        static_cast<std::uint32_t>(line * 900 / lines),
+                                        XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(
+            c, shown[i], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_STACK_MODE,
+            values);
+    }
+    if (managed_) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = shown.front();
+        message.type = probe_->atom("_NET_ACTIVE_WINDOW");
+        message.data.data32[0] = 2; // a pager's request
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, probe_->root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    } else {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, shown.front(), XCB_CURRENT_TIME);
+    }
+    for (xcb_window_t window : parked) {
+        const std::uint32_t corner[] = {1439, 899};
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
+    }
+    xcb_flush(c);
+    side_ = target;
+    record(rows[row], settle(start, nap));
+}
+
 // ---- a process start ----
 
 ProcessStartDesk::ProcessStartDesk() {

@@ -100,6 +100,20 @@ private:
     std::unique_ptr<I3Ipc> ipc_;
 };
 
+/// The least a client-side switch can ask of the server: every window of both sides moved
+/// (the shown side's to their homes and raised, the other side's to the park corner) and the
+/// first shown one focused, in one flush from a bare connection, asking nothing back. On
+/// fluxbox it is what the window manager needs to carry out a card switch's requests.
+class FloorDesk : public Desk {
+public:
+    FloorDesk(test::XSession::WindowManager wm, int perSide);
+    void switchBy(std::size_t row) override;
+
+private:
+    std::array<std::vector<xcb_window_t>, 2> sides_;
+    bool managed_ = false;
+};
+
 /// `true` started and reaped: the cost of a process start alone.
 class ProcessStartDesk : public Desk {
 public:

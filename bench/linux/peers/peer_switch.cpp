@@ -107,6 +107,9 @@ std::vector<SwitchRow> pass(const Options& options, int perSide, std::FILE* prog
     for (auto wm : {test::XSession::WindowManager::fluxbox, test::XSession::WindowManager::none}) {
         desks.push_back(std::make_unique<VeskCommandDesk>(options.vesk, wm, perSide));
     }
+    for (auto wm : {test::XSession::WindowManager::fluxbox, test::XSession::WindowManager::none}) {
+        desks.push_back(std::make_unique<FloorDesk>(wm, perSide));
+    }
     desks.push_back(std::make_unique<FluxboxDesk>(perSide));
     desks.push_back(std::make_unique<I3Desk>(perSide));
     desks.push_back(std::make_unique<ProcessStartDesk>());

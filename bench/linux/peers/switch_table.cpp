@@ -53,7 +53,8 @@ std::string table(const std::string& title, const std::vector<SwitchRow>& rows) 
     }
     std::string ratios;
     for (const SwitchRow& ours : rows) {
-        if (ours.kind != SwitchRow::Kind::ours || !measured(ours)) {
+        if ((ours.kind != SwitchRow::Kind::ours && ours.kind != SwitchRow::Kind::floor) ||
+            !measured(ours)) {
             continue;
         }
         ratios += "- " + ours.name + ":";

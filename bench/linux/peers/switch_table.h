@@ -9,8 +9,9 @@
 namespace vesk::bench {
 
 struct SwitchRow {
-    /// Ours are compared with the peers; a baseline (a bare process start) with nothing.
-    enum class Kind { ours, peer, baseline };
+    /// Ours are compared with the peers, and so is a floor (the least any client asking for
+    /// the same change pays); a baseline (a bare process start) with nothing.
+    enum class Kind { ours, floor, peer, baseline };
 
     explicit SwitchRow(std::string rowName, Kind rowKind = Kind::peer)
         : name(std::move(rowName))

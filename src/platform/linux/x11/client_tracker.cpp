@@ -27,6 +27,7 @@ ClientTracker::ClientTracker(Connection& connection, const Atoms& atoms, RootRea
 void ClientTracker::start() {
     std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_.raw(), connection_.root(), XCB_CW_EVENT_MASK, &mask);
+    root_.follow();
     connection_.flush();
     rescan(false);
     refreshActive(false);

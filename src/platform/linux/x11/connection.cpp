@@ -229,11 +229,53 @@ void Connection::eventsMayBeQueued() {
 }
 
 Owned<xcb_generic_event_t> Connection::queuedEvent() {
-    return Owned<xcb_generic_event_t>(xcb_poll_for_queued_event(connection_));
+    std::lock_guard lock(eventLock_);
+    if (!stash_.empty()) {
+        Owned<xcb_generic_event_t> event = std::move(stash_.front());
+        stash_.pop_front();
+        return event;
+    }
+    Owned<xcb_generic_event_t> event(xcb_poll_for_queued_event(connection_));
+    if (event && watcher_) {
+        watcher_(event.get());
+    }
+    return event;
 }
 
 Owned<xcb_generic_event_t> Connection::pollEvent() {
-    return Owned<xcb_generic_event_t>(xcb_poll_for_event(connection_));
+    std::lock_guard lock(eventLock_);
+    if (!stash_.empty()) {
+        Owned<xcb_generic_event_t> event = std::move(stash_.front());
+        stash_.pop_front();
+        return event;
+    }
+    Owned<xcb_generic_event_t> event(xcb_poll_for_event(connection_));
+    if (event && watcher_) {
+        watcher_(event.get());
+    }
+    return event;
+}
+
+void Connection::setEventWatcher(std::function<void(const xcb_generic_event_t*)> watcher) {
+    std::lock_guard lock(eventLock_);
+    watcher_ = std::move(watcher);
+}
+
+void Connection::catchUp() {
+    bool stashed = false;
+    {
+        std::lock_guard lock(eventLock_);
+        while (auto* event = xcb_poll_for_event(connection_)) {
+            if (watcher_) {
+                watcher_(event);
+            }
+            stash_.emplace_back(event);
+            stashed = true;
+        }
+    }
+    if (stashed) {
+        eventsMayBeQueued();
+    }
 }
 
 bool Connection::awaitInput(Deadline deadline) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -119,6 +120,16 @@ public:
     Owned<xcb_generic_event_t> queuedEvent();
     /// Reads what the socket holds and takes the next event; null when there is none.
     Owned<xcb_generic_event_t> pollEvent();
+
+    /// Called with every event as it comes off xcb's queue, before anyone takes it, on the
+    /// thread that takes it and under the connection's event lock (so it must not read from
+    /// the connection): what the server has told so far, for state kept from events. Set
+    /// before events are selected.
+    void setEventWatcher(std::function<void(const xcb_generic_event_t*)> watcher);
+    /// Reads every event the socket holds now and shows it to the watcher; the events wait
+    /// for pollEvent and queuedEvent in order. Afterwards the watcher has seen every event the
+    /// server sent before the call.
+    void catchUp();
     /// For a loop that takes events with pollEvent until one matches: blocks until the socket
     /// is readable or the deadline comes, and then tells to look again; false, without
     /// blocking, once the deadline has passed or the connection broke.
@@ -141,6 +152,11 @@ private:
     std::uint8_t xinputOpcode_ = 0;
     std::mutex hookLock_;
     std::function<void()> hook_;
+    /// Taken around every removal of an event from xcb's queue, so that the watcher sees them
+    /// in order and none is taken past the stash.
+    std::mutex eventLock_;
+    std::deque<Owned<xcb_generic_event_t>> stash_;
+    std::function<void(const xcb_generic_event_t*)> watcher_;
 };
 
 } // namespace vesk::x11

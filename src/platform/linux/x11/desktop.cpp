@@ -42,8 +42,10 @@ Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
     , numbers_([c = connection_.get()] { return c->answeredUpTo(); })
     , root_(*connection_, atoms_)
     , facts_(*connection_, atoms_)
-    , writer_(*connection_, atoms_, *sync_)
+    , writer_(*connection_, atoms_, *sync_, root_)
     , tracker_(*connection_, atoms_, root_, facts_, numbers_) {
+    connection_->setEventWatcher(
+        [this](const xcb_generic_event_t* event) { root_.noteEvent(event); });
     tracker_.onClientSize = [this](xcb_window_t window, Size size, unsigned int sequence) {
         noteClientSize(window, size, sequence);
     };
@@ -55,8 +57,14 @@ Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
         if (auto kept = parked_.mappedByAnother(window)) {
             reveals_->revealed(window, *kept);
             writer_.activate(window, writeContext());
+            connection_->flush();
         }
     });
+}
+
+Desktop::~Desktop() {
+    // The parts the watcher reaches go before the connection.
+    connection_->setEventWatcher(nullptr);
 }
 
 void Desktop::settle() {
@@ -164,6 +172,17 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
     // The states of all windows, and for parks the marks and the frames they would hold, in
     // one round trip.
     FactsRequest request = facts_.send(asked, factState | factGeometry | factExtents);
+    // Placements go out at once, behind the reads on the wire: they need nothing of the answers
+    // unless a state pins the window, and then they are sent again once it is dropped. A
+    // placement whose reads find the server busy (another client's grab, a loaded machine) has
+    // gone out all the same, so that no window stays parked for want of a read.
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto& [window, origin] = moves[i];
+        if (prepared[i].known && !prepared[i].parking) {
+            place(window, origin, *prepared[i].known, context, deadline);
+        }
+    }
+    connection_->flush();
     std::vector<WindowFacts> facts = facts_.collect(request, deadline);
     std::vector<bool> done(moves.size(), false);
     std::size_t next = 0;
@@ -174,27 +193,27 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
             continue;
         }
         const WindowFacts& f = facts[next++];
-        if (f.exists) {
-            writer_.clearPinningStates(window, f.state, context);
-        } else if (!f.timedOut || m.parking) {
-            if (!f.timedOut) {
-                numbers_.markGone(window);
-            }
-            if (m.parking) {
-                xcb_discard_reply(c.raw(), m.mark.sequence);
+        if (!f.exists && !f.timedOut) {
+            numbers_.markGone(window);
+        }
+        if (!m.parking) {
+            done[i] = f.exists || f.timedOut;
+            if (f.exists && f.state.pinsGeometry()) {
+                writer_.clearPinningStates(window, f.state, context);
+                writer_.move(window, origin, m.known->client, context);
             }
             continue;
         }
-        // A placement whose reads found the server busy (another client's grab, a loaded
-        // machine) still goes out with what is known, so that no window stays parked for want
-        // of a read; a park is tried again after its read-back.
-        if (m.parking) {
-            park(window, origin, *m.known, f, m.mark, context, deadline);
-        } else {
-            place(window, origin, *m.known, context, deadline);
+        if (!f.exists) {
+            // A park is tried again after its read-back; one whose reads timed out, then.
+            xcb_discard_reply(c.raw(), m.mark.sequence);
+            continue;
         }
+        writer_.clearPinningStates(window, f.state, context);
+        park(window, origin, *m.known, f, m.mark, context, deadline);
         done[i] = true;
     }
+    connection_->flush();
     return done;
 }
 
@@ -216,7 +235,6 @@ void Desktop::place(xcb_window_t window, Point origin, const KnownGeometry& know
     }
     writer_.move(window, origin, known.client, context);
     parkmark::clear(*connection_, atoms_, window);
-    connection_->flush();
     parked_.placed(window);
     std::lock_guard lock(lock_);
     unverifiedParks_.erase(window);
@@ -256,6 +274,7 @@ void Desktop::verifyPark(xcb_window_t window, const Rect& frame) {
     // Measured at each park, never decided by the window manager's name.
     if (!ParkedWindows::isParkFrame(frame, root)) {
         writer_.iconify(window);
+        connection_->flush();
         parked_.hid(window, frame.origin());
     }
 }
@@ -303,8 +322,20 @@ std::vector<bool> Desktop::resizeAll(const std::vector<std::pair<xcb_window_t, S
             asked.push_back(window);
         }
     }
-    // The states of all windows in one round trip.
+    // The states of all windows in one round trip; the resizes go out behind the reads, and
+    // again where a state pinned the window and is dropped first.
     FactsRequest request = facts_.send(asked, factState);
+    for (std::size_t i = 0; i < resizes.size(); ++i) {
+        const auto& [window, outer] = resizes[i];
+        if (known[i]) {
+            writer_.resize(window, outer, known[i]->decoration, context);
+            // A move that follows carries this size, not the one before, whatever
+            // notifications say until it is read back.
+            noteGeometry(window, known[i]->decoration, clientSizeFor(outer, known[i]->decoration),
+                         true);
+        }
+    }
+    connection_->flush();
     std::vector<WindowFacts> facts = facts_.collect(request, deadline);
     std::vector<bool> done(resizes.size(), false);
     std::size_t next = 0;
@@ -318,16 +349,17 @@ std::vector<bool> Desktop::resizeAll(const std::vector<std::pair<xcb_window_t, S
             if (!f.timedOut) {
                 numbers_.markGone(window);
             }
+            // A resize whose read timed out went out all the same.
+            done[i] = f.timedOut;
             continue;
         }
-        writer_.clearPinningStates(window, f.state, context);
-        writer_.resize(window, outer, known[i]->decoration, context);
-        // A move that follows carries this size, not the one before, whatever notifications
-        // say until it is read back.
-        noteGeometry(window, known[i]->decoration, clientSizeFor(outer, known[i]->decoration),
-                     true);
+        if (f.state.pinsGeometry()) {
+            writer_.clearPinningStates(window, f.state, context);
+            writer_.resize(window, outer, known[i]->decoration, context);
+        }
         done[i] = true;
     }
+    connection_->flush();
     return done;
 }
 

@@ -30,6 +30,9 @@ public:
     /// Connects to displayName (DISPLAY when empty); null when the server cannot be reached or
     /// does not answer in time.
     static std::unique_ptr<Desktop> open(const std::string& displayName);
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
 
     Connection& connection() { return *connection_; }
     const Atoms& atoms() const { return atoms_; }

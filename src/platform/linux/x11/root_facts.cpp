@@ -12,6 +12,8 @@ namespace vesk::x11 {
 namespace {
 
 constexpr std::uint32_t listItems = 1u << 16;
+/// The window manager's check, kept with the facts.
+constexpr std::uint32_t keptCheck = 1u << 31;
 
 xcb_get_property_cookie_t rootProperty(Connection& c, xcb_atom_t atom, std::uint32_t items) {
     return xcb_get_property(c.raw(), 0, c.root(), atom, XCB_GET_PROPERTY_TYPE_ANY, 0, items);
@@ -54,14 +56,162 @@ RootFacts RootReader::read(std::uint32_t facts, Deadline deadline) {
     return collect(request, deadline);
 }
 
+void RootReader::follow() {
+    Connection& c = connection_;
+    if (c.hasMonitors()) {
+        const auto* randr = xcb_get_extension_data(c.raw(), &xcb_randr_id);
+        randrEvents_ = randr != nullptr ? randr->first_event : 0;
+        xcb_randr_select_input(
+            c.raw(), c.root(),
+            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
+    }
+    // Whatever was read before the events were selected may have changed unseen.
+    std::lock_guard lock(lock_);
+    following_ = true;
+    kept_ = 0;
+    ++forgotten_;
+}
+
+void RootReader::noteEvent(const xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    const xcb_window_t root = connection_.root();
+    const Atoms& a = atoms_;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (e->window != root) {
+            return;
+        }
+        if (e->atom == a.netClientList || e->atom == a.netClientListStacking) {
+            forget(rootClients);
+        } else if (e->atom == a.netCurrentDesktop || e->atom == a.netNumberOfDesktops ||
+                   e->atom == a.netWorkarea) {
+            forget(rootDesktops);
+        } else if (e->atom == a.netActiveWindow) {
+            forget(rootActive);
+        } else if (e->atom == a.netSupportingWmCheck || e->atom == a.netSupported) {
+            forget(rootAll | keptCheck);
+        }
+        return;
+    }
+    if (randrEvents_ != 0 && (type == randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                              type == randrEvents_ + XCB_RANDR_NOTIFY)) {
+        forget(rootMonitors);
+        return;
+    }
+    switch (type) {
+    case XCB_DESTROY_NOTIFY:
+    case XCB_CREATE_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+        // The window manager's check window may be the one that came or went.
+        forget(rootAll | keptCheck);
+        return;
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_CIRCULATE_NOTIFY:
+    case XCB_GRAVITY_NOTIFY: {
+        // The reported-to window sits at the same place in all of them.
+        const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        if (e->event == root) {
+            forget(rootClients);
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void RootReader::wrote() {
+    forget(rootClients | rootActive);
+}
+
+void RootReader::forget(std::uint32_t facts) {
+    std::lock_guard lock(lock_);
+    kept_ &= ~facts;
+    ++forgotten_;
+}
+
+void RootReader::keep(const RootFacts& r, const RootRequest& q) {
+    std::lock_guard lock(lock_);
+    if (!following_ || r.timedOut || forgotten_ != q.forgotten) {
+        return;
+    }
+    if ((kept_ & keptCheck) == 0 || keptFacts_.wm != r.wm) {
+        // Another window manager: nothing kept of the one before stands.
+        kept_ = 0;
+    }
+    keptFacts_.wm = r.wm;
+    keptFacts_.supported = r.supported;
+    if (q.facts & rootClients) {
+        keptFacts_.clients = r.clients;
+        keptFacts_.children = r.children;
+    }
+    if (q.facts & rootDesktops) {
+        keptFacts_.currentDesktop = r.currentDesktop;
+        keptFacts_.desktopCount = r.desktopCount;
+        keptFacts_.workarea = r.workarea;
+    }
+    if (q.facts & rootActive) {
+        keptFacts_.activeWindow = r.activeWindow;
+    }
+    if (q.facts & rootMonitors) {
+        keptFacts_.monitors = r.monitors;
+        monitorsKept_ = Clock::now();
+    }
+    kept_ |= q.facts | keptCheck;
+}
+
+RootFacts RootReader::keptAnswer(std::uint32_t facts) {
+    RootFacts r;
+    {
+        std::lock_guard lock(lock_);
+        r.wm = keptFacts_.wm;
+        r.supported = keptFacts_.supported;
+        if (facts & rootClients) {
+            r.clients = keptFacts_.clients;
+            r.children = keptFacts_.children;
+        }
+        if (facts & rootDesktops) {
+            r.currentDesktop = keptFacts_.currentDesktop;
+            r.desktopCount = keptFacts_.desktopCount;
+            r.workarea = keptFacts_.workarea;
+        }
+        if (facts & rootActive) {
+            r.activeWindow = keptFacts_.activeWindow;
+        }
+        if (facts & rootMonitors) {
+            r.monitors = keptFacts_.monitors;
+        }
+    }
+    // As a read that asked for no monitors: the whole root.
+    if (r.monitors.empty()) {
+        const auto& s = connection_.screen();
+        r.monitors = usableMonitors({}, s.width_in_pixels, s.height_in_pixels);
+    }
+    return r;
+}
+
 RootRequest RootReader::send(std::uint32_t facts) {
     Connection& c = connection_;
     const Atoms& a = atoms_;
     RootRequest q;
     q.facts = facts;
+    // Every event already sent has its say before a kept answer is given.
+    c.catchUp();
     {
         std::lock_guard lock(lock_);
         q.known = knownWm_;
+        q.forgotten = forgotten_;
+        const std::uint32_t needed = facts | keptCheck;
+        if ((facts & rootMonitors) && Clock::now() - monitorsKept_ > keptMonitorsFor) {
+            kept_ &= ~rootMonitors;
+        }
+        if (following_ && (kept_ & needed) == needed) {
+            q.kept = true;
+            return q;
+        }
     }
     q.check = rootProperty(c, a.netSupportingWmCheck, 1);
     // Asked at once of the window manager believed to run; only a new one costs a second trip.
@@ -90,6 +240,15 @@ RootRequest RootReader::send(std::uint32_t facts) {
 }
 
 RootFacts RootReader::collect(const RootRequest& q, Deadline deadline) {
+    if (q.kept) {
+        return keptAnswer(q.facts);
+    }
+    RootFacts r = collectSent(q, deadline);
+    keep(r, q);
+    return r;
+}
+
+RootFacts RootReader::collectSent(const RootRequest& q, Deadline deadline) {
     Connection& c = connection_;
     const Atoms& a = atoms_;
     const std::uint32_t facts = q.facts;

@@ -41,6 +41,9 @@ struct RootFacts {
     const Rect& primary() const { return monitors.front().rect; }
 };
 
+/// How long kept monitors stand without an event.
+inline constexpr std::chrono::milliseconds keptMonitorsFor{20};
+
 /// What to read besides the window-manager check.
 enum RootFact : std::uint32_t {
     rootClients = 1u << 0,  ///< client list and root children
@@ -63,6 +66,10 @@ struct KnownRoot {
 /// The requests of one root read, sent and not yet collected.
 struct RootRequest {
     std::uint32_t facts = 0;
+    /// Answered by what the reader kept: nothing was sent.
+    bool kept = false;
+    /// The reader's count of forgettings when it was sent.
+    std::uint64_t forgotten = 0;
     xcb_window_t known = XCB_WINDOW_NONE;
     xcb_get_property_cookie_t check{}, knownCheck{}, stacking{}, list{}, current{}, count{},
         workarea{}, active{};
@@ -71,11 +78,25 @@ struct RootRequest {
 };
 
 /// Reads RootFacts; remembers the last window manager that proved itself so that the usual
-/// read is one round trip. Thread-safe. `send` and `collect` let a caller put other requests
-/// in flight between them.
+/// read is one round trip. Once the root's events are followed it keeps the answers, and a
+/// read asks the server again only for facts that an event since (or a write of this program)
+/// may have changed: every event the server sent before the read is looked at first
+/// (Connection::catchUp), so a kept answer is as current as a round trip's, but for what is
+/// still on its way; monitors, which a client can change without an event, are kept for
+/// `keptMonitorsFor` at most. Thread-safe. `send` and `collect` let a caller put other requests in
+/// flight between them.
 class RootReader {
 public:
     RootReader(Connection& connection, const Atoms& atoms);
+
+    /// Starts keeping answers: the root's property and structure events and RandR's screen
+    /// changes are selected, and each event reaches `noteEvent` (the connection's watcher).
+    void follow();
+    /// Forgets what the event shows may have changed. Any thread.
+    void noteEvent(const xcb_generic_event_t* event);
+    /// Forgets the client lists, the root's children and the active window: a request of this
+    /// program (a restack, a map, an activation) changes them before its events come.
+    void wrote();
 
     RootFacts read(std::uint32_t facts = rootAll);
     /// By the deadline of a call already under way.
@@ -86,12 +107,30 @@ public:
     KnownRoot known() const;
 
 private:
+    RootFacts collectSent(const RootRequest& request, Deadline deadline);
+    /// The kept answers of facts, as a read of them would give them.
+    RootFacts keptAnswer(std::uint32_t facts);
+    void forget(std::uint32_t facts);
+    /// Takes a read's answers as kept unless something was forgotten since it was sent (the
+    /// answer may then be older than the event that forgot it).
+    void keep(const RootFacts& facts, const RootRequest& request);
+
     Connection& connection_;
     const Atoms& atoms_;
     mutable std::mutex lock_;
     xcb_window_t knownWm_ = XCB_WINDOW_NONE;
     std::vector<xcb_atom_t> knownSupported_;
     std::optional<Rect> knownPrimary_;
+    bool following_ = false;
+    std::uint8_t randrEvents_ = 0;
+    /// When the monitors were kept: a monitor a client sets (`xrandr --setmonitor`) comes
+    /// with no event, so they stand for a short while only, long enough for the reads of one
+    /// command.
+    Clock::time_point monitorsKept_{};
+    /// RootFact bits whose kept answers stand, with keptCheck for the window manager's.
+    std::uint32_t kept_ = 0;
+    std::uint64_t forgotten_ = 0;
+    RootFacts keptFacts_;
 };
 
 } // namespace vesk::x11

@@ -32,10 +32,17 @@ std::uint32_t length(double value) {
 
 } // namespace
 
-WindowWriter::WindowWriter(Connection& connection, const Atoms& atoms, WmSync& sync)
+WindowWriter::WindowWriter(Connection& connection, const Atoms& atoms, WmSync& sync,
+                           RootReader& root)
     : connection_(connection)
     , atoms_(atoms)
-    , sync_(sync) {}
+    , sync_(sync)
+    , root_(root) {}
+
+void WindowWriter::sent() {
+    sync_.noteRequest();
+    root_.wrote();
+}
 
 void WindowWriter::sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0,
                               std::uint32_t d1, std::uint32_t d2, std::uint32_t d3,
@@ -73,8 +80,7 @@ void WindowWriter::move(xcb_window_t window, Point origin, Size client,
         xcb_configure_window(connection_.raw(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
                              values);
     }
-    connection_.flush();
-    sync_.noteRequest();
+    sent();
 }
 
 void WindowWriter::resize(xcb_window_t window, Size outer, const Decoration& decoration,
@@ -90,8 +96,7 @@ void WindowWriter::resize(xcb_window_t window, Size outer, const Decoration& dec
         xcb_configure_window(connection_.raw(), window,
                              XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     }
-    connection_.flush();
-    sync_.noteRequest();
+    sent();
 }
 
 void WindowWriter::raise(xcb_window_t window, const WriteContext& context) {
@@ -108,20 +113,17 @@ void WindowWriter::restack(xcb_window_t window, std::uint32_t mode, const WriteC
     } else {
         xcb_configure_window(connection_.raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
     }
-    connection_.flush();
-    sync_.noteRequest();
+    sent();
 }
 
 void WindowWriter::iconify(xcb_window_t window) {
     sendToRoot(window, atoms_.wmChangeState, iconicState, 0, 0, 0, 0);
-    connection_.flush();
-    sync_.noteRequest();
+    sent();
 }
 
 void WindowWriter::reveal(xcb_window_t window) {
     xcb_map_window(connection_.raw(), window);
-    connection_.flush();
-    sync_.noteRequest();
+    sent();
 }
 
 void WindowWriter::clearPinningStates(xcb_window_t window, const WindowState& state,
@@ -142,8 +144,7 @@ void WindowWriter::clearPinningStates(xcb_window_t window, const WindowState& st
     if (state.shaded) {
         drop(atoms_.netWmStateShaded, XCB_ATOM_NONE);
     }
-    connection_.flush();
-    sync_.noteRequest();
+    sent();
 }
 
 void WindowWriter::activate(xcb_window_t window, const WriteContext& context) {
@@ -154,8 +155,7 @@ void WindowWriter::activate(xcb_window_t window, const WriteContext& context) {
         xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_POINTER_ROOT, window,
                             XCB_CURRENT_TIME);
     }
-    connection_.flush();
-    sync_.noteRequest();
+    sent();
 }
 
 } // namespace vesk::x11

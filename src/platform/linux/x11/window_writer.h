@@ -5,6 +5,7 @@
 #include "platform/linux/x11/atoms.h"
 #include "platform/linux/x11/connection.h"
 #include "platform/linux/x11/frames.h"
+#include "platform/linux/x11/root_facts.h"
 #include "platform/linux/x11/wm_sync.h"
 
 namespace vesk::x11 {
@@ -20,12 +21,13 @@ struct WriteContext {
     Rect primary;
 };
 
-/// Sends the requests that change a window. Nothing here waits for a reply: the requests of
-/// many windows go out back to back, and WmSync makes the next read wait until the window
-/// manager has carried them out.
+/// Sends the requests that change a window. Nothing here waits for a reply or flushes: the
+/// caller flushes once after the requests of all the windows it changes, so that they reach
+/// the server (and the window manager) in one write, and WmSync makes the next read wait until
+/// the window manager has carried them out.
 class WindowWriter {
 public:
-    WindowWriter(Connection& connection, const Atoms& atoms, WmSync& sync);
+    WindowWriter(Connection& connection, const Atoms& atoms, WmSync& sync, RootReader& root);
 
     /// Puts the outer frame's top-left corner at origin (global coordinates). client is the
     /// window's present client size: fluxbox resizes a window whose move request leaves the
@@ -65,9 +67,14 @@ private:
     void sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,
                     std::uint32_t d2, std::uint32_t d3, std::uint32_t d4);
 
+    /// Notes a request sent: the window manager's barrier waits for it, and the root's kept
+    /// stacking and active window no longer stand.
+    void sent();
+
     Connection& connection_;
     const Atoms& atoms_;
     WmSync& sync_;
+    RootReader& root_;
 };
 
 } // namespace vesk::x11

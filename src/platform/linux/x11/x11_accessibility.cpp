@@ -367,6 +367,7 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
             return status == ax::success ? ax::failure : status;
         }
         desktop_.writer().activate(*target, desktop_.writeContext());
+        desktop_.connection().flush();
         return ax::success;
     }
     auto window = windowOf(element);
@@ -393,6 +394,7 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
             return ax::illegalArgument;
         }
         desktop_.writer().activate(*window, desktop_.writeContext());
+        desktop_.connection().flush();
         std::lock_guard lock(lock_);
         lastMain_[element.pid] = *window;
         lastActivation_ = std::pair(*window, desktop_.sync().requests());
@@ -413,6 +415,7 @@ AxStatus X11Accessibility::performAction(const Element& element, std::string_vie
         return ax::cannotComplete;
     }
     desktop_.writer().raise(*window, desktop_.writeContext());
+    desktop_.connection().flush();
     return ax::success;
 }
 
