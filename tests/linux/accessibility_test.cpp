@@ -129,6 +129,42 @@ TEST_P(AccessibilityTest, ManyWindowsAreMovedAndReadInOneCallEachAsOneByOne) {
     EXPECT_EQ(probe->frame(first.window).value_or(Rect()).origin(), (Point{40, 50}));
 }
 
+// A park goes out before its reads are answered, with the frame this program placed the window
+// at as its mark; the mark must still end up holding the frame the window had when parked.
+TEST_P(AccessibilityTest, AParkIsMarkedWithTheFrameTheWindowHadWhenParked) {
+    XSession::Client c = client({"--geometry", "300x200+100+100"});
+    Accessibility& ax = backend->platform().accessibility;
+    const Element w = windowElement(c);
+    auto markOf = [&] { return probe->cardinals(c.window, "_VESK_PARKED_FRAME"); };
+    struct Case {
+        const char* name;
+        /// Moved by the client itself after this program placed it.
+        std::optional<Point> movedByClient;
+    };
+    const Case cases[] = {{"where it was placed", std::nullopt}, {"moved since", Point{260, 240}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(ax.setAttribute(w, ax::position, Value(Point{40, 50})), ax::success);
+        ASSERT_TRUE(waitUntil([&] { return probe->frame(c.window)->origin() == Point{40, 50}; }));
+        if (k.movedByClient) {
+            const Point to = *k.movedByClient;
+            ASSERT_EQ(c.process->command("move " + std::to_string(int(to.x)) + " " +
+                                         std::to_string(int(to.y))),
+                      "ok");
+            ASSERT_TRUE(waitUntil([&] {
+                return probe->frame(c.window)->origin() != Point{40, 50};
+            }));
+        }
+        const Rect before = *probe->frame(c.window);
+        ASSERT_EQ(ax.setAttribute(w, ax::position, Value(Point{1439, 899})), ax::success);
+        const std::vector<std::uint32_t> mark = markOf();
+        ASSERT_EQ(mark.size(), 4u);
+        EXPECT_EQ(Rect(static_cast<std::int32_t>(mark[0]), static_cast<std::int32_t>(mark[1]),
+                       mark[2], mark[3]),
+                  before);
+    }
+}
+
 TEST_P(AccessibilityTest, MovesKeepTheSize) {
     // Fluxbox changes the height when a move request leaves the size out.
     XSession::Client c = client({"--geometry", "640x480+300+300"});

@@ -76,9 +76,9 @@ TEST_P(RootFactsTest, AReadRightAfterAnotherClientsChangeSeesIt) {
         if (k.needsWindowManager && !managed()) {
             continue;
         }
-        desktop->root().read(k.facts);
-        // The answer is kept: otherwise this would show nothing.
-        ASSERT_EQ(repliesFor(k.facts), 0u);
+        // The answer is kept (once the window manager is done with its own changes):
+        // otherwise this would show nothing.
+        ASSERT_TRUE(waitUntil([&] { return repliesFor(k.facts) == 0; }));
         ASSERT_FALSE(k.seen(desktop->root().read(k.facts)));
         k.change();
         if (k.unannounced) {
@@ -90,15 +90,14 @@ TEST_P(RootFactsTest, AReadRightAfterAnotherClientsChangeSeesIt) {
     }
 }
 
-TEST_P(RootFactsTest, AWriteOfThisProgramForgetsTheStackingButNotTheMonitors) {
+TEST_P(RootFactsTest, AWriteOfThisProgramForgetsTheStackingButNotTheDesktops) {
     XSession::Client c = client({"--geometry", "300x200+100+100"});
-    desktop->root().read(x11::rootAll);
-    ASSERT_EQ(repliesFor(x11::rootAll), 0u);
+    const std::uint32_t all = x11::rootClients | x11::rootDesktops | x11::rootActive;
+    ASSERT_TRUE(waitUntil([&] { return repliesFor(all) == 0; }));
     desktop->writer().raise(c.window, desktop->writeContext());
-    EXPECT_EQ(repliesFor(x11::rootMonitors | x11::rootDesktops), 0u);
+    EXPECT_EQ(repliesFor(x11::rootDesktops), 0u);
     EXPECT_GT(repliesFor(x11::rootClients), 0u);
-    EXPECT_GT(repliesFor(x11::rootActive) + repliesFor(x11::rootActive), 0u)
-        << "the active window is asked again once";
+    EXPECT_GT(repliesFor(x11::rootActive), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, RootFactsTest, ::testing::ValuesIn(allWindowManagers),

@@ -146,6 +146,8 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
         std::optional<KnownGeometry> known;
         bool parking = false;
         xcb_get_property_cookie_t mark{};
+        /// For a park sent before its reads are answered: the mark it was given.
+        std::optional<Rect> provisional;
     };
     std::vector<Move> prepared(moves.size());
     std::vector<xcb_window_t> asked;
@@ -166,20 +168,32 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
         }
         if (m.parking) {
             m.mark = parkmark::ask(c, atoms_, window);
+            if (auto corner = placedCorner(window)) {
+                m.provisional = Rect(*corner, outer);
+            }
         }
         asked.push_back(window);
     }
     // The states of all windows, and for parks the marks and the frames they would hold, in
-    // one round trip.
+    // one round trip. Asked before any write, the server answers them as things stood before.
     FactsRequest request = facts_.send(asked, factState | factGeometry | factExtents);
-    // Placements go out at once, behind the reads on the wire: they need nothing of the answers
-    // unless a state pins the window, and then they are sent again once it is dropped. A
-    // placement whose reads find the server busy (another client's grab, a loaded machine) has
-    // gone out all the same, so that no window stays parked for want of a read.
+    // Nothing waits for those answers before writing, so that every write of a switch is on
+    // the wire before the first wait: placements need them only when a state pins the window
+    // (then the write is sent again once the state is dropped); a park of a window this program
+    // placed is marked with the frame it placed it at and corrected from the answers below,
+    // so that no parked window is ever without its mark. A write goes out whether or not the
+    // server is busy, so that no window stays parked for want of a read.
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const auto& [window, origin] = moves[i];
-        if (prepared[i].known && !prepared[i].parking) {
-            place(window, origin, *prepared[i].known, context, deadline);
+        const Move& m = prepared[i];
+        if (!m.known) {
+            continue;
+        }
+        if (!m.parking) {
+            place(window, origin, *m.known, context, deadline);
+        } else if (m.provisional) {
+            parkmark::set(c, atoms_, window, *m.provisional);
+            sendPark(window, origin, *m.known, context);
         }
     }
     connection_->flush();
@@ -201,6 +215,20 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
             if (f.exists && f.state.pinsGeometry()) {
                 writer_.clearPinningStates(window, f.state, context);
                 writer_.move(window, origin, m.known->client, context);
+            }
+            continue;
+        }
+        if (m.provisional) {
+            // Sent already; a park whose reads timed out is read back and tried again.
+            done[i] = f.exists;
+            if (f.exists) {
+                correctMark(window, *m.provisional, m.mark, f, context, deadline);
+                if (f.state.pinsGeometry()) {
+                    writer_.clearPinningStates(window, f.state, context);
+                    sendPark(window, origin, *m.known, context);
+                }
+            } else {
+                xcb_discard_reply(c.raw(), m.mark.sequence);
             }
             continue;
         }
@@ -238,6 +266,44 @@ void Desktop::place(xcb_window_t window, Point origin, const KnownGeometry& know
     parked_.placed(window);
     std::lock_guard lock(lock_);
     unverifiedParks_.erase(window);
+    if (placedCorners_.size() > maxRememberedGeometries) {
+        placedCorners_.clear();
+    }
+    placedCorners_[window] = target;
+}
+
+std::optional<Point> Desktop::placedCorner(xcb_window_t window) {
+    std::lock_guard lock(lock_);
+    auto it = placedCorners_.find(window);
+    return it == placedCorners_.end() ? std::nullopt : std::optional<Point>(it->second);
+}
+
+void Desktop::correctMark(xcb_window_t window, const Rect& provisional,
+                          xcb_get_property_cookie_t mark, const WindowFacts& f,
+                          const WriteContext& context, Deadline deadline) {
+    Connection& c = *connection_;
+    // A mark that was there already (left by an earlier park) is the one that counts; else the
+    // frame the window had when the park was sent, where it differs from the one placed.
+    if (auto before = parkmark::read(c, mark, deadline)) {
+        parkmark::set(c, atoms_, window, *before);
+    } else if (auto frame = frameFor(f, context.managed, deadline);
+               frame && *frame != provisional) {
+        parkmark::set(c, atoms_, window, *frame);
+    }
+}
+
+void Desktop::sendPark(xcb_window_t window, Point origin, const KnownGeometry& known,
+                       const WriteContext& context) {
+    writer_.move(window, origin, known.client, context);
+    writer_.lower(window, context);
+    parked_.parked(window, origin);
+    std::lock_guard lock(lock_);
+    placedCorners_.erase(window);
+    if (context.managed && !parked_.hidden(window)) {
+        // Whether the window manager kept part of it on screen shows at the next read, which
+        // waits for the window manager anyway: parks written together then share one wait.
+        unverifiedParks_.insert(window);
+    }
 }
 
 void Desktop::park(xcb_window_t window, Point origin, const KnownGeometry& known,
@@ -251,15 +317,7 @@ void Desktop::park(xcb_window_t window, Point origin, const KnownGeometry& known
             parkmark::set(c, atoms_, window, *frame);
         }
     }
-    writer_.move(window, origin, known.client, context);
-    writer_.lower(window, context);
-    parked_.parked(window, origin);
-    if (context.managed && !parked_.hidden(window)) {
-        // Whether the window manager kept part of it on screen shows at the next read, which
-        // waits for the window manager anyway: parks written together then share one wait.
-        std::lock_guard lock(lock_);
-        unverifiedParks_.insert(window);
-    }
+    sendPark(window, origin, known, context);
 }
 
 void Desktop::verifyPark(xcb_window_t window, const Rect& frame) {

@@ -170,6 +170,16 @@ private:
                const WriteContext& context, Deadline deadline);
     void park(xcb_window_t window, Point origin, const KnownGeometry& known, const WindowFacts& f,
               xcb_get_property_cookie_t mark, const WriteContext& context, Deadline deadline);
+    /// The writes of a park once its mark is set: the move, the lowering, the bookkeeping.
+    void sendPark(xcb_window_t window, Point origin, const KnownGeometry& known,
+                  const WriteContext& context);
+    /// Where this program last placed the window's outer frame (root coordinates), unless it
+    /// was parked since.
+    std::optional<Point> placedCorner(xcb_window_t window);
+    /// After a park sent with the provisional mark: the mark that was there before, or the
+    /// frame f read before the move where it differs.
+    void correctMark(xcb_window_t window, const Rect& provisional, xcb_get_property_cookie_t mark,
+                     const WindowFacts& f, const WriteContext& context, Deadline deadline);
 
     Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
             std::unique_ptr<WmSync> sync, std::unique_ptr<RevealWatch> reveals);
@@ -190,6 +200,7 @@ private:
     /// Parked under a window manager and not read since.
     std::set<xcb_window_t> unverifiedParks_;
     std::map<xcb_atom_t, std::string> atomNames_;
+    std::map<xcb_window_t, Point> placedCorners_;
     Subscription clientMapped_;
 };
 
