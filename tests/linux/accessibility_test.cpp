@@ -1,8 +1,11 @@
 // Accessibility reads and writes on real X clients, with fluxbox and without a window manager.
 #include "linux/backend_fixture.h"
 #include "platform/ax_names.h"
+#include "platform/linux/x11/desktop.h"
 
+#include <algorithm>
 #include <chrono>
+#include <sstream>
 
 namespace vesk::test {
 namespace {
@@ -163,6 +166,41 @@ TEST_P(AccessibilityTest, AParkIsMarkedWithTheFrameTheWindowHadWhenParked) {
                        mark[2], mark[3]),
                   before);
     }
+}
+
+// Writes use a window's state as last read until an event says it changed: a window maximized
+// by another client after that read must still be moved and resized.
+TEST_P(AccessibilityTest, AWindowMaximizedSinceItsStateWasReadIsStillPlaced) {
+    if (!managed()) {
+        GTEST_SKIP() << "maximizing is the window manager's";
+    }
+    XSession::Client c = client({"--geometry", "300x200+100+100"});
+    Accessibility& ax = backend->platform().accessibility;
+    const Element w = windowElement(c);
+    xcb_atom_t vertical = probe->atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    auto maximized = [&] {
+        auto states = probe->cardinals(c.window, "_NET_WM_STATE");
+        return std::find(states.begin(), states.end(), vertical) != states.end();
+    };
+    std::ostringstream id;
+    id << "0x" << std::hex << c.window;
+    // Placed once the tracker follows it, so that its state (not maximized) is known.
+    x11::Desktop& desktop = backend->desktop();
+    ASSERT_TRUE(spinUntil([&] { return desktop.tracker().pidOf(c.window).has_value(); }));
+    ASSERT_EQ(ax.setAttribute(w, ax::position, Value(Point{40, 50})), ax::success);
+    ASSERT_EQ(ax.setAttribute(w, ax::size, Value(Size{420, 300})), ax::success);
+    ASSERT_TRUE(desktop.knownState(c.window).has_value());
+    ASSERT_TRUE(
+        session->run({"wmctrl", "-i", "-r", id.str(), "-b", "add,maximized_vert,maximized_horz"}));
+    ASSERT_TRUE(waitUntil(maximized));
+    ASSERT_TRUE(waitUntil([&] { return probe->frame(c.window)->width > 1000; }));
+    ASSERT_EQ(ax.setAttribute(w, ax::position, Value(Point{200, 120})), ax::success);
+    ASSERT_EQ(ax.setAttribute(w, ax::size, Value(Size{500, 320})), ax::success);
+    EXPECT_TRUE(waitUntil([&] {
+        return probe->frame(c.window) == Rect(200, 120, 500, 320) && !maximized();
+    })) << "at "
+        << probe->frame(c.window)->x << ", " << probe->frame(c.window)->y << " "
+        << probe->frame(c.window)->width << " × " << probe->frame(c.window)->height;
 }
 
 TEST_P(AccessibilityTest, MovesKeepTheSize) {

@@ -180,6 +180,18 @@ TEST_F(VeskInstance, WithoutAnXDisplayTheInstanceSaysSoAndFails) {
     EXPECT_EQ(vesk({"--unpark"}, ":96").status, 1) << "no server to put windows back on";
 }
 
+TEST_F(VeskInstance, ASigtermAsSoonAsTheSocketShowsEndsTheProgramInOrder) {
+    // Before the shell takes the signal, the default action would kill the program (status
+    // 143) without bringing any window back.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        auto instance = start({}, session.display());
+        ASSERT_TRUE(test::waitUntil([&] { return listening(key()); }, 20s)) << instance->err();
+        instance->signal(SIGTERM);
+        EXPECT_EQ(instance->wait(10s), 0) << instance->err();
+    }
+}
+
 TEST_F(VeskInstance, UnparkRunsBesideARunningInstanceAndTakesNoLock) {
     auto first = start({}, session.display());
     ASSERT_TRUE(test::waitUntil([&] { return listening(key()); }, 20s)) << first->err();

@@ -93,6 +93,15 @@ int runInstance(int argc, char** argv, const instance::InstancePaths& files,
         std::cerr << "vesk: cannot connect to the X display " << std::getenv("DISPLAY") << "\n";
         return 1;
     }
+    // From the moment the socket shows, a SIGTERM must end the program in order, not by the
+    // default action: held until the shell takes the signal (QtSignals unblocks it then on this
+    // thread), and blocked before the toolkit starts threads, which inherit the mask, so that
+    // none of them takes it.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     ::setenv("QT_QPA_PLATFORM", "xcb", 0);
     // The platform's points are X pixels.
     ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);

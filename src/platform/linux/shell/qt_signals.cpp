@@ -86,8 +86,19 @@ void QtSignals::settle(int signal) {
     const auto it = sources_.find(signal);
     if (it != sources_.end() && !it->second.empty() && writeEnd_ >= 0) {
         dispose(signal, onSignal);
+        // A signal held back until it had a handler (the program blocks the ending ones at
+        // start) arrives now; one that is only ignored stays held for a source to come.
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     } else {
-        dispose(signal, ignored_.contains(signal) ? SIG_IGN : SIG_DFL);
+        // Ignoring a held signal would discard it: it stays held (under the default action,
+        // which a held signal never takes) for a source to come.
+        sigset_t held;
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &held);
+        const bool ignore = ignored_.contains(signal) && sigismember(&held, signal) != 1;
+        dispose(signal, ignore ? SIG_IGN : SIG_DFL);
     }
 }
 

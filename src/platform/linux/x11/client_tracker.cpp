@@ -36,6 +36,9 @@ void ClientTracker::start() {
 void ClientTracker::selectClientEvents(xcb_window_t window) {
     std::uint32_t mask = clientEvents;
     xcb_change_window_attributes(connection_.raw(), window, XCB_CW_EVENT_MASK, &mask);
+    if (onFollowed) {
+        onFollowed(window, true);
+    }
 }
 
 void ClientTracker::rescan(bool report) {
@@ -158,6 +161,9 @@ void ClientTracker::forget(xcb_window_t window, bool destroyed) {
     }
     ProcessId pid = it->second.pid;
     clients_.erase(it);
+    if (onFollowed) {
+        onFollowed(window, false);
+    }
     if (pid == 0) {
         return;
     }

@@ -73,6 +73,9 @@ public:
     /// A tracked client window was mapped (its own notification; a window manager maps a
     /// client again when it leaves the iconified state).
     Signal<xcb_window_t> clientMapped;
+    /// Called when a window's own events are selected (true; its property changes come from
+    /// then on) and when it is no longer tracked (false).
+    std::function<void(xcb_window_t, bool)> onFollowed;
     /// Every configure notification of a client, with its client size and the sequence number
     /// of this program's last request the server had handled when it sent it.
     std::function<void(xcb_window_t, Size, unsigned int)> onClientSize;

@@ -44,8 +44,16 @@ Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
     , facts_(*connection_, atoms_)
     , writer_(*connection_, atoms_, *sync_, root_)
     , tracker_(*connection_, atoms_, root_, facts_, numbers_) {
-    connection_->setEventWatcher(
-        [this](const xcb_generic_event_t* event) { root_.noteEvent(event); });
+    connection_->setEventWatcher([this](const xcb_generic_event_t* event) { watch(event); });
+    tracker_.onFollowed = [this](xcb_window_t window, bool followed) {
+        std::lock_guard lock(lock_);
+        if (followed) {
+            followed_.insert(window);
+        } else {
+            followed_.erase(window);
+            states_.erase(window);
+        }
+    };
     tracker_.onClientSize = [this](xcb_window_t window, Size size, unsigned int sequence) {
         noteClientSize(window, size, sequence);
     };
@@ -60,6 +68,49 @@ Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
             connection_->flush();
         }
     });
+}
+
+void Desktop::watch(const xcb_generic_event_t* event) {
+    root_.noteEvent(event);
+    const std::uint8_t type = event->response_type & 0x7f;
+    xcb_window_t changed = XCB_WINDOW_NONE;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (e->atom == atoms_.netWmState) {
+            changed = e->window;
+        }
+    } else if (type == XCB_DESTROY_NOTIFY) {
+        changed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+    }
+    if (changed != XCB_WINDOW_NONE) {
+        std::lock_guard lock(lock_);
+        states_.erase(changed);
+        ++stateChanges_;
+    }
+}
+
+std::optional<WindowState> Desktop::knownState(xcb_window_t window) {
+    connection_->catchUp();
+    std::lock_guard lock(lock_);
+    auto it = states_.find(window);
+    return it == states_.end() ? std::nullopt : std::optional<WindowState>(it->second);
+}
+
+std::uint64_t Desktop::statesSeen() {
+    std::lock_guard lock(lock_);
+    return stateChanges_;
+}
+
+void Desktop::keepStates(const std::vector<WindowFacts>& facts, std::uint64_t seen) {
+    std::lock_guard lock(lock_);
+    if (seen != stateChanges_) {
+        return; // a change since the read was sent may be newer than what it found
+    }
+    for (const WindowFacts& f : facts) {
+        if (f.exists && followed_.count(f.id) != 0) {
+            states_[f.id] = f.state;
+        }
+    }
 }
 
 Desktop::~Desktop() {
@@ -145,6 +196,8 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
     struct Move {
         std::optional<KnownGeometry> known;
         bool parking = false;
+        /// A placement's state, when no event since its last read changed it.
+        std::optional<WindowState> state;
         xcb_get_property_cookie_t mark{};
         /// For a park sent before its reads are answered: the mark it was given.
         std::optional<Rect> provisional;
@@ -171,18 +224,23 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
             if (auto corner = placedCorner(window)) {
                 m.provisional = Rect(*corner, outer);
             }
+        } else if ((m.state = knownState(window))) {
+            continue; // nothing to read
         }
         asked.push_back(window);
     }
-    // The states of all windows, and for parks the marks and the frames they would hold, in
-    // one round trip. Asked before any write, the server answers them as things stood before.
+    // The states of the windows not known, and for parks the marks and the frames they would
+    // hold, in one round trip. Asked before any write, the server answers them as things
+    // stood before.
+    const std::uint64_t seen = statesSeen();
     FactsRequest request = facts_.send(asked, factState | factGeometry | factExtents);
     // Nothing waits for those answers before writing, so that every write of a switch is on
-    // the wire before the first wait: placements need them only when a state pins the window
+    // the wire before the first wait: placements need a state only when it pins the window
     // (then the write is sent again once the state is dropped); a park of a window this program
     // placed is marked with the frame it placed it at and corrected from the answers below,
     // so that no parked window is ever without its mark. A write goes out whether or not the
     // server is busy, so that no window stays parked for want of a read.
+    std::vector<bool> done(moves.size(), false);
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const auto& [window, origin] = moves[i];
         const Move& m = prepared[i];
@@ -190,6 +248,10 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
             continue;
         }
         if (!m.parking) {
+            if (m.state) {
+                writer_.clearPinningStates(window, *m.state, context);
+                done[i] = true;
+            }
             place(window, origin, *m.known, context, deadline);
         } else if (m.provisional) {
             parkmark::set(c, atoms_, window, *m.provisional);
@@ -197,13 +259,16 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
         }
     }
     connection_->flush();
+    if (asked.empty()) {
+        return done;
+    }
     std::vector<WindowFacts> facts = facts_.collect(request, deadline);
-    std::vector<bool> done(moves.size(), false);
+    keepStates(facts, seen);
     std::size_t next = 0;
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const auto& [window, origin] = moves[i];
         const Move& m = prepared[i];
-        if (!m.known) {
+        if (!m.known || m.state) {
             continue;
         }
         const WindowFacts& f = facts[next++];
@@ -373,33 +438,45 @@ std::vector<bool> Desktop::resizeAll(const std::vector<std::pair<xcb_window_t, S
                                      Deadline deadline) {
     WriteContext context = writeContext();
     std::vector<std::optional<KnownGeometry>> known;
+    std::vector<std::optional<WindowState>> states;
     std::vector<xcb_window_t> asked;
     for (const auto& [window, outer] : resizes) {
         known.push_back(geometry(window, deadline));
-        if (known.back()) {
+        states.push_back(known.back() ? knownState(window) : std::nullopt);
+        if (known.back() && !states.back()) {
             asked.push_back(window);
         }
     }
-    // The states of all windows in one round trip; the resizes go out behind the reads, and
-    // again where a state pinned the window and is dropped first.
+    // The states not known in one round trip; the resizes go out behind the reads (as
+    // placements in moveAll), and again where a state pinned the window and is dropped first.
+    const std::uint64_t seen = statesSeen();
     FactsRequest request = facts_.send(asked, factState);
-    for (std::size_t i = 0; i < resizes.size(); ++i) {
-        const auto& [window, outer] = resizes[i];
-        if (known[i]) {
-            writer_.resize(window, outer, known[i]->decoration, context);
-            // A move that follows carries this size, not the one before, whatever
-            // notifications say until it is read back.
-            noteGeometry(window, known[i]->decoration, clientSizeFor(outer, known[i]->decoration),
-                         true);
-        }
-    }
-    connection_->flush();
-    std::vector<WindowFacts> facts = facts_.collect(request, deadline);
     std::vector<bool> done(resizes.size(), false);
-    std::size_t next = 0;
     for (std::size_t i = 0; i < resizes.size(); ++i) {
         const auto& [window, outer] = resizes[i];
         if (!known[i]) {
+            continue;
+        }
+        if (states[i]) {
+            writer_.clearPinningStates(window, *states[i], context);
+            done[i] = true;
+        }
+        writer_.resize(window, outer, known[i]->decoration, context);
+        // A move that follows carries this size, not the one before, whatever notifications
+        // say until it is read back.
+        noteGeometry(window, known[i]->decoration, clientSizeFor(outer, known[i]->decoration),
+                     true);
+    }
+    connection_->flush();
+    if (asked.empty()) {
+        return done;
+    }
+    std::vector<WindowFacts> facts = facts_.collect(request, deadline);
+    keepStates(facts, seen);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < resizes.size(); ++i) {
+        const auto& [window, outer] = resizes[i];
+        if (!known[i] || states[i]) {
             continue;
         }
         const WindowFacts& f = facts[next++];

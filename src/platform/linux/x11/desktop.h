@@ -82,6 +82,14 @@ public:
     std::vector<bool> resizeAll(const std::vector<std::pair<xcb_window_t, Size>>& resizes,
                                 Deadline deadline);
 
+    /// The state of a tracked window as last read, while no event since says it changed;
+    /// absent otherwise. Looks at the events already sent first (Connection::catchUp).
+    std::optional<WindowState> knownState(xcb_window_t window);
+    /// The count of state changes seen, to pass to keepStates for a read sent now.
+    std::uint64_t statesSeen();
+    /// Keeps the states facts read, when no state change was seen since `seen`.
+    void keepStates(const std::vector<WindowFacts>& facts, std::uint64_t seen);
+
     /// Called by each read of a window's geometry, after settling, with the outer frame found
     /// (root coordinates): the first read after a park under a window manager iconifies the
     /// window when the window manager kept more than a pixel of it on screen.
@@ -181,6 +189,9 @@ private:
     void correctMark(xcb_window_t window, const Rect& provisional, xcb_get_property_cookie_t mark,
                      const WindowFacts& f, const WriteContext& context, Deadline deadline);
 
+    /// The connection's event watcher: what the root reader and the kept states must forget.
+    void watch(const xcb_generic_event_t* event);
+
     Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
             std::unique_ptr<WmSync> sync, std::unique_ptr<RevealWatch> reveals);
 
@@ -201,6 +212,11 @@ private:
     std::set<xcb_window_t> unverifiedParks_;
     std::map<xcb_atom_t, std::string> atomNames_;
     std::map<xcb_window_t, Point> placedCorners_;
+    /// Windows whose property changes this connection is told of, and of those the states
+    /// kept from reads (forgotten at each _NET_WM_STATE change and at destruction).
+    std::set<xcb_window_t> followed_;
+    std::map<xcb_window_t, WindowState> states_;
+    std::uint64_t stateChanges_ = 0;
     Subscription clientMapped_;
 };
 
