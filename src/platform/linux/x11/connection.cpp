@@ -229,27 +229,22 @@ void Connection::eventsMayBeQueued() {
 }
 
 Owned<xcb_generic_event_t> Connection::queuedEvent() {
-    std::lock_guard lock(eventLock_);
-    if (!stash_.empty()) {
-        Owned<xcb_generic_event_t> event = std::move(stash_.front());
-        stash_.pop_front();
-        return event;
-    }
-    Owned<xcb_generic_event_t> event(xcb_poll_for_queued_event(connection_));
-    if (event && watcher_) {
-        watcher_(event.get());
-    }
-    return event;
+    return takeEvent(false);
 }
 
 Owned<xcb_generic_event_t> Connection::pollEvent() {
+    return takeEvent(true);
+}
+
+Owned<xcb_generic_event_t> Connection::takeEvent(bool readSocket) {
     std::lock_guard lock(eventLock_);
     if (!stash_.empty()) {
         Owned<xcb_generic_event_t> event = std::move(stash_.front());
         stash_.pop_front();
         return event;
     }
-    Owned<xcb_generic_event_t> event(xcb_poll_for_event(connection_));
+    Owned<xcb_generic_event_t> event(readSocket ? xcb_poll_for_event(connection_)
+                                                : xcb_poll_for_queued_event(connection_));
     if (event && watcher_) {
         watcher_(event.get());
     }

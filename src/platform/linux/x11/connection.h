@@ -139,6 +139,9 @@ private:
     Connection(xcb_connection_t* connection, const xcb_screen_t* screen);
     bool probeExtensions();
     void eventsMayBeQueued();
+    /// The stash's first event, else xcb's next (read from the socket when readSocket), shown
+    /// to the watcher.
+    Owned<xcb_generic_event_t> takeEvent(bool readSocket);
 
     xcb_connection_t* connection_;
     const xcb_screen_t* screen_;

@@ -89,6 +89,18 @@ void Desktop::watch(const xcb_generic_event_t* event) {
     }
 }
 
+std::optional<std::vector<WindowFacts>> Desktop::answersAfterWrites(FactsRequest& request,
+                                                                    bool asked, std::uint64_t seen,
+                                                                    Deadline deadline) {
+    connection_->flush();
+    if (!asked) {
+        return std::nullopt;
+    }
+    std::vector<WindowFacts> facts = facts_.collect(request, deadline);
+    keepStates(facts, seen);
+    return facts;
+}
+
 std::optional<WindowState> Desktop::knownState(xcb_window_t window) {
     connection_->catchUp();
     std::lock_guard lock(lock_);
@@ -258,12 +270,11 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
             sendPark(window, origin, *m.known, context);
         }
     }
-    connection_->flush();
-    if (asked.empty()) {
+    auto answers = answersAfterWrites(request, !asked.empty(), seen, deadline);
+    if (!answers) {
         return done;
     }
-    std::vector<WindowFacts> facts = facts_.collect(request, deadline);
-    keepStates(facts, seen);
+    const std::vector<WindowFacts>& facts = *answers;
     std::size_t next = 0;
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const auto& [window, origin] = moves[i];
@@ -467,12 +478,11 @@ std::vector<bool> Desktop::resizeAll(const std::vector<std::pair<xcb_window_t, S
         noteGeometry(window, known[i]->decoration, clientSizeFor(outer, known[i]->decoration),
                      true);
     }
-    connection_->flush();
-    if (asked.empty()) {
+    auto answers = answersAfterWrites(request, !asked.empty(), seen, deadline);
+    if (!answers) {
         return done;
     }
-    std::vector<WindowFacts> facts = facts_.collect(request, deadline);
-    keepStates(facts, seen);
+    const std::vector<WindowFacts>& facts = *answers;
     std::size_t next = 0;
     for (std::size_t i = 0; i < resizes.size(); ++i) {
         const auto& [window, outer] = resizes[i];

@@ -189,6 +189,11 @@ private:
     void correctMark(xcb_window_t window, const Rect& provisional, xcb_get_property_cookie_t mark,
                      const WindowFacts& f, const WriteContext& context, Deadline deadline);
 
+    /// Sends the writes queued behind request and, when it asked anything, waits for its
+    /// answers and keeps the states they found (`seen` as when it was sent); absent when it
+    /// asked nothing.
+    std::optional<std::vector<WindowFacts>>
+    answersAfterWrites(FactsRequest& request, bool asked, std::uint64_t seen, Deadline deadline);
     /// The connection's event watcher: what the root reader and the kept states must forget.
     void watch(const xcb_generic_event_t* event);
 
