@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -239,6 +240,15 @@ TEST_P(ParkingOnX11, SwitchingHidesTheOldCardAndShowsTheNewOneAtItsFrames) {
             auto frame = probe->frame(shown.front());
             ASSERT_TRUE(frame);
             if (cardFrame.count(shown.front()) == 0) {
+                // Its first show is a return from the park at the engine's start too: under
+                // openbox the frame is taken once the animation is over (it stands still).
+                EXPECT_TRUE(test::waitUntil([&] {
+                    auto before = probe->frame(shown.front());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                    frame = probe->frame(shown.front());
+                    return before && frame == before;
+                }));
+                ASSERT_TRUE(frame);
                 cardFrame[shown.front()] = *frame;
                 EXPECT_TRUE(insideRoot(*probe, shown.front())) << *frame;
             } else {
