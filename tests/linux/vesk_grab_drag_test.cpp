@@ -98,6 +98,13 @@ constexpr Arrangement stacked = Arrangement::stacked;
 // first two makes the decks [one two] [three].
 const std::vector<const char*> mergeFirstTwo{"prev", "prev", "merge"};
 
+/// One and two side by side with spacing, then three alone after "next" (the global spacing),
+/// then one and two again after "prev", still with theirs.
+std::vector<Step> spacedThroughASwitch(Spacing spacing) {
+    const std::vector<Place> pair{{0, sideBySide, 0, spacing}, {1, sideBySide, 1, spacing}};
+    return {{nullptr, pair}, {"next", {{2, full, 0}}}, {"prev", pair}};
+}
+
 const DragCase dragCases[] = {
     {"WindowOntoTheOtherSlotSwapsThem",
      mergeFirstTwo,
@@ -155,35 +162,13 @@ const DragCase dragCases[] = {
      {{nullptr, {{0, sideBySide, 0}, {2, sideBySide, 1}}}, {"prev", {{1, full, 0}}}}},
     // Spacing: a gap drag counts twice (both windows give way), a margin drag once; the card
     // keeps its own spacing through a switch, the other card the global one.
-    {"GapDraggedRightWidensTheGap",
-     mergeFirstTwo,
-     gapSpot,
-     by(10, 0),
-     std::nullopt,
-     {{nullptr, {{0, sideBySide, 0, {28, 8, 8}}, {1, sideBySide, 1, {28, 8, 8}}}},
-      {"next", {{2, full, 0}}},
-      {"prev", {{0, sideBySide, 0, {28, 8, 8}}, {1, sideBySide, 1, {28, 8, 8}}}}},
-     true},
-    {"LeftMarginDraggedInWidensBothSideMargins",
-     mergeFirstTwo,
-     leftEdge,
-     by(30, 0),
-     std::nullopt,
-     {{nullptr, {{0, sideBySide, 0, {8, 38, 8}}, {1, sideBySide, 1, {8, 38, 8}}}},
-      {"next", {{2, full, 0}}},
-      {"prev", {{0, sideBySide, 0, {8, 38, 8}}, {1, sideBySide, 1, {8, 38, 8}}}}},
-     true},
+    {"GapDraggedRightWidensTheGap", mergeFirstTwo, gapSpot, by(10, 0), std::nullopt,
+     spacedThroughASwitch({28, 8, 8}), true},
+    {"LeftMarginDraggedInWidensBothSideMargins", mergeFirstTwo, leftEdge, by(30, 0), std::nullopt,
+     spacedThroughASwitch({8, 38, 8}), true},
     // Letting Super go ends the spacing drag where it stands.
-    {"MarginDragEndedByLettingSuperGoKeepsItsSpacing",
-     mergeFirstTwo,
-     leftEdge,
-     by(30, 0),
-     std::nullopt,
-     {{nullptr, {{0, sideBySide, 0, {8, 38, 8}}, {1, sideBySide, 1, {8, 38, 8}}}},
-      {"next", {{2, full, 0}}},
-      {"prev", {{0, sideBySide, 0, {8, 38, 8}}, {1, sideBySide, 1, {8, 38, 8}}}}},
-     true,
-     true},
+    {"MarginDragEndedByLettingSuperGoKeepsItsSpacing", mergeFirstTwo, leftEdge, by(30, 0),
+     std::nullopt, spacedThroughASwitch({8, 38, 8}), true, true},
     // Dragged far beyond: the inner area keeps 240 points of width.
     {"LeftMarginDraggedFarStopsAtTheLeastInnerWidth",
      mergeFirstTwo,
@@ -194,24 +179,10 @@ const DragCase dragCases[] = {
      true},
     // Both margins in proportion to the inner area (1424 x 864 on the 1440 x 880 work area):
     // s = 30 / 1424 + 20 / 864, margins 8 + 1424 s / 2 and 8 + 864 s / 2, rounded.
-    {"CornerDraggedInGrowsBothMarginsInProportion",
-     mergeFirstTwo,
-     topLeftCorner,
-     by(30, 20),
-     std::nullopt,
-     {{nullptr, {{0, sideBySide, 0, {8, 39, 27}}, {1, sideBySide, 1, {8, 39, 27}}}},
-      {"next", {{2, full, 0}}},
-      {"prev", {{0, sideBySide, 0, {8, 39, 27}}, {1, sideBySide, 1, {8, 39, 27}}}}},
-     true},
-    {"BottomMarginDraggedUpWidensTopAndBottomMargins",
-     mergeFirstTwo,
-     bottomEdge,
-     by(0, -20),
-     std::nullopt,
-     {{nullptr, {{0, sideBySide, 0, {8, 8, 28}}, {1, sideBySide, 1, {8, 8, 28}}}},
-      {"next", {{2, full, 0}}},
-      {"prev", {{0, sideBySide, 0, {8, 8, 28}}, {1, sideBySide, 1, {8, 8, 28}}}}},
-     true},
+    {"CornerDraggedInGrowsBothMarginsInProportion", mergeFirstTwo, topLeftCorner, by(30, 20),
+     std::nullopt, spacedThroughASwitch({8, 39, 27}), true},
+    {"BottomMarginDraggedUpWidensTopAndBottomMargins", mergeFirstTwo, bottomEdge, by(0, -20),
+     std::nullopt, spacedThroughASwitch({8, 8, 28}), true},
 };
 
 class VeskGrabDrag : public VeskSession, public ::testing::WithParamInterface<DragCase> {

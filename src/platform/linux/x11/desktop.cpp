@@ -89,11 +89,10 @@ void Desktop::watch(const xcb_generic_event_t* event) {
     }
 }
 
-std::optional<std::vector<WindowFacts>> Desktop::answersAfterWrites(FactsRequest& request,
-                                                                    bool asked, std::uint64_t seen,
-                                                                    Deadline deadline) {
+std::optional<std::vector<WindowFacts>>
+Desktop::answersAfterWrites(FactsRequest& request, std::uint64_t seen, Deadline deadline) {
     connection_->flush();
-    if (!asked) {
+    if (request.empty()) {
         return std::nullopt;
     }
     std::vector<WindowFacts> facts = facts_.collect(request, deadline);
@@ -102,7 +101,6 @@ std::optional<std::vector<WindowFacts>> Desktop::answersAfterWrites(FactsRequest
 }
 
 std::optional<WindowState> Desktop::knownState(xcb_window_t window) {
-    connection_->catchUp();
     std::lock_guard lock(lock_);
     auto it = states_.find(window);
     return it == states_.end() ? std::nullopt : std::optional<WindowState>(it->second);
@@ -216,6 +214,8 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
     };
     std::vector<Move> prepared(moves.size());
     std::vector<xcb_window_t> asked;
+    // The events already sent say which kept states still stand.
+    c.catchUp();
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const auto& [window, origin] = moves[i];
         Move& m = prepared[i];
@@ -270,7 +270,7 @@ std::vector<bool> Desktop::moveAll(const std::vector<std::pair<xcb_window_t, Poi
             sendPark(window, origin, *m.known, context);
         }
     }
-    auto answers = answersAfterWrites(request, !asked.empty(), seen, deadline);
+    auto answers = answersAfterWrites(request, seen, deadline);
     if (!answers) {
         return done;
     }
@@ -451,6 +451,7 @@ std::vector<bool> Desktop::resizeAll(const std::vector<std::pair<xcb_window_t, S
     std::vector<std::optional<KnownGeometry>> known;
     std::vector<std::optional<WindowState>> states;
     std::vector<xcb_window_t> asked;
+    connection_->catchUp();
     for (const auto& [window, outer] : resizes) {
         known.push_back(geometry(window, deadline));
         states.push_back(known.back() ? knownState(window) : std::nullopt);
@@ -478,7 +479,7 @@ std::vector<bool> Desktop::resizeAll(const std::vector<std::pair<xcb_window_t, S
         noteGeometry(window, known[i]->decoration, clientSizeFor(outer, known[i]->decoration),
                      true);
     }
-    auto answers = answersAfterWrites(request, !asked.empty(), seen, deadline);
+    auto answers = answersAfterWrites(request, seen, deadline);
     if (!answers) {
         return done;
     }

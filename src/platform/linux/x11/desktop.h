@@ -82,8 +82,8 @@ public:
     std::vector<bool> resizeAll(const std::vector<std::pair<xcb_window_t, Size>>& resizes,
                                 Deadline deadline);
 
-    /// The state of a tracked window as last read, while no event since says it changed;
-    /// absent otherwise. Looks at the events already sent first (Connection::catchUp).
+    /// The state of a tracked window as last read, while no event seen since says it changed;
+    /// absent otherwise. A caller takes in the events already sent first (Connection::catchUp).
     std::optional<WindowState> knownState(xcb_window_t window);
     /// The count of state changes seen, to pass to keepStates for a read sent now.
     std::uint64_t statesSeen();
@@ -193,7 +193,7 @@ private:
     /// answers and keeps the states they found (`seen` as when it was sent); absent when it
     /// asked nothing.
     std::optional<std::vector<WindowFacts>>
-    answersAfterWrites(FactsRequest& request, bool asked, std::uint64_t seen, Deadline deadline);
+    answersAfterWrites(FactsRequest& request, std::uint64_t seen, Deadline deadline);
     /// The connection's event watcher: what the root reader and the kept states must forget.
     void watch(const xcb_generic_event_t* event);
 

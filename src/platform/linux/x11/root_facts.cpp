@@ -28,6 +28,27 @@ std::optional<Property> take(Connection& c, xcb_get_property_cookie_t cookie, De
     return Property::from(reply.value.get());
 }
 
+/// The window manager's check and the facts named, from one answer into another.
+void copyFacts(const RootFacts& from, RootFacts& to, std::uint32_t facts) {
+    to.wm = from.wm;
+    to.supported = from.supported;
+    if (facts & rootClients) {
+        to.clients = from.clients;
+        to.children = from.children;
+    }
+    if (facts & rootDesktops) {
+        to.currentDesktop = from.currentDesktop;
+        to.desktopCount = from.desktopCount;
+        to.workarea = from.workarea;
+    }
+    if (facts & rootActive) {
+        to.activeWindow = from.activeWindow;
+    }
+    if (facts & rootMonitors) {
+        to.monitors = from.monitors;
+    }
+}
+
 } // namespace
 
 bool RootFacts::supports(xcb_atom_t atom) const {
@@ -142,22 +163,8 @@ void RootReader::keep(const RootFacts& r, const RootRequest& q) {
         // Another window manager: nothing kept of the one before stands.
         kept_ = 0;
     }
-    keptFacts_.wm = r.wm;
-    keptFacts_.supported = r.supported;
-    if (q.facts & rootClients) {
-        keptFacts_.clients = r.clients;
-        keptFacts_.children = r.children;
-    }
-    if (q.facts & rootDesktops) {
-        keptFacts_.currentDesktop = r.currentDesktop;
-        keptFacts_.desktopCount = r.desktopCount;
-        keptFacts_.workarea = r.workarea;
-    }
-    if (q.facts & rootActive) {
-        keptFacts_.activeWindow = r.activeWindow;
-    }
+    copyFacts(r, keptFacts_, q.facts);
     if (q.facts & rootMonitors) {
-        keptFacts_.monitors = r.monitors;
         monitorsKept_ = Clock::now();
     }
     kept_ |= q.facts | keptCheck;
@@ -167,23 +174,7 @@ RootFacts RootReader::keptAnswer(std::uint32_t facts) {
     RootFacts r;
     {
         std::lock_guard lock(lock_);
-        r.wm = keptFacts_.wm;
-        r.supported = keptFacts_.supported;
-        if (facts & rootClients) {
-            r.clients = keptFacts_.clients;
-            r.children = keptFacts_.children;
-        }
-        if (facts & rootDesktops) {
-            r.currentDesktop = keptFacts_.currentDesktop;
-            r.desktopCount = keptFacts_.desktopCount;
-            r.workarea = keptFacts_.workarea;
-        }
-        if (facts & rootActive) {
-            r.activeWindow = keptFacts_.activeWindow;
-        }
-        if (facts & rootMonitors) {
-            r.monitors = keptFacts_.monitors;
-        }
+        copyFacts(keptFacts_, r, facts);
     }
     // As a read that asked for no monitors: the whole root.
     if (r.monitors.empty()) {

@@ -100,6 +100,9 @@ public:
     FactsRequest& operator=(FactsRequest&&) noexcept;
     ~FactsRequest();
 
+    /// Whether it asks about no window.
+    bool empty() const { return windows_.empty(); }
+
 private:
     friend class FactsReader;
     std::vector<xcb_window_t> windows_;
