@@ -1,13 +1,13 @@
 // Platform: every seam interface in one aggregate, handed to system components at construction.
 #pragma once
 
-#include "platform/accessibility.h"
 #include "platform/defaults.h"
 #include "platform/dispatch.h"
 #include "platform/log.h"
 #include "platform/screens.h"
+#include "platform/spaces.h"
 #include "platform/ui.h"
-#include "platform/window_services.h"
+#include "platform/window_system.h"
 #include "platform/workspace.h"
 
 namespace vesk {
@@ -15,8 +15,8 @@ namespace vesk {
 /// References to the platform services. The backend owns them and outlives every component
 /// that holds this aggregate.
 struct Platform {
-    Accessibility& accessibility;
-    WindowServices& windowServices;
+    WindowSystem& windowSystem;
+    Spaces& spaces;
     Workspace& workspace;
     Screens& screens;
     Dispatch& dispatch;
