@@ -85,7 +85,7 @@ void AppDelegate::wireGestures() {
 }
 
 void AppDelegate::checkPermission() {
-    if (platform_.accessibility.isProcessTrusted(true) && gesture.start()) {
+    if (platform_.windowSystem.isTrusted(true) && gesture.start()) {
         controller.start();
         fnHold.start();
         return;
@@ -96,7 +96,7 @@ void AppDelegate::checkPermission() {
 }
 
 void AppDelegate::permissionTick() {
-    if (!platform_.accessibility.isProcessTrusted(false) || !gesture.start()) {
+    if (!platform_.windowSystem.isTrusted(false) || !gesture.start()) {
         return;
     }
     if (permissionTimer) {

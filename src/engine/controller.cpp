@@ -3,7 +3,6 @@
 #include "engine/controller.h"
 
 #include "persistence/deck_restore.h"
-#include "platform/ax_names.h"
 
 #include <cmath>
 
@@ -42,7 +41,7 @@ std::unordered_set<std::string> stringSetPreference(Defaults& defaults, std::str
 
 Controller::Controller(const Platform& platform, GroupStore groups)
     : windows(platform)
-    , watcher(platform.accessibility, platform.workspace)
+    , watcher(platform.windowSystem, platform.workspace)
     , strip(platform.ui)
     , grid(platform.ui, platform.screens)
     , grab(platform.ui, platform.screens)
@@ -99,12 +98,12 @@ void Controller::start() {
                 self.syncAfterQuiet();
             }
         }));
-    windows.onNewWindow = weakly([](Controller& self, const Element& window, ProcessId pid) {
+    windows.onNewWindow = weakly([](Controller& self, WindowNumber window, ProcessId pid) {
         self.watcher.watchWindow(window, pid);
     });
     watcher.onChange = weakly([](Controller& self, ProcessId pid) { self.appChanged(pid); });
     watcher.onResize =
-        weakly([](Controller& self, const Element& window) { self.windowResized(window); });
+        weakly([](Controller& self, WindowNumber window) { self.windowResized(window); });
     watcher.onDestroyed =
         weakly([](Controller& self, ProcessId pid) { self.windowDestroyed(pid); });
     watcher.start();
@@ -192,7 +191,7 @@ Spacing Controller::spacing() {
 }
 
 bool Controller::isDesktop(SpaceId space) {
-    return platform_.windowServices.spaceType(windows.connection(), space) == spaces::desktopType;
+    return platform_.spaces.isDesktop(space);
 }
 
 Rect Controller::usableArea() {

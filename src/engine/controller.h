@@ -168,7 +168,7 @@ public:
 
     /// A window was resized: unless it is the echo of the engine's own placement, its split is
     /// applied on the next coalescing tick.
-    void windowResized(const Element& element);
+    void windowResized(WindowNumber window);
 
     /// Moves the current card's split to follow the resized window's edge, lays out its
     /// neighbours at once and snaps the window itself 0.4 s after the last resize.

@@ -74,20 +74,16 @@ bool Controller::windowListChanged() {
            std::set<WindowNumber>(known.begin(), known.end());
 }
 
-void Controller::windowResized(const Element& element) {
+void Controller::windowResized(WindowNumber window) {
     if (paused) {
         return;
     }
-    auto window = platform_.accessibility.windowNumber(element);
-    if (!window) {
-        return;
-    }
-    if (auto placed = placedUntil.find(*window);
+    if (auto placed = placedUntil.find(window);
         placed != placedUntil.end() && !(now() > placed->second)) {
         return;
     }
     const bool waiting = pendingResize.has_value();
-    pendingResize = *window;
+    pendingResize = window;
     if (!waiting) {
         resizeTick_ = platform_.dispatch.after(resizeTick, weakly([](Controller& self) {
                                                    auto latest = self.pendingResize;

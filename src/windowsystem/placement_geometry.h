@@ -9,8 +9,8 @@
 
 namespace vesk {
 
-/// The window size assumed for choosing a park corner when the real size cannot be read; large
-/// enough to overlap any neighbouring screen it could reach.
+/// The window size assumed for choosing a park corner when the window's size is not known;
+/// large enough to overlap any neighbouring screen it could reach.
 inline constexpr Size unknownParkSize{8000, 8000};
 
 /// The area two rectangles share; 0 when they do not overlap.

@@ -1,7 +1,6 @@
 // Refresh and presentation: coalescing, the order of writes, the quiet period, new, closed and
 // focused windows, stepping and picking, special spaces and the deck log.
 #include "engine_fixture.h"
-#include "platform/ax_names.h"
 
 #include <algorithm>
 #include <functional>
@@ -61,24 +60,15 @@ TEST_F(PresentationTest, ShowPlacesThenFocusesThenParks) {
     controller->present(space());
     settle();
 
-    const std::vector<sim::AxCall> calls = writes();
-    std::size_t lastPlacement = 0, raise = calls.size(), firstPark = calls.size();
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        const auto window = static_cast<WindowNumber>(calls[i].element.id);
-        const bool inCard = std::find(shown.begin(), shown.end(), window) != shown.end();
-        if (calls[i].name == ax::raise && raise == calls.size()) {
-            raise = i;
-        }
-        if (calls[i].name == ax::position && inCard) {
-            lastPlacement = i;
-        }
-        if (calls[i].name == ax::position && !inCard && firstPark == calls.size()) {
-            firstPark = i;
-        }
-    }
-    EXPECT_LT(lastPlacement, raise);
-    EXPECT_LT(raise, firstPark);
-    EXPECT_LT(firstPark, calls.size());
+    // One transaction: the card's placements, the focus on its first window, the park.
+    const auto applied = sim.windowSystem().transactions();
+    ASSERT_EQ(applied.size(), 1u);
+    const Transaction& asked = applied.front().asked;
+    ASSERT_EQ(asked.placements.size(), 2u);
+    EXPECT_EQ(asked.placements[0].window, shown[0]);
+    EXPECT_EQ(asked.placements[1].window, shown[1]);
+    EXPECT_EQ(asked.focus, shown[0]);
+    EXPECT_EQ(asked.parks, (std::vector<Park>{{hidden, {1439, 899}}}));
 
     const auto slots = expectedFrames(currentCard());
     EXPECT_EQ(frameOf(shown[0]), slots[0]);
@@ -279,7 +269,7 @@ TEST_F(PresentationTest, PickMakesAValidCardCurrent) {
 
 TEST_F(PresentationTest, SpecialSpacesAreNeverManaged) {
     openThree();
-    const SpaceId fullScreen = sim.desktop().addSpace(screen, 4);
+    const SpaceId fullScreen = sim.desktop().addSpace(screen, false);
     sim.desktop().switchSpace(screen, fullScreen);
     open(terminal, "Shell");
     clearWrites();

@@ -1,7 +1,6 @@
 // Resizing a window of the card on screen: the split follows, neighbours follow at once, and
 // the window snaps and the groups are saved when the user stops.
 #include "engine_fixture.h"
-#include "platform/ax_names.h"
 #include "platform/sim/sim_model.h"
 
 #include <algorithm>
@@ -27,7 +26,7 @@ protected:
     std::size_t writesTo(WindowNumber window) {
         const auto all = writes();
         return static_cast<std::size_t>(std::count_if(
-            all.begin(), all.end(), [&](auto& call) { return call.element.id == window; }));
+            all.begin(), all.end(), [&](auto& write) { return write.window == window; }));
     }
 
     std::vector<WindowNumber> windows;
@@ -137,7 +136,7 @@ TEST_F(ResizeTest, ResizesThatCannotMoveASplitAreDropped) {
         case Why::loneWindow:
             break;
         }
-        controller->windowResized(sim::windowElement(editor, windows[0]));
+        controller->windowResized(windows[0]);
         wait(0.5);
         EXPECT_EQ(deck().cards.front().split, before.cards.front().split);
         EXPECT_FALSE(std::filesystem::exists(groupsFile()));

@@ -170,7 +170,7 @@ TEST_F(SessionTest, AWindowListThatCannotBeReadLeavesTheDeckAndTheFileAsTheyWere
     ASSERT_NE(fileBefore.find("Right"), std::string::npos);
 
     // A stalled server: every read of the list fails for a while.
-    sim.desktop().setWindowListOverride(Value());
+    sim.desktop().editWindowManager([](sim::SimWindowManager& wm) { wm.stalled = true; });
     EXPECT_FALSE(controller->refresh());
     controller->sync();
     sim.desktop().focus(shell);
@@ -181,7 +181,7 @@ TEST_F(SessionTest, AWindowListThatCannotBeReadLeavesTheDeckAndTheFileAsTheyWere
     EXPECT_EQ(readText(groupsFile()), fileBefore);
 
     // Once the list reads again, the next refresh goes on from the same deck.
-    sim.desktop().setWindowListOverride(std::nullopt);
+    sim.desktop().editWindowManager([](sim::SimWindowManager& wm) { wm.stalled = false; });
     EXPECT_TRUE(controller->refresh());
     EXPECT_EQ(describeDeck(), grouped);
 }
