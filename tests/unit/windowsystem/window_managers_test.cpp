@@ -2,6 +2,7 @@
 // kept on screen, iconified parks, windows that come back only by activation or late, windows
 // that refuse the focus, a stalled server and reused window ids.
 #include "unit/windowsystem/bridge_fixture.h"
+#include "windowsystem/placement_geometry.h"
 
 #include <gmock/gmock.h>
 
@@ -179,6 +180,110 @@ TEST_F(WindowManagers, ReturnsConfirmedLateHoldTheTransactionUpToTheTimeout) {
         server().flush();
         sim.desktop().closeWindow(returning);
         sim.desktop().closeWindow(other);
+    }
+}
+
+TEST_F(WindowManagers, ACardSwitchEndsTheSameUnderEveryWindowManager) {
+    // Shows a card of two parked windows (one parked while maximized) and parks the shown card's
+    // maximized window, in one transaction; whatever the window manager does on the way, the
+    // end state is the same unless it can neither park nor iconify.
+    struct Case {
+        const char* name;
+        sim::SimWindowManager wm;
+        bool hides; ///< the parks are carried out
+        ParkMethod method;
+    };
+    const Case cases[] = {
+        {"no confinement", {}, true, ParkMethod::corner},
+        {"a tenth kept, iconified",
+         {.confinement = Confinement::tenth, .iconifiesKeptParks = true},
+         true,
+         ParkMethod::iconified},
+        {"the work area kept, iconified",
+         {.confinement = Confinement::workArea, .iconifiesKeptParks = true},
+         true,
+         ParkMethod::iconified},
+        {"the title bar kept, iconified",
+         {.confinement = Confinement::titleBar, .iconifiesKeptParks = true},
+         true,
+         ParkMethod::iconified},
+        {"iconified windows kept mapped",
+         {.confinement = Confinement::workArea,
+          .iconifiesKeptParks = true,
+          .keepsIconifiedMapped = true},
+         true,
+         ParkMethod::iconified},
+        {"returns confirmed late",
+         {.confinement = Confinement::tenth, .iconifiesKeptParks = true, .returnDelay = 0.25},
+         true,
+         ParkMethod::iconified},
+        {"a tenth kept, never iconified",
+         {.confinement = Confinement::tenth},
+         false,
+         ParkMethod::corner},
+    };
+    constexpr Rect left{8, 33, 708, 859};
+    constexpr Rect right{724, 33, 708, 859};
+    auto onScreens = [](const Rect& frame) { return overlapArea(frame, {0, 0, 1440, 900}); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowManager([&](sim::SimWindowManager& wm) { wm = c.wm; });
+        const WindowNumber shownMaximized = known();
+        const WindowNumber shown = known();
+        const WindowNumber hidden = known();
+        sim.desktop().editWindow(shownMaximized, [](auto& w) { w.states.maximized = true; });
+        server().park(shownMaximized);
+        server().park(shown);
+        sim.drainQueues();
+        // Window managers keep the maximized state of a hidden window.
+        sim.desktop().editWindow(shownMaximized, [](auto& w) { w.states.maximized = true; });
+        sim.desktop().editWindow(hidden, [](auto& w) { w.states.maximized = true; });
+        sim.desktop().focus(hidden);
+        forgetCalls();
+
+        {
+            const WindowServer::WriteHold hold(server());
+            server().place(shownMaximized, left, std::nullopt, true, false);
+            server().place(shown, right, std::nullopt, true, false);
+            server().focus(shownMaximized);
+            server().park(hidden);
+        }
+        sim.drainQueues();
+
+        const auto applied = transactions();
+        ASSERT_FALSE(applied.empty());
+        for (const WriteResult& placed : applied[0].answered.placements) {
+            EXPECT_EQ(placed.outcome, WriteOutcome::done) << placed.window;
+        }
+        EXPECT_EQ(applied[0].answered.focus->outcome, WriteOutcome::done);
+        for (const auto& [window, frame] : {std::pair{shownMaximized, left}, {shown, right}}) {
+            const sim::SimWindow w = *sim.desktop().window(window);
+            EXPECT_EQ(w.frame, frame) << window;
+            EXPECT_EQ(w.states, WindowStates{}) << window << " unpinned and back";
+            EXPECT_TRUE(w.onScreen) << window;
+            EXPECT_FALSE(w.parkedFrame) << window << " the park mark is taken away";
+        }
+        EXPECT_EQ(server().focusedWindow(), shownMaximized);
+
+        const sim::SimWindow h = *sim.desktop().window(hidden);
+        EXPECT_FALSE(h.states.maximized) << "unpinned to be parked";
+        if (c.hides) {
+            ASSERT_EQ(applied.size(), 1u) << "nothing tried again";
+            EXPECT_EQ(applied[0].answered.parks[0].outcome, WriteOutcome::done);
+            EXPECT_EQ(applied[0].answered.parks[0].method, c.method);
+            EXPECT_TRUE(h.states.minimized || onScreens(h.frame) <= 1) << "out of sight";
+            EXPECT_THAT(windowLog(), IsEmpty());
+        } else {
+            EXPECT_EQ(applied.size(), 3u) << "the park tried three times";
+            EXPECT_EQ(windowLog().size(), 3u);
+        }
+        EXPECT_THAT(server().list().value(),
+                    testing::UnorderedElementsAre(shownMaximized, shown, hidden))
+            << "a parked window stays listed for its card";
+        server().flush();
+        for (WindowNumber w : {shownMaximized, shown, hidden}) {
+            sim.desktop().closeWindow(w);
+        }
     }
 }
 
