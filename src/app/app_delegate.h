@@ -51,12 +51,8 @@ public:
     void gestureStep(std::int64_t n);
     /// Pushes `choice` and `threeFingersOn` to the gestures.
     void applyGesture();
-    /// Moves the current card one place up (-1) or down (+1); the strip always flashes.
-    void reorder(int delta);
-    void merge();
-    void cycleLayout();
-    void split();
-    /// The action of a card command, as its hot key, its URL and the settings tile run it.
+    /// The action of a card command, as its hot key, its URL and the settings tile run it: the
+    /// controller's deck command.
     void run(CardCommand command);
 
     /// Every command's shortcut: the stored one, or its default.
@@ -84,9 +80,6 @@ public:
     bool setShortcut(CardCommand command, std::optional<Shortcut> shortcut);
     /// A URL event's direct object: runs the command its host names.
     void handleURL(const std::optional<std::string>& url);
-    /// Pauses (restoring every window) or resumes; a request for the current state does
-    /// nothing.
-    void setPaused(bool paused);
 
     // ---- Signals (termination.cpp) ----
 
@@ -130,9 +123,6 @@ private:
     void wireGestures();
     void checkPermission();
     void permissionTick();
-    void fnReleased();
-    /// The three deck commands' shared routine.
-    void changeDeck(bool (Deck::*operation)());
     void bindSettingsActions();
     void fillModel();
     std::vector<std::string> sortedExclusions() const;

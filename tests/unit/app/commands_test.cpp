@@ -106,7 +106,7 @@ TEST_F(CommandsTest, IgnoredUrlsChangeNothing) {
         url(text);
         EXPECT_EQ(describeDeck(), before) << text.value_or("(none)");
     }
-    EXPECT_FALSE(controller().paused);
+    EXPECT_FALSE(controller().paused());
     EXPECT_FALSE(shell.settingsWindow().isVisible());
 }
 
@@ -141,7 +141,7 @@ TEST_F(CommandsTest, PauseAndResumeAreIdempotentThroughEveryPath) {
         sim.windowSystem().clearRecord();
         path.pause();
         settle();
-        EXPECT_TRUE(controller().paused) << path.name;
+        EXPECT_TRUE(controller().paused()) << path.name;
         // Every window is back on screen.
         EXPECT_FALSE(isParked(a) || isParked(b) || isParked(c)) << path.name;
         const std::size_t writes = sim.windowSystem().writes().size();
@@ -150,11 +150,11 @@ TEST_F(CommandsTest, PauseAndResumeAreIdempotentThroughEveryPath) {
         EXPECT_EQ(sim.windowSystem().writes().size(), writes) << path.name;
         // Paused: a card switch does nothing.
         url("vesk://next");
-        EXPECT_TRUE(controller().paused) << path.name;
+        EXPECT_TRUE(controller().paused()) << path.name;
 
         path.resume();
         settle();
-        EXPECT_FALSE(controller().paused) << path.name;
+        EXPECT_FALSE(controller().paused()) << path.name;
         pastQuiet();
         const std::size_t afterResume = sim.windowSystem().writes().size();
         path.resume(); // resuming while running: no sync

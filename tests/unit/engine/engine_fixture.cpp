@@ -1,6 +1,8 @@
 // The shared desktop of the engine tests.
 #include "engine_fixture.h"
 
+#include "support/controller_probe.h"
+
 #include <algorithm>
 
 namespace vesk {
@@ -60,7 +62,7 @@ void EngineTest::wait(double seconds) {
 }
 
 void EngineTest::useDeck(std::vector<Card> cards, int current) {
-    Deck& stored = controller->decks[space()];
+    Deck& stored = ControllerProbe(*controller).decks[space()];
     stored.cards = std::move(cards);
     stored.current = current;
     controller->present(space());
@@ -78,11 +80,11 @@ void EngineTest::clearDesktop() {
 }
 
 SpaceId EngineTest::space() {
-    return controller->windows.activeSpace();
+    return controller->windows().activeSpace();
 }
 
 const Deck& EngineTest::deck() {
-    return controller->decks.at(space());
+    return controller->decks().at(space());
 }
 
 std::string EngineTest::describeDeck() {

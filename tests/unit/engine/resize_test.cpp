@@ -2,6 +2,7 @@
 // the window snaps and the groups are saved when the user stops.
 #include "engine_fixture.h"
 #include "platform/sim/sim_model.h"
+#include "support/controller_probe.h"
 
 #include <algorithm>
 
@@ -106,7 +107,7 @@ TEST_F(ResizeTest, TheSettleRespectsADeckThatChangedMeanwhile) {
     showCard(2, Layout::sideBySide);
     sim.desktop().userResize(windows[0], {8, 33, 600, 700});
     wait(1.0 / 90);
-    ASSERT_TRUE(controller->decks[space()].detach(windows[0]));
+    ASSERT_TRUE(ControllerProbe(*controller).decks[space()].detach(windows[0]));
     clearWrites();
     wait(0.4);
     EXPECT_EQ(writesTo(windows[0]), 0u);
@@ -124,10 +125,10 @@ TEST_F(ResizeTest, ResizesThatCannotMoveASplitAreDropped) {
         const Deck before = deck();
         switch (why) {
         case Why::paused:
-            controller->paused = true;
+            ControllerProbe(*controller).paused = true;
             break;
         case Why::notOnScreen:
-            controller->visible[space()].erase(windows[0]);
+            ControllerProbe(*controller).visible[space()].erase(windows[0]);
             break;
         case Why::frameUnreadable:
             sim.desktop().editWindow(windows[0], [](sim::SimWindow& w) { w.onScreen = false; });
