@@ -39,7 +39,8 @@ std::optional<std::vector<WindowNumber>> WindowServer::list() {
             continue;
         }
         const Rect& bounds = window.frame;
-        if (!(bounds.width >= minimumWidth && bounds.height >= minimumHeight)) {
+        if (!isFinite(bounds) ||
+            !(bounds.width >= minimumWidth && bounds.height >= minimumHeight)) {
             continue;
         }
         if (!bounds.intersects(managedFrame)) {

@@ -82,8 +82,8 @@ void WindowServer::park(WindowNumber window) {
     // With no other screen both corners score nothing and the first wins whatever the size.
     Size size = unknownParkSize;
     if (!others.empty()) {
-        if (auto known = platform_.windowSystem.window(window)) {
-            size = known->frame.size();
+        if (auto known = knownFrame(window)) {
+            size = known->size();
         }
     }
     const Park job{window, parkTarget(flipRect(display.frame, top), others, size)};
@@ -110,11 +110,15 @@ void WindowServer::focus(WindowNumber window) {
 }
 
 std::optional<Rect> WindowServer::frame(WindowNumber window) const {
-    if (!owners_.contains(window)) {
+    return owners_.contains(window) ? knownFrame(window) : std::nullopt;
+}
+
+std::optional<Rect> WindowServer::knownFrame(WindowNumber window) const {
+    auto info = platform_.windowSystem.window(window);
+    if (!info || !isFinite(info->frame)) {
         return std::nullopt;
     }
-    auto info = platform_.windowSystem.window(window);
-    return info ? std::optional<Rect>(info->frame) : std::nullopt;
+    return info->frame;
 }
 
 void WindowServer::write(const std::function<bool(Writes&)>& change) {

@@ -77,8 +77,8 @@ std::optional<Screen> WindowServer::screenCovering(const Rect& rect) const {
 }
 
 std::optional<Screen> WindowServer::screenOfWindow(WindowNumber window) const {
-    auto info = platform_.windowSystem.window(window);
-    return info ? screenCovering(info->frame) : std::nullopt;
+    auto frame = knownFrame(window);
+    return frame ? screenCovering(*frame) : std::nullopt;
 }
 
 std::optional<Screen> WindowServer::screen(WindowNumber window) const {

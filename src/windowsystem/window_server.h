@@ -169,6 +169,9 @@ private:
     std::optional<DisplaySpaces> displaySpaces() const;
     std::optional<Screen> screenCovering(const Rect& rect) const;
     std::optional<Screen> screenOfWindow(WindowNumber window) const;
+    /// The window's frame as the window system knows it now; absent when it does not know the
+    /// window or reports a frame that is not a number.
+    std::optional<Rect> knownFrame(WindowNumber window) const;
     std::vector<Rect> otherScreenFrames(const std::vector<Screen>& screens, double top) const;
     /// Adds a write to the open batch, or to a new one when change declines or the writer took
     /// it. While writes are held every write joins the held batch.

@@ -38,7 +38,7 @@ const char* outcomeName(WriteOutcome outcome) {
 /// Where a window placed at target and confirmed at `confirmed` goes to be centred on target;
 /// absent when it stays.
 std::optional<Placement> recentring(const Placement& asked, const WriteResult& answer) {
-    if (answer.outcome != WriteOutcome::done || !answer.frame) {
+    if (answer.outcome != WriteOutcome::done || !answer.frame || !isFinite(*answer.frame)) {
         return std::nullopt;
     }
     const Size actual = answer.frame->size();

@@ -69,6 +69,9 @@ const FilterCase filterCases[] = {
     {"a frame that is not a number",
      [](sim::SimWindow& w, ProcessId) { w.frame.width = std::numeric_limits<double>::quiet_NaN(); },
      false},
+    {"an infinite frame",
+     [](sim::SimWindow& w, ProcessId) { w.frame.height = std::numeric_limits<double>::infinity(); },
+     false},
     {"off the display",
      [](sim::SimWindow& w, ProcessId) {
          w.frame = {2000, 100, 800, 600};
@@ -225,6 +228,15 @@ TEST_F(Enumeration, AStalledServerIsNoList) {
     EXPECT_TRUE(stamped(dialog));
 }
 
+TEST_F(Enumeration, AWindowOfAnApplicationThatDoesNotAnswerIsListed) {
+    // The window system tells about the window without asking its application.
+    const ProcessId pid = launch("com.example.editor");
+    const WindowNumber w = open(pid, usual);
+    sim.desktop().setHung(pid, true);
+    EXPECT_THAT(server().list().value(), ElementsAre(w));
+    EXPECT_FALSE(stamped(w));
+}
+
 // ---- Recording ----
 
 TEST_F(Enumeration, RecordsEachNewOrdinaryWindowOnce) {
@@ -238,6 +250,8 @@ TEST_F(Enumeration, RecordsEachNewOrdinaryWindowOnce) {
     const WindowNumber b1 = open(b, usual);
 
     EXPECT_THAT(server().list().value(), ElementsAre(b1, a2, a1));
+    EXPECT_EQ(interposed->snapshots, 1) << "new windows are taken from the snapshot alone";
+    EXPECT_EQ(interposed->lookups, 0);
     EXPECT_EQ(reported,
               (std::vector<std::pair<WindowNumber, ProcessId>>{{b1, b}, {a2, a}, {a1, a}}));
     EXPECT_EQ(server().owners().at(b1), b);

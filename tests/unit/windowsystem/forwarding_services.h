@@ -11,7 +11,8 @@
 namespace vesk::test {
 
 /// Forwards to a WindowSystem. Counts `windows()` and `window()` calls; `window()` of the
-/// windows in `unknown` is absent (a window the window system cannot tell about); `beforeApply`
+/// windows in `unknown` is absent (a window the window system cannot tell about) and `reported`
+/// may change what it tells of the others; `beforeApply`
 /// runs before each transaction is forwarded (to act while a writer job is in the middle of its
 /// work) and `afterApply` may change the answer.
 class InterposedWindowSystem : public WindowSystem {
@@ -22,6 +23,7 @@ public:
     int snapshots = 0;
     int lookups = 0;
     std::set<WindowNumber> unknown;
+    std::function<void(WindowInfo&)> reported;
     std::function<void(const Transaction&)> beforeApply;
     std::function<void(TransactionResult&)> afterApply;
 
@@ -33,7 +35,14 @@ public:
     }
     std::optional<WindowInfo> window(WindowNumber id) override {
         ++lookups;
-        return unknown.contains(id) ? std::nullopt : inner_.window(id);
+        if (unknown.contains(id)) {
+            return std::nullopt;
+        }
+        auto info = inner_.window(id);
+        if (info && reported) {
+            reported(*info);
+        }
+        return info;
     }
     std::optional<WindowNumber> activeWindow() override { return inner_.activeWindow(); }
     Subscription onEvent(std::function<void(const WindowEvent&)> handler) override {

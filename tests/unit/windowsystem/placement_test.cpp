@@ -5,6 +5,8 @@
 #include "unit/windowsystem/bridge_fixture.h"
 #include "unit/windowsystem/forwarding_services.h"
 
+#include <limits>
+
 #include <gmock/gmock.h>
 
 namespace vesk::test {
@@ -400,6 +402,41 @@ TEST_F(Placement, ParkAssumesAHugeWindowWhenItsSizeIsUnknown) {
     server().park(w);
     sim.drainQueues();
     EXPECT_EQ(interposed->lookups, 0);
+}
+
+TEST_F(Placement, AFrameThatIsNotANumberCountsAsUnknown) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Rect cases[] = {
+        {100, 100, nan, 600},
+        {100, 100, 800, inf},
+        {nan, 100, 800, 600},
+        {100, -inf, 800, 600},
+    };
+    interpose();
+    addScreen({1440, 0, 1440, 900});
+    for (const Rect& frame : cases) {
+        SCOPED_TRACE(testing::PrintToString(frame));
+        const WindowNumber w = known([](auto& window) { window.minimumSize = {300, 0}; });
+        interposed->reported = [&](WindowInfo& info) { info.frame = frame; };
+        interposed->afterApply = [&](TransactionResult& result) {
+            for (WriteResult& placed : result.placements) {
+                placed.frame = frame;
+            }
+        };
+
+        EXPECT_EQ(server().frame(w), std::nullopt);
+        EXPECT_EQ(server().screen(w), std::nullopt);
+        // Parking assumes the huge window; a placement confirmed at such a frame is not
+        // re-centred.
+        server().park(w);
+        server().place(w, {100, 100, 200, 300}, std::nullopt, true, false);
+        sim.drainQueues();
+        EXPECT_THAT(writesTo(w), ElementsAre(parkedAt(-7999, 899), placed({100, 100, 200, 300})));
+        interposed->reported = nullptr;
+        interposed->afterApply = nullptr;
+        forgetCalls();
+    }
 }
 
 TEST_F(Placement, ParkTriesThreeTimesAndLogsEachFailure) {
