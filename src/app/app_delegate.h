@@ -26,8 +26,9 @@ namespace vesk {
 
 /// The application's delegate. Construction builds every component and reads the input
 /// preferences; the launch connects gestures, hot keys, fn hold, the status item, the URL
-/// commands, the update check and the signals, and starts the engine once the Accessibility
-/// permission is there (polling every 2 s until then). Main thread only.
+/// commands, the update check and the signals, and starts the engine once the window system
+/// lets the program move windows (`WindowSystem::isTrusted`, polled every 2 s until then). Main
+/// thread only.
 class AppDelegate : public ApplicationDelegate {
 public:
     /// Seconds between two permission checks while it is missing.
@@ -98,7 +99,7 @@ public:
     Updater updater;
     SettingsPanel settings;
     std::unique_ptr<StatusItem> statusItem;
-    /// Present exactly while the program waits for the Accessibility permission.
+    /// Present exactly while the program waits for the permission to move windows.
     std::optional<WorkItem> permissionTimer;
     std::vector<Subscription> signalSources;
     /// The current gesture already reported the end of the deck.
