@@ -43,6 +43,7 @@ std::vector<WindowNumber> Controller::heldAbsent(SpaceId space,
         auto since = missingSince_.find(window);
         if (since == missingSince_.end()) {
             if (!together) {
+                revealing_.erase(window);
                 continue;
             }
             since = missingSince_.emplace(window, t).first;
@@ -80,8 +81,12 @@ void Controller::reparkEscaped(SpaceId space) {
         return;
     }
     const auto shown = visible_.find(space);
+    // The current card's windows are on screen by design, or about to be (a show is queued).
+    const Card* card = currentCard(space);
     for (WindowNumber window : deck->second.allWindows()) {
         if ((shown != visible_.end() && shown->second.contains(window)) ||
+            (card != nullptr && std::find(card->windows.begin(), card->windows.end(), window) !=
+                                    card->windows.end()) ||
             !windows_.showsOnScreen(window)) {
             continue;
         }

@@ -53,8 +53,8 @@ struct SimDesktopState {
     bool spaceShown(SpaceId space) const;
     /// Mapped, not iconified and on a shown space.
     bool visible(const SimWindow& w) const;
-    /// What the window system lists: visible windows, and the windows parked by this program
-    /// on a shown space (an iconified park included).
+    /// What the window system lists while its window manager manages windows: visible windows,
+    /// and the windows parked by this program on a shown space (an iconified park included).
     bool listed(const SimWindow& w) const;
     /// The window with the keyboard focus: the frontmost application's focused window; 0 when
     /// none has it.
