@@ -36,7 +36,8 @@ public:
     std::function<void(WindowNumber window)> onMove;
     /// The screens or their work areas changed.
     std::function<void()> onScreensChanged;
-    /// A window of application pid closed (after `onChange` for the same event).
+    /// A window of application pid registered with `watchWindow` closed (after `onChange` for
+    /// the same event).
     std::function<void(ProcessId pid)> onDestroyed;
 
     /// Watches every running application and forgets each application that terminates, with
