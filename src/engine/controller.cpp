@@ -94,6 +94,9 @@ void Controller::start() {
         weakly([](Controller& self, const RunningApplication& app) {
             self.watcher.watch(app);
             if (self.now() > self.quietUntil) {
+                // Not the echo of a show: the focus moved (a click, a task bar), so a parked
+                // window it went to picks its card even when a show focused it earlier.
+                self.focusTrail.clear();
                 self.sync(app.pid);
             } else {
                 self.syncAfterQuiet();

@@ -50,6 +50,19 @@ std::optional<SpaceId> Controller::refresh(std::optional<ProcessId> activated) {
     std::optional<WindowNumber> focus;
     if (now() > quietUntil) {
         focus = windows.focusedWindow(activated);
+        const auto shown = visible.find(space);
+        const bool parked = focus && known.contains(*focus) &&
+                            (shown == visible.end() || !shown->second.contains(*focus));
+        const bool leftBehind = parked && focusTrail.contains(*focus);
+        focusTrail.clear();
+        if (focus) {
+            focusTrail.insert(*focus);
+        }
+        if (leftBehind) {
+            // Still where a show could not move it from (its card takes no focus): not a
+            // choice of the user's, so it picks no card.
+            focus.reset();
+        }
         focused = focus;
     }
     deck.sync(present, focus);
@@ -114,10 +127,11 @@ void Controller::show(SpaceId space) {
     {
         const WindowServer::WriteHold hold(windows);
         relayout(space, false);
-        if (focused && inCard.contains(*focused)) {
-            windows.focus(*focused);
-        } else if (!card.empty()) {
-            windows.focus(card.front());
+        if (!card.empty()) {
+            const WindowNumber target =
+                focused && inCard.contains(*focused) ? *focused : card.front();
+            windows.focus(target);
+            focusTrail.insert(target);
         }
         for (WindowNumber window : hide) {
             windows.park(window);

@@ -273,7 +273,7 @@ AxStatus SimAccessibility::setAttribute(const Element& element, std::string_view
                 if (!on) {
                     return ax::illegalArgument;
                 }
-                if (*on) {
+                if (*on && !s.app(element.pid)->refusesFocus) {
                     s.activate(element.pid, events);
                 }
                 return ax::success;
@@ -311,8 +311,9 @@ AxStatus SimAccessibility::setAttribute(const Element& element, std::string_view
                 if (!on) {
                     return ax::illegalArgument;
                 }
-                if (*on) {
-                    s.setFocused(*s.app(element.pid), w.number, events);
+                SimApp& owner = *s.app(element.pid);
+                if (*on && !owner.refusesFocus) {
+                    s.setFocused(owner, w.number, events);
                 }
                 return ax::success;
             }

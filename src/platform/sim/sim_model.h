@@ -44,6 +44,10 @@ struct SimApp {
     std::set<std::string, std::less<>> refusedNotifications{};
     /// The window the application reports as "AXFocusedWindow" (0: none).
     WindowNumber focusedWindow = 0;
+    /// Its windows take no focus (an X client with a false input hint and no WM_TAKE_FOCUS):
+    /// making one main or the application frontmost succeeds and changes nothing, so the
+    /// focus stays where it was.
+    bool refusesFocus = false;
 
     friend bool operator==(const SimApp&, const SimApp&) = default;
 };
