@@ -193,6 +193,15 @@ bool Desktop::flushWrites() {
     return connection_->sync(connection_->deadline()) == WaitStatus::ok;
 }
 
+void Desktop::activate(xcb_window_t window, Deadline deadline) {
+    const WriteContext context = writeContext();
+    writer_.activate(window, context);
+    // Without a window manager the focus goes to any window.
+    if (context.managed && !facts_.read(window, factFocus, deadline).takesFocus) {
+        writer_.unfocus();
+    }
+}
+
 bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
     return moveAll({{window, origin}}, deadline).front();
 }
