@@ -15,6 +15,7 @@ using test::accentShare;
 using test::changedShare;
 using test::pixelsOf;
 using test::VeskSession;
+using namespace std::chrono_literals;
 
 /// The bounding box of the pixels of the xterms' grey: where a window's content shows.
 QRect greyBox(const QImage& image) {
@@ -221,6 +222,24 @@ TEST_F(VeskOverlays, HoldingSuperShowsTheGrabLayerOverTheCardsSlots) {
     // Letting go ends grab mode: the layer goes, the card stays.
     EXPECT_TRUE(test::waitUntil([&] { return !panelAt(workarea).has_value(); }));
     EXPECT_TRUE(shows({one, two}, Arrangement::sideBySide, all));
+}
+
+TEST_F(VeskOverlays, SuperHeldAfterAHotKeyStillShowsTheGrabLayer) {
+    startVesk();
+    const std::vector<std::uint32_t> all = xtermCards({"one", "two"});
+    ASSERT_FALSE(HasFailure());
+    // xdotool lets go of the modifiers before the key: while the hot key is down, the program
+    // holds the keyboard and hears no raw key event.
+    for (const char* chord : {"ctrl+alt+l", "ctrl+alt+Down", "ctrl+alt+l"}) {
+        SCOPED_TRACE(chord);
+        keys(chord);
+        ASSERT_TRUE(test::waitUntil([&] { return !panelAt(stripFrame(2)); }));
+        ASSERT_TRUE(session.run({"xdotool", "keydown", "super"}));
+        const bool layer = test::waitUntil([&] { return panelAt(workarea).has_value(); }, 5s);
+        ASSERT_TRUE(session.run({"xdotool", "keyup", "super"}));
+        EXPECT_TRUE(layer) << "no grab layer; " << describePanels();
+        EXPECT_TRUE(test::waitUntil([&] { return !panelAt(workarea).has_value(); }));
+    }
 }
 
 } // namespace
