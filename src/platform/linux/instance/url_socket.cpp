@@ -220,7 +220,7 @@ void UrlListener::run() {
                     if (errno == EINTR || errno == ECONNABORTED) {
                         continue;
                     }
-                    break; // none left
+                    break; // none left (or no descriptor to spare: again next turn)
                 }
                 ucred peer{};
                 socklen_t size = sizeof peer;
