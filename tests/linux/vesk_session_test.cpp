@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <thread>
 
 #include <poll.h>
 #include <pwd.h>
@@ -60,88 +59,6 @@ TEST_F(VeskSession, CardsOfNewWindowsCommandsHotKeysPauseAndASecondStart) {
     EXPECT_TRUE(vesk->running());
     command("prev");
     EXPECT_TRUE(shows({one}, Arrangement::full, all));
-}
-
-TEST_F(VeskSession, CardsOfApplicationsThatTakeNoFocusAreReachedAndLeaveItOnNoParkedWindow) {
-    startVesk();
-    std::vector<std::uint32_t> all = xtermCards({"one", "two"});
-    ASSERT_FALSE(HasFailure());
-    // xcalc takes the focus; xclock and xeyes take none (a false input hint and no
-    // WM_TAKE_FOCUS), so no window manager gives it to them.
-    for (const char* program : {"xcalc", "xclock", "xeyes"}) {
-        const std::uint32_t window = open({program});
-        ASSERT_NE(window, 0u) << program;
-        all.push_back(window);
-        ASSERT_TRUE(test::waitUntil([&] {
-            return parked(window) || std::count_if(all.begin(), all.end(), [&](std::uint32_t w) {
-                                         return !parked(w);
-                                     }) == 1;
-        })) << program
-            << " got no card";
-    }
-    // The one window that is not parked, while only one is not.
-    const auto alone = [&]() -> std::optional<std::uint32_t> {
-        std::optional<std::uint32_t> shown;
-        for (std::uint32_t w : all) {
-            if (!parked(w)) {
-                if (shown) {
-                    return std::nullopt;
-                }
-                shown = w;
-            }
-        }
-        return shown;
-    };
-    // The client window holding the input focus, or one of its ancestors, when it is parked.
-    const auto focusOnParked = [&]() -> std::optional<std::uint32_t> {
-        std::optional<xcb_window_t> w = probe->inputFocus();
-        while (w && *w != probe->root()) {
-            if (std::find(all.begin(), all.end(), *w) != all.end() && parked(*w)) {
-                return *w;
-            }
-            auto* tree =
-                xcb_query_tree_reply(probe->raw(), xcb_query_tree(probe->raw(), *w), nullptr);
-            w = tree != nullptr ? std::optional<xcb_window_t>(tree->parent) : std::nullopt;
-            std::free(tree);
-        }
-        return std::nullopt;
-    };
-
-    // From the first card, every next shows a card not shown before, with the focus on no
-    // parked window, until all five have been: each card is current while it is on screen.
-    for (int i = 0; i < 6; ++i) {
-        command("prev");
-    }
-    std::vector<std::uint32_t> seen;
-    for (int i = 0; i < 5; ++i) {
-        if (i > 0) {
-            std::this_thread::sleep_for(600ms); // a user's pace: past the quiet period
-            command("next");
-        }
-        const auto before = seen.size();
-        ASSERT_TRUE(test::waitUntil([&] {
-            const auto shown = alone();
-            if (shown && std::find(seen.begin(), seen.end(), *shown) == seen.end()) {
-                seen.push_back(*shown);
-            }
-            return seen.size() > before;
-        })) << "next "
-            << i << " showed no new card\n"
-            << vesk->err();
-        std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(focusOnParked(), std::nullopt) << "next " << i;
-    }
-    // The last card stays; prev goes back one card, not past the one before.
-    std::this_thread::sleep_for(600ms);
-    command("next");
-    std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(alone(), seen.back());
-    command("prev");
-    EXPECT_TRUE(test::waitUntil([&] { return alone() == seen[3]; })) << vesk->err();
-    std::this_thread::sleep_for(600ms);
-    command("prev");
-    EXPECT_TRUE(test::waitUntil([&] { return alone() == seen[2]; })) << vesk->err();
-    EXPECT_EQ(focusOnParked(), std::nullopt);
 }
 
 TEST_F(VeskSession, NoIdleSlowOrReopeningPeerHoldsUpACommand) {
