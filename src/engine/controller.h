@@ -269,8 +269,10 @@ public:
     /// The window to focus when the current card is shown next.
     std::optional<WindowNumber> focused;
     /// The windows the focus may be on by the engine's own doing: the one refresh read last and
-    /// each one a show focused since. A window that takes no focus leaves it on the one before,
-    /// parked by then; a refresh that finds it there keeps the card on screen current.
+    /// each one a show focused since (a show drops the other windows of its target's
+    /// application, which moves the focus among its own). A window that takes no focus leaves it on
+    /// the one before, parked by then; a refresh that finds it there keeps the card on screen
+    /// current.
     std::set<WindowNumber> focusTrail;
     /// A presentation is queued on the main queue.
     bool showScheduled = false;

@@ -131,6 +131,15 @@ void Controller::show(SpaceId space) {
             const WindowNumber target =
                 focused && inCard.contains(*focused) ? *focused : card.front();
             windows.focus(target);
+            // An application moves the focus among its own windows: the show leaves it on no
+            // other window of the target's.
+            const auto& owners = windows.owners();
+            if (const auto owner = owners.find(target); owner != owners.end()) {
+                std::erase_if(focusTrail, [&](WindowNumber window) {
+                    const auto other = owners.find(window);
+                    return other != owners.end() && other->second == owner->second;
+                });
+            }
             focusTrail.insert(target);
         }
         for (WindowNumber window : hide) {
