@@ -572,12 +572,15 @@ TEST_P(EngineProcess, UnparkBringsBackWhatAKilledEngineLeftParked) {
     EXPECT_FALSE(x11::unpark(":")) << "no such display";
 }
 
-TEST_P(EngineProcess, UnparkFitsAMarkedFrameLargerThanTheWorkAreaIntoIt) {
-    std::vector<std::uint32_t> windows = xterms(2);
+TEST_P(EngineProcess, UnparkGivesEveryMarkedWindowItsFrameFittedToTheWorkArea) {
+    std::vector<std::uint32_t> windows = xterms(3);
     // Frames that spacing far beyond its range once gave (an engine killed meanwhile): larger
-    // than the screen, and larger and off every monitor.
+    // than the screen, and larger and off every monitor; and a window a card sized beyond the
+    // screen before its park, whose mark holds the frame it had before (on the screen).
+    const std::optional<Rect> own = probe->frame(windows[2]);
+    ASSERT_TRUE(own);
     const std::vector<Rect> marks{Rect(-4999, -4980, 11438, 10856),
-                                  Rect(20000, 20000, 32767, 32767)};
+                                  Rect(20000, 20000, 32767, 32767), *own};
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const std::uint32_t w = windows[i];
         const Rect& mark = marks[i];
@@ -596,7 +599,7 @@ TEST_P(EngineProcess, UnparkFitsAMarkedFrameLargerThanTheWorkAreaIntoIt) {
         }
     }
     xcb_flush(probe->raw());
-    ASSERT_TRUE(waitUntil([&] { return marked(*probe, windows[1]); }));
+    ASSERT_TRUE(waitUntil([&] { return marked(*probe, windows.back()); }));
 
     ASSERT_TRUE(x11::unpark(session->display()));
     auto area = probe->cardinals(probe->root(), "_NET_WORKAREA");
@@ -610,6 +613,12 @@ TEST_P(EngineProcess, UnparkFitsAMarkedFrameLargerThanTheWorkAreaIntoIt) {
             << w << std::dec << " at " << (frame ? *frame : Rect()) << " in " << workarea;
         EXPECT_FALSE(marked(*probe, w)) << std::hex << w;
     }
+    std::optional<Rect> back;
+    EXPECT_TRUE(waitUntil([&] {
+        back = probe->frame(windows[2]);
+        return back && back->size() == own->size();
+    })) << "the size of its mark, not the one it was parked with: "
+        << (back ? *back : Rect()) << ", marked " << *own;
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, EngineProcess, ::testing::ValuesIn(allWindowManagers),

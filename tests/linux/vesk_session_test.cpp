@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <tuple>
 
 #include <poll.h>
 #include <pwd.h>
@@ -127,13 +128,20 @@ struct OutOfRange {
     test::Spacing taken;
 };
 
-class VeskOutOfRange : public VeskSession, public ::testing::WithParamInterface<OutOfRange> {
+/// How the instance ends before `vesk --unpark`: SIGTERM (it puts every window back itself) or
+/// SIGKILL (the parked cards stay parked and marked).
+using OutOfRangeEnding = std::tuple<OutOfRange, int>;
+
+class VeskOutOfRange : public VeskSession, public ::testing::WithParamInterface<OutOfRangeEnding> {
 protected:
     /// Wholly inside the screen.
     bool onTheScreen(std::uint32_t window) {
         const auto frame = probe->frame(window);
         return frame && frame->x >= 0 && frame->y >= 0 && frame->maxX() <= test::screenWidth &&
                frame->maxY() <= test::screenHeight;
+    }
+    bool allOnTheScreen(const std::vector<std::uint32_t>& windows) {
+        return std::all_of(windows.begin(), windows.end(), [&](auto w) { return onTheScreen(w); });
     }
     std::string frames(const std::vector<std::uint32_t>& windows) {
         std::ostringstream text;
@@ -147,10 +155,11 @@ protected:
     }
 };
 
-TEST_P(VeskOutOfRange, SpacingIsClampedAndASignalLeavesEveryWindowOnTheScreen) {
+TEST_P(VeskOutOfRange, SpacingIsClampedAndAnEndAndUnparkLeaveEveryWindowOnTheScreen) {
+    const auto& [preferences, ending] = GetParam();
     std::filesystem::create_directories(home.path() / "config/vesk");
-    std::ofstream(home.path() / "config/vesk/defaults.json") << GetParam().preferences;
-    spacing = GetParam().taken;
+    std::ofstream(home.path() / "config/vesk/defaults.json") << preferences.preferences;
+    spacing = preferences.taken;
     startVesk();
     // Each on screen, the cards before it parked, before the next opens (where its frame is,
     // the slots below tell).
@@ -170,18 +179,34 @@ TEST_P(VeskOutOfRange, SpacingIsClampedAndASignalLeavesEveryWindowOnTheScreen) {
     command("merge");
     EXPECT_TRUE(shows({all[0], all[1]}, Arrangement::sideBySide, all));
 
-    vesk->signal(SIGTERM);
-    EXPECT_EQ(vesk->wait(10s), 0) << vesk->err();
-    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [&](auto w) { return onTheScreen(w); }))
-        << frames(all);
+    vesk->signal(ending);
+    const auto status = vesk->wait(10s);
+    if (ending == SIGTERM) {
+        EXPECT_EQ(status, 0) << vesk->err();
+        EXPECT_TRUE(allOnTheScreen(all)) << "after SIGTERM: " << frames(all);
+    } else {
+        EXPECT_TRUE(status.has_value());
+        EXPECT_TRUE(parked(all[2]) && parked(all[3])) << frames(all);
+    }
+    EXPECT_EQ(test::runToEnd({VESK_BINARY, "--unpark"}, environment(), 20s), 0);
+    std::string seen;
+    EXPECT_TRUE(test::waitUntil([&] {
+        seen = frames(all);
+        return allOnTheScreen(all);
+    })) << "after --unpark: "
+        << seen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Preferences, VeskOutOfRange,
-                         ::testing::Values(OutOfRange{"margin", "{\"margin\": -5000}", {8, 0, 0}},
-                                           OutOfRange{"hugeGap", "{\"gap\": 1e9}", {80, 8, 8}},
-                                           OutOfRange{
-                                               "negativeGap", "{\"gap\": -1e308}", {0, 8, 8}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, VeskOutOfRange,
+    ::testing::Combine(::testing::Values(OutOfRange{"margin", "{\"margin\": -5000}", {8, 0, 0}},
+                                         OutOfRange{"hugeGap", "{\"gap\": 1e9}", {80, 8, 8}},
+                                         OutOfRange{"negativeGap", "{\"gap\": -1e308}", {0, 8, 8}}),
+                       ::testing::Values(SIGTERM, SIGKILL)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == SIGTERM ? "Term" : "Kill");
+    });
 
 TEST_F(VeskSession, UnparkFitsAWindowMarkedWithAFrameLargerThanTheScreen) {
     const std::uint32_t window = xterm("one");
