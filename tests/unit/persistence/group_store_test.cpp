@@ -185,7 +185,9 @@ TEST(GroupStore, UnreadableFilesLoadAsNoGroupsAndAreReplacedBySave) {
 TEST(GroupStore, AMissingOrGoodFileIsNoDamage) {
     TempDirectory dir;
     const GroupStore store(dir.path() / "groups.json");
-    EXPECT_EQ(store.read().damaged, false);
+    const GroupStore::Read missing = store.read();
+    EXPECT_TRUE(missing.groups.empty());
+    EXPECT_FALSE(missing.damaged);
     ASSERT_TRUE(store.save(sampleGroups()));
     const GroupStore::Read read = store.read();
     EXPECT_EQ(read.groups, sampleGroups());
