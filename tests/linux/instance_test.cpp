@@ -345,17 +345,17 @@ TEST_F(UrlSocketTest, AnotherUsersConnectionIsClosedUnread) {
         GTEST_SKIP() << "needs root to connect as another user";
     }
     // The directory and socket are opened to everyone for this test only, so that the peer
-    // check is what stands between the other user and the instance.
+    // check is what stands between the other user and the instance. The child reaches the socket
+    // from inside its directory: the directories above it need not let the other user pass (a
+    // chroot's root made by mktemp is root's only).
     ::chmod(tmp().c_str(), 0755);
     ::chmod(socket.c_str(), 0777);
-    int done[2];
-    ASSERT_EQ(::pipe(done), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        if (::chdir(tmp().c_str()) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
             ::_exit(3);
         }
-        const int fd = connectTo(socket);
+        const int fd = connectTo(std::filesystem::path(socket).filename());
         if (fd < 0) {
             ::_exit(4);
         }
@@ -365,13 +365,11 @@ TEST_F(UrlSocketTest, AnotherUsersConnectionIsClosedUnread) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no setuid, 4: no connection, 5: not closed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no chdir or setuid, 4: no connection, 5: not closed";
     // Our own line still goes through, and is the only one.
     EXPECT_TRUE(sendUrl(socket, "vesk://resume"));
     ASSERT_TRUE(received.waitFor(1));
     EXPECT_EQ(received.lines(), (std::vector<std::string>{"vesk://resume"}));
-    ::close(done[0]);
-    ::close(done[1]);
 }
 
 TEST_F(UrlSocketTest, AStaleSocketIsReplacedAndRemovedWithItsListener) {
