@@ -1,7 +1,7 @@
 // AppEntry: an application's name and icon from its desktop entry, found by its class.
 #pragma once
 
-#include <QIcon>
+#include <QImage>
 #include <QString>
 #include <string>
 #include <vector>
@@ -11,13 +11,15 @@ namespace vesk::qt {
 struct AppEntry {
     /// The entry's Name, or the identifier itself when no entry is found.
     QString name;
-    /// The entry's icon from the icon theme (or its file); null when there is none.
-    QIcon icon;
+    /// The icon its entry names (from the icon theme, a file or the pixmaps), else the icon the
+    /// desktop's theme has for the class, else the generic application symbol: never null, as
+    /// the strip shows an icon for every window.
+    QImage icon;
 };
 
-/// Looks through the desktop entries under each folder of `applicationDirs` (the XDG
-/// "applications" folders by default) for the one whose StartupWMClass is `bundle`, or else
-/// whose file name is `bundle` (case-insensitively) with ".desktop".
-AppEntry appEntry(const std::string& bundle, const std::vector<QString>& applicationDirs = {});
+/// Looks through the desktop entries under `<dir>/applications` of each data directory (the XDG
+/// ones by default) for the one whose StartupWMClass is `bundle`, or else whose file name is
+/// `bundle` (case-insensitively) with ".desktop".
+AppEntry appEntry(const std::string& bundle, const std::vector<std::string>& dataDirectories = {});
 
 } // namespace vesk::qt

@@ -47,9 +47,7 @@ QtSettingsWindow::QtSettingsWindow(QtUi& ui, std::function<void()> quit)
 
 QtSettingsWindow::~QtSettingsWindow() {
     ui_.setTopWindow(nullptr);
-    if (grabbed_) {
-        window_->releaseKeyboard();
-    }
+    releaseKeys();
 }
 
 void QtSettingsWindow::setContent(SettingsModel& model, std::optional<double> maxHeight) {
@@ -91,16 +89,21 @@ void QtSettingsWindow::makeKeyAndOrderFront() {
     ui_.setTopWindow(window_->windowHandle());
     window_->raise();
     // Showing maps the window before the grab request reaches the server, so it is viewable.
-    window_->grabKeyboard();
+    // The server's grab only: Qt's own keyboard grab (QWidget::grabKeyboard) would hand every
+    // key to the window itself, never to the control that has the focus (a slider's arrows).
     grabbed_ =
         window_->windowHandle() != nullptr && window_->windowHandle()->setKeyboardGrabEnabled(true);
 }
 
-void QtSettingsWindow::orderOut() {
-    if (grabbed_) {
-        window_->releaseKeyboard();
-        grabbed_ = false;
+void QtSettingsWindow::releaseKeys() {
+    if (grabbed_ && window_->windowHandle() != nullptr) {
+        window_->windowHandle()->setKeyboardGrabEnabled(false);
     }
+    grabbed_ = false;
+}
+
+void QtSettingsWindow::orderOut() {
+    releaseKeys();
     window_->hide();
 }
 

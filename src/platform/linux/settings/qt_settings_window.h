@@ -50,6 +50,7 @@ public:
 
 private:
     void fit();
+    void releaseKeys();
 
     QtUi& ui_;
     std::function<void()> quit_;

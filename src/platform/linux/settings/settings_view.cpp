@@ -82,6 +82,13 @@ void SettingsView::changed() {
 
 void SettingsView::rebuild() {
     QWidget* old = content_;
+    // The control that has the keys (a slider moved with the arrows) keeps them in the new
+    // content: it is found again by its name.
+    QString focused;
+    if (QWidget* focus = focusWidget();
+        old != nullptr && focus != nullptr && old->isAncestorOf(focus)) {
+        focused = focus->objectName();
+    }
     content_ = buildContent();
     if (scroll_) {
         const int position = scroll_->verticalScrollBar()->value();
@@ -100,6 +107,11 @@ void SettingsView::rebuild() {
     if (old != nullptr) {
         old->hide();
         old->deleteLater();
+    }
+    if (!focused.isEmpty()) {
+        if (auto* again = content_->findChild<QWidget*>(focused)) {
+            again->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
