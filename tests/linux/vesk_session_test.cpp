@@ -1,9 +1,12 @@
 // The built `vesk` managing real applications under fluxbox, driven only as a user drives it
 // (URL commands, hot keys, signals), with every result read from the X server.
+#include "linux/socket_peers.h"
 #include "linux/vesk_session.h"
+#include "platform/linux/instance/url_socket.h"
 
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include <poll.h>
@@ -56,6 +59,37 @@ TEST_F(VeskSession, CardsOfNewWindowsCommandsHotKeysPauseAndASecondStart) {
     EXPECT_TRUE(vesk->running());
     command("prev");
     EXPECT_TRUE(shows({one}, Arrangement::full, all));
+}
+
+TEST_F(VeskSession, NoIdleSlowOrReopeningPeerHoldsUpACommand) {
+    startVesk();
+    const std::vector<std::uint32_t> all = xtermCards({"one", "two"});
+    ASSERT_FALSE(HasFailure());
+    const std::string socket =
+        (home.path() / "run/vesk" / ("display-" + session.display().substr(1) + ".socket"))
+            .string();
+    // The command ends once the instance has taken its line.
+    const auto handOff = [&](const std::string& name) {
+        const auto start = std::chrono::steady_clock::now();
+        command(name);
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto alone = handOff("prev");
+    ASSERT_TRUE(shows({all[0]}, Arrangement::full, all));
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::cout << "alone: " << ms(alone) << " ms\n";
+    std::size_t shown = 0;
+    for (const test::PeerCase& c : test::peerCases(instance::UrlListener::maxConnections)) {
+        SCOPED_TRACE(c.peers);
+        const test::Crowd crowd(socket, c);
+        EXPECT_EQ(crowd.refused(), 0u);
+        shown = 1 - shown;
+        const auto took = handOff(shown == 1 ? "next" : "prev");
+        EXPECT_LT(took, alone + 100ms);
+        EXPECT_TRUE(shows({all[shown]}, Arrangement::full, all));
+        std::cout << c.peers << ": " << ms(took) << " ms\n";
+    }
+    EXPECT_TRUE(vesk->running());
 }
 
 class VeskSpacing : public VeskSession, public ::testing::WithParamInterface<test::Spacing> {};

@@ -46,6 +46,11 @@ TEST(UrlCommandTable, EveryWordAndNothingElse) {
     for (const char* other : {"Next", "NEXT", "previous", "", "quit", "merge "}) {
         EXPECT_EQ(UrlCommand::fromHost(other), std::nullopt) << other;
     }
+    const std::vector<std::string_view> words = UrlCommand::words();
+    EXPECT_EQ(words.size(), 10u);
+    for (const std::string_view word : words) {
+        EXPECT_TRUE(UrlCommand::fromHost(word)) << word;
+    }
 }
 
 class CommandsTest : public AppTest {
