@@ -206,6 +206,86 @@ TEST_F(VeskSession, ACommandFromAnotherUserIsClosedUnread) {
     EXPECT_TRUE(vesk->running());
 }
 
+// An update check whose host-name lookup hangs (an unreachable name server) must not hold up
+// the end: the toolkit waits for its lookup threads when its application object goes, and a
+// lookup cannot be cancelled.
+TEST_F(VeskSession, AnEndWaitsForNoHostLookup) {
+    const std::filesystem::path lookups = home.path() / "lookups";
+    extraEnvironment = {
+        {"LD_PRELOAD", VESK_TEST_SLOW_RESOLVER},
+        {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1:verify_asan_link_order=0"},
+        {"VESK_TEST_RESOLVER_MARK", lookups.string()}};
+    const std::vector<std::uint32_t> all = {xterm("one"), xterm("two")};
+    ASSERT_TRUE(all[0] != 0 && all[1] != 0);
+    startVesk();
+    ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(lookups); }, 20s))
+        << "the update check looked up no host";
+    command("next");
+    ASSERT_TRUE(test::waitUntil([&] { return parked(all[0]) || parked(all[1]); }))
+        << "nothing parked";
+
+    const auto signalled = std::chrono::steady_clock::now();
+    vesk->signal(SIGTERM);
+    EXPECT_EQ(vesk->wait(20s), 0) << vesk->err();
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    // The lookup holds on for 30 s; an end of its own takes a few tens of milliseconds.
+    EXPECT_LT(took, 2s) << std::chrono::duration<double>(took).count() << " s";
+    EXPECT_TRUE(allBack(all)) << "a window was left parked";
+}
+
+class VeskEndUnder : public VeskSession,
+                     public ::testing::WithParamInterface<test::XSession::WindowManager> {
+protected:
+    VeskEndUnder()
+        : VeskSession(GetParam()) {}
+    /// Only `shown` on screen, at its card's slot (window managers that keep the size steps of
+    /// an xterm make it a little smaller): the others parked, at the corner or hidden.
+    bool showsAlone(std::uint32_t shown, const std::vector<std::uint32_t>& all) {
+        const Rect slot = slots(Arrangement::full)[0];
+        return std::all_of(all.begin(), all.end(), [&](std::uint32_t window) {
+            if (window != shown) {
+                return parked(window) || !probe->viewable(window);
+            }
+            const auto frame = probe->frame(window);
+            return probe->viewable(window) && frame && frame->origin() == slot.origin();
+        });
+    }
+};
+
+// Quitting puts every card's windows back at once, overlapping: the card that was on screen
+// stays in front of them, also where the window manager raises the windows parks had hidden.
+TEST_P(VeskEndUnder, TheCardOnScreenStaysInFront) {
+    startVesk();
+    std::vector<std::uint32_t> all;
+    for (const char* title : {"one", "two", "three"}) {
+        all.push_back(xterm(title));
+        ASSERT_NE(all.back(), 0u);
+        ASSERT_TRUE(test::waitUntil([&] { return showsAlone(all.back(), all); })) << title;
+    }
+    for (const std::uint32_t shown : all) {
+        SCOPED_TRACE(shown);
+        if (!vesk->running()) {
+            startVesk();
+        }
+        for (int step = 0; step < 6 && !showsAlone(shown, all); ++step) {
+            command(step < 3 ? "prev" : "next");
+            test::waitUntil([&] { return showsAlone(shown, all); }, 2s);
+        }
+        ASSERT_TRUE(showsAlone(shown, all));
+        vesk->signal(SIGTERM);
+        ASSERT_EQ(vesk->wait(10s), 0) << vesk->err();
+        ASSERT_TRUE(test::waitUntil([&] { return allBack(all); }));
+        const auto order = probe->frontToBack(all);
+        EXPECT_EQ(order.front(), shown) << "front to back: " << ::testing::PrintToString(order);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, VeskEndUnder,
+                         ::testing::Values(test::XSession::WindowManager::fluxbox,
+                                           test::XSession::WindowManager::openbox,
+                                           test::XSession::WindowManager::icewm),
+                         [](const auto& info) { return std::string(test::nameOf(info.param)); });
+
 class VeskEnd : public VeskSession, public ::testing::WithParamInterface<int> {};
 
 TEST_P(VeskEnd, ASignalBringsEveryWindowBackAndARestartRegroupsThem) {
