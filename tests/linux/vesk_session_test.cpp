@@ -314,6 +314,14 @@ TEST_P(VeskEnd, ASignalBringsEveryWindowBackAndARestartRegroupsThem) {
     vesk->signal(GetParam());
     EXPECT_EQ(vesk->wait(10s), 0) << vesk->err();
     EXPECT_TRUE(allBack(all)) << "a window was left parked";
+    // No user service manager runs this nested display: the start says so once, as the
+    // expected state it is, no error.
+    const std::string said = vesk->err();
+    EXPECT_EQ(said.find("error: agent"), std::string::npos) << said;
+    const auto agentLine = said.find("[app] info: no launch agent (");
+    ASSERT_NE(agentLine, std::string::npos) << said;
+    const std::string line = said.substr(agentLine, said.find('\n', agentLine) - agentLine);
+    EXPECT_EQ(line.find("status"), line.rfind("status")) << "status twice: " << line;
     std::ifstream file(groupsFile());
     const std::string groups{std::istreambuf_iterator<char>(file), {}};
     for (const char* title : {"\"one\"", "\"two\"", "\"xclock\""}) {
