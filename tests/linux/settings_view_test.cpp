@@ -113,9 +113,10 @@ protected:
         calls.clear();
     }
 
-    std::unique_ptr<SettingsView> view(std::optional<double> maxHeight = std::nullopt) {
-        return std::make_unique<SettingsView>(model, maxHeight,
-                                              [this] { calls << QStringLiteral("quit"); });
+    std::unique_ptr<SettingsView> view(std::optional<double> maxHeight = std::nullopt,
+                                       RunningIcon runningIcon = {}) {
+        return std::make_unique<SettingsView>(
+            model, maxHeight, [this] { calls << QStringLiteral("quit"); }, std::move(runningIcon));
     }
 
     SettingsModel model;
@@ -634,23 +635,42 @@ TEST(AppEntryTest, FindsTheEntryByClassThenByFileNameAndAlwaysAnIcon) {
     ASSERT_TRUE(pixmap.save(dir.path() + QStringLiteral("/pixmaps/mini.vesk-test_48x48.png")));
     const std::vector<std::string> dirs{dir.path().toStdString()};
 
-    const AppEntry xterm = appEntry("XTerm", dirs);
+    const AppEntry xterm = appEntry("XTerm", {}, dirs);
     EXPECT_EQ(xterm.name, QStringLiteral("XTerm"));
     ASSERT_FALSE(xterm.icon.isNull());
     EXPECT_EQ(xterm.icon.pixelColor(24, 24), QColor(0, 160, 0));
-    EXPECT_EQ(appEntry("XClock", dirs).name, QStringLiteral("Saat"));
-    EXPECT_EQ(appEntry("broken", dirs).name, QStringLiteral("broken"));
-    EXPECT_EQ(appEntry("org.example.Missing", dirs).name, QStringLiteral("org.example.Missing"));
+    EXPECT_EQ(appEntry("XClock", {}, dirs).name, QStringLiteral("Saat"));
+    EXPECT_EQ(appEntry("broken", {}, dirs).name, QStringLiteral("broken"));
+    EXPECT_EQ(appEntry("org.example.Missing", {}, dirs).name,
+              QStringLiteral("org.example.Missing"));
     // Without an icon of their own: the theme's, or the generic symbol.
     for (const char* bundle : {"XClock", "broken", "org.example.Missing"}) {
-        EXPECT_FALSE(appEntry(bundle, dirs).icon.isNull()) << bundle;
+        EXPECT_FALSE(appEntry(bundle, {}, dirs).icon.isNull()) << bundle;
     }
+    // A running application's icon comes before those; the one its entry names before it.
+    QImage running(16, 16, QImage::Format_ARGB32);
+    running.fill(QColor(200, 0, 0));
+    for (const char* bundle : {"XClock", "org.example.Missing"}) {
+        EXPECT_EQ(appEntry(bundle, running, dirs).icon.pixelColor(8, 8), QColor(200, 0, 0))
+            << bundle;
+    }
+    EXPECT_EQ(appEntry("XTerm", running, dirs).icon.pixelColor(24, 24), QColor(0, 160, 0));
 }
 
 TEST_F(SettingsViewTest, EveryApplicationTileShowsAnIcon) {
     model.excluded = {"org.example.Fixed"};
     model.frontApp = "org.example.Front";
     auto v = view();
+    // An excluded application that runs shows its own icon (no desktop entry names one).
+    QImage own(32, 32, QImage::Format_ARGB32);
+    own.fill(QColor(200, 0, 0));
+    const auto running = view(std::nullopt, [&](const std::string& bundle) {
+        return bundle == "org.example.Fixed" ? own : QImage();
+    });
+    const auto badges = running->findChildren<QLabel*>(QStringLiteral("badgeIcon"));
+    ASSERT_EQ(badges.size(), 2);
+    EXPECT_EQ(badges[0]->pixmap().toImage().pixelColor(14, 14), QColor(200, 0, 0));
+    EXPECT_NE(badges[1]->pixmap().toImage().pixelColor(14, 14), QColor(200, 0, 0));
     int icons = 0;
     for (const QLabel* label : v->findChildren<QLabel*>(QStringLiteral("badgeIcon"))) {
         ++icons;

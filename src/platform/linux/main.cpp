@@ -9,6 +9,7 @@
 #include "platform/linux/instance/url_socket.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/settings/qt_settings_window.h"
+#include "platform/linux/settings/running_icon.h"
 #include "platform/linux/shell/linux_process_info.h"
 #include "platform/linux/shell/lock_instances.h"
 #include "platform/linux/shell/posix_child_processes.h"
@@ -121,7 +122,10 @@ int runOnToolkit(const instance::InstancePaths& files, std::optional<instance::I
     QtSignals signals;
     qt::QtStatusBar statusBar({backend->ui(), platform.screens, platform.log});
     // The panel's quit button ends the program as a termination does: windows come back first.
-    qt::QtSettingsWindow settingsWindow(backend->ui(), [&app] { app.terminate(); });
+    // Its application tiles show a running application's own icon where no entry names one.
+    qt::QtSettingsWindow settingsWindow(
+        backend->ui(), [&app] { app.terminate(); },
+        qt::runningIcons(platform.workspace, backend->ui().images()));
     const ShellPlatform shell{platform,    app,       statusBar,      settingsWindow,
                               urlEvents,   urlLoader, serviceManager, childProcesses,
                               processInfo, instances, signals};

@@ -53,20 +53,21 @@ std::optional<Entry> readEntry(const QString& path) {
     return entry;
 }
 
-/// The entry's icon, or the one the strip would show for the class.
+/// The entry's icon, else the running application's, else the theme's for the class.
 QImage iconOf(const QString& iconName, const std::string& bundle,
-              const std::vector<std::string>& dirs) {
+              const std::vector<std::string>& dirs, const QImage& running) {
     if (!iconName.isEmpty()) {
         if (QImage image = namedIcon(iconName.toStdString(), dirs); !image.isNull()) {
             return image;
         }
     }
-    return themedIcon(bundle, dirs);
+    return running.isNull() ? themedIcon(bundle, dirs) : running;
 }
 
 } // namespace
 
-AppEntry appEntry(const std::string& bundle, const std::vector<std::string>& dataDirectories) {
+AppEntry appEntry(const std::string& bundle, const QImage& running,
+                  const std::vector<std::string>& dataDirectories) {
     const QString wanted = QString::fromStdString(bundle);
     const std::vector<std::string> dirs =
         dataDirectories.empty() ? xdgDataDirectories() : dataDirectories;
@@ -82,7 +83,7 @@ AppEntry appEntry(const std::string& bundle, const std::vector<std::string>& dat
                 continue;
             }
             if (entry->wmClass == wanted) {
-                return {entry->name, iconOf(entry->icon, bundle, dirs)};
+                return {entry->name, iconOf(entry->icon, bundle, dirs, running)};
             }
             if (nameMatches && !byFileName) {
                 byFileName = entry;
@@ -90,9 +91,9 @@ AppEntry appEntry(const std::string& bundle, const std::vector<std::string>& dat
         }
     }
     if (byFileName) {
-        return {byFileName->name, iconOf(byFileName->icon, bundle, dirs)};
+        return {byFileName->name, iconOf(byFileName->icon, bundle, dirs, running)};
     }
-    return {wanted, iconOf({}, bundle, dirs)};
+    return {wanted, iconOf({}, bundle, dirs, running)};
 }
 
 } // namespace vesk::qt

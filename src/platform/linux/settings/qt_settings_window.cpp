@@ -31,9 +31,10 @@ QRegion roundedRegion(QSize size) {
 
 } // namespace
 
-QtSettingsWindow::QtSettingsWindow(QtUi& ui, std::function<void()> quit)
+QtSettingsWindow::QtSettingsWindow(QtUi& ui, std::function<void()> quit, RunningIcon runningIcon)
     : ui_(ui)
     , quit_(std::move(quit))
+    , runningIcon_(std::move(runningIcon))
     , window_(std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
                                                      Qt::WindowStaysOnTopHint |
                                                      Qt::X11BypassWindowManagerHint)) {
@@ -51,7 +52,7 @@ QtSettingsWindow::~QtSettingsWindow() {
 }
 
 void QtSettingsWindow::setContent(SettingsModel& model, std::optional<double> maxHeight) {
-    auto* view = new SettingsView(model, maxHeight, quit_);
+    auto* view = new SettingsView(model, maxHeight, quit_, runningIcon_);
     if (view_ != nullptr) {
         // Later: the old view's own control may be what led here.
         window_->layout()->removeWidget(view_);

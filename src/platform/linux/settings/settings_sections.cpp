@@ -211,7 +211,8 @@ QWidget* shortcutLine(Tile& tile, const QString& text, bool editing) {
 
 QWidget* appBadge(const Parts& parts, const std::string& bundle, const std::string& symbol,
                   const QString& caption, const QColor& foreground) {
-    const AppEntry entry = appEntry(bundle);
+    const AppEntry entry =
+        appEntry(bundle, parts.runningIcon ? parts.runningIcon(bundle) : QImage());
     auto* column = bare<QVBoxLayout>(3);
     column->setContentsMargins(4, 0, 4, 0);
     column->setAlignment(Qt::AlignHCenter);
@@ -245,7 +246,6 @@ QWidget* appBadge(const Parts& parts, const std::string& bundle, const std::stri
     QLabel* under = label(caption, 10, FontWeight::regular, withOpacity(foreground, 0.65));
     under->setAlignment(Qt::AlignCenter);
     column->addWidget(under, 0, Qt::AlignHCenter);
-    (void)parts;
     return holding(column);
 }
 
