@@ -2,20 +2,26 @@
 // properties.
 #include "engine/controller.h"
 
+#include "persistence/damaged_file.h"
 #include "persistence/deck_restore.h"
 #include "platform/ax_names.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <system_error>
 
 namespace vesk {
 
 namespace {
 
-/// A finite number stored under key, else absent (a value of another type counts as absent).
-std::optional<double> numberPreference(Defaults& defaults, std::string_view key) {
+/// A finite number stored under key, brought into 0 ... upper, else absent (a value of another
+/// type counts as absent). Whatever wrote the file, a spacing the settings cannot set must not
+/// lay windows out beyond the screen.
+std::optional<double> spacingPreference(Defaults& defaults, std::string_view key, double upper) {
     auto number = defaults.value(key).asDouble();
     if (number && std::isfinite(*number)) {
-        return number;
+        return std::clamp(*number, 0.0, upper);
     }
     return std::nullopt;
 }
@@ -49,8 +55,9 @@ Controller::Controller(const Platform& platform, GroupStore groups)
     , store(std::move(groups))
     , platform_(platform)
     , self_(std::make_shared<Controller*>(this)) {
-    gap = numberPreference(platform_.defaults, "gap").value_or(defaultSpacing);
-    margin = numberPreference(platform_.defaults, "margin").value_or(defaultSpacing);
+    gap = spacingPreference(platform_.defaults, "gap", maximumGap).value_or(defaultSpacing);
+    margin = spacingPreference(platform_.defaults, "margin", maximumGlobalMargin)
+                 .value_or(defaultSpacing);
     windows.excludedApps = stringSetPreference(platform_.defaults, "excludedApps");
     connectOverlays();
 }
@@ -155,14 +162,25 @@ std::string Controller::status() const {
 
 double Controller::marginY() {
     if (!marginY_) {
-        marginY_ = numberPreference(platform_.defaults, "marginY").value_or(margin);
+        marginY_ =
+            spacingPreference(platform_.defaults, "marginY", maximumGlobalMargin).value_or(margin);
     }
     return *marginY_;
 }
 
 SavedGroups& Controller::saved() {
     if (!saved_) {
-        saved_ = store.load();
+        GroupStore::Read read = store.read();
+        if (read.damaged) {
+            // The first save would replace it: what it held stays beside it for the user.
+            const auto kept = keepDamaged(store.url, platform_.dispatch.date());
+            const int why = errno;
+            const std::string file = "groups file " + store.url.string() + " is damaged";
+            logFiles(LogLevel::error, kept ? file + "; kept as " + kept->string()
+                                           : file + " and cannot be kept aside: " +
+                                                 std::generic_category().message(why));
+        }
+        saved_ = std::move(read.groups);
     }
     return *saved_;
 }
@@ -176,7 +194,22 @@ void Controller::save() {
         }
         groups[key->second] = savedCards(deck, windows.keys(deck.allWindows()));
     }
-    store.save(groups);
+    std::string problem;
+    const bool written = store.save(groups, &problem);
+    if (written != saveFailed) {
+        return;
+    }
+    // Once per run of failures, not once per save: a read-only disk fails every deck change.
+    saveFailed = !written;
+    if (saveFailed) {
+        logFiles(LogLevel::error, "cannot save the groups to " + store.url.string() + ": " +
+                                      problem + "; changes are kept until a save succeeds");
+    } else {
+        logFiles(LogLevel::notice, "groups saved again to " + store.url.string());
+    }
+    if (onSaveFailedChange) {
+        onSaveFailedChange();
+    }
 }
 
 void Controller::restoreSaved(Deck& deck, const std::string& key,
@@ -185,6 +218,11 @@ void Controller::restoreSaved(Deck& deck, const std::string& key,
     auto found = groups.find(key);
     static const std::vector<SavedCard> none;
     restore(deck, found == groups.end() ? none : found->second, windows.keys(present));
+    // The file's own spacing is taken only within what a drag could set on this screen.
+    const Rect area = usableArea();
+    for (Card& card : deck.cards) {
+        limitCardSpacing(card, area);
+    }
 }
 
 Spacing Controller::spacing() {
@@ -216,6 +254,10 @@ void Controller::place(WindowNumber window, const Rect& frame, std::optional<Rec
 
 void Controller::logDeck(const std::string& message) {
     platform_.log.log(logSubsystem, logcategory::deck, LogLevel::info, message);
+}
+
+void Controller::logFiles(LogLevel level, const std::string& message) {
+    platform_.log.log(logSubsystem, logcategory::deck, level, message);
 }
 
 } // namespace vesk

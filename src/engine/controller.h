@@ -66,9 +66,10 @@ public:
         friend bool operator==(const ScreenTarget&, const ScreenTarget&) = default;
     };
 
-    /// Reads "gap", "margin" and "excludedApps" from the preferences and connects the overlays'
-    /// callbacks. Observes nothing and moves nothing. The platform must outlive the controller;
-    /// `store` is the groups file (the user's own unless told otherwise).
+    /// Reads "gap", "margin" and "excludedApps" from the preferences (spacing brought into the
+    /// ranges `setSpacing` keeps) and connects the overlays' callbacks. Observes nothing and moves
+    /// nothing. The platform must outlive the controller; `store` is the groups file (the user's
+    /// own unless told otherwise).
     explicit Controller(const Platform& platform, GroupStore store = GroupStore());
     ~Controller();
     Controller(const Controller&) = delete;
@@ -89,7 +90,8 @@ public:
     /// "Kart 2 / 5" for the active space's deck, "Kart yok" without cards.
     std::string status() const;
 
-    /// The global vertical margin: the "marginY" preference on first use, else `margin`.
+    /// The global vertical margin: the "marginY" preference (within 0 ... 120) on first use,
+    /// else `margin`.
     double marginY();
 
     // ---- Refresh and presentation ----
@@ -223,12 +225,19 @@ public:
 
     // ---- Saving ----
 
-    /// Writes the groupings of every space that has a key to the groups file.
+    /// Writes the groupings of every space that has a key to the groups file. The first save
+    /// that fails logs why and sets `saveFailed`; the next one that succeeds clears it.
     void save();
 
     /// The saved groupings of every space ever seen, read from the groups file on first use
-    /// (empty when it cannot be read).
+    /// (empty when it cannot be read). A damaged file is first renamed aside
+    /// (groups.json.damaged-<time>), with a log line, so that no save replaces it.
     SavedGroups& saved();
+
+    /// The last save did not write the groups file: the decks hold changes the file lacks.
+    bool saveFailed = false;
+    /// Called whenever `saveFailed` changes.
+    std::function<void()> onSaveFailedChange;
 
     // ---- State ----
 
@@ -306,7 +315,10 @@ private:
     void place(WindowNumber window, const Rect& frame, std::optional<Rect> previous, bool centered,
                bool latestOnly);
     void logDeck(const std::string& message);
-    /// Regroups a space's fresh deck after the cards saved under its key.
+    /// A line about the groups file.
+    void logFiles(LogLevel level, const std::string& message);
+    /// Regroups a space's fresh deck after the cards saved under its key, their own spacing
+    /// limited as a drag on the usable area would limit it.
     void restoreSaved(Deck& deck, const std::string& key, const std::vector<WindowNumber>& present);
     void connectOverlays();
     void hideGrid();

@@ -277,6 +277,14 @@ TEST_F(SettingsViewTest, TextsThatFollowTheState) {
          [](SettingsModel& m) { m.updateNote = "Vesk güncel."; },
          {"Vesk güncel."},
          {}},
+        {"saves that fail",
+         [](SettingsModel& m) { m.saveFailed = true; },
+         {"Kartlar kaydedilemiyor; son değişiklikler yalnızca bellekte.", "2 kart, 3 pencere"},
+         {}},
+        {"saves that succeed",
+         [](SettingsModel& m) { m.saveFailed = false; },
+         {},
+         {"Kartlar kaydedilemiyor; son değişiklikler yalnızca bellekte."}},
     };
     for (const Case& c : cases) {
         SettingsModel fresh;
@@ -582,6 +590,7 @@ TEST_F(SettingsViewTest, WritesEveryPartAsAPicture) {
     model.recording = CardCommand::split;
     model.shortcutNote = settingsnote::pressNewShortcut(CardCommand::split);
     model.updateNote = "Vesk güncel.";
+    model.saveFailed = true;
     auto v = view();
     v->resize(v->sizeHint());
     const QImage picture = v->grab().toImage();

@@ -154,7 +154,13 @@ TEST_F(SettingsWindowTest, OpensOverTheTrayAboveOtherWindowsAndTakesKeys) {
     qt::QtStatusBar bar(tray());
     std::unique_ptr<StatusItem> item = bar.squareItem();
     item->setImage(StatusIcon::image(false));
-    ASSERT_TRUE(spinUntil([&] { return item->buttonFrame().has_value(); }));
+    // The panel is placed from the button frame: wait until it is where the toolbar holds the
+    // icon (under load a frame is read before the tray has embedded it).
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<xcb_window_t> icon = embeddedTrayIcon(*probe);
+        const std::optional<Rect> root = icon ? rootGeometry(*probe, *icon) : std::nullopt;
+        return root && item->buttonFrame() == x11::flipped(*root, Rect{0, 0, 1440, 900});
+    })) << "the icon never stood in the tray";
 
     int quits = 0;
     qt::QtSettingsWindow window(backend->ui(), [&] { ++quits; });

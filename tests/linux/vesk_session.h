@@ -82,9 +82,7 @@ protected:
                 {"QT_QPA_PLATFORM", std::nullopt},
                 {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" VESK_LSAN_SUPPRESSIONS}};
     }
-    std::filesystem::path groupsFile() const {
-        return home.path() / ".local/state/vesk/groups.json";
-    }
+    std::filesystem::path groupsFile() const { return home.path() / "state/vesk/groups.json"; }
 
     /// Writes the spacing to the preferences the instance reads at its start.
     void prefer(const Spacing& chosen) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
+#include <tuple>
 
 #include <poll.h>
 #include <pwd.h>
@@ -117,6 +119,115 @@ INSTANTIATE_TEST_SUITE_P(Preferences, VeskSpacing,
                                     std::to_string(int(s.margin)) + "marginY" +
                                     std::to_string(int(s.marginY));
                          });
+
+/// Preferences written by hand or by another program, beyond the settings' own ranges, and the
+/// spacing the program takes from them.
+struct OutOfRange {
+    const char* name;
+    const char* preferences;
+    test::Spacing taken;
+};
+
+/// How the instance ends before `vesk --unpark`: SIGTERM (it puts every window back itself) or
+/// SIGKILL (the parked cards stay parked and marked).
+using OutOfRangeEnding = std::tuple<OutOfRange, int>;
+
+class VeskOutOfRange : public VeskSession, public ::testing::WithParamInterface<OutOfRangeEnding> {
+protected:
+    /// Wholly inside the screen.
+    bool onTheScreen(std::uint32_t window) {
+        const auto frame = probe->frame(window);
+        return frame && frame->x >= 0 && frame->y >= 0 && frame->maxX() <= test::screenWidth &&
+               frame->maxY() <= test::screenHeight;
+    }
+    bool allOnTheScreen(const std::vector<std::uint32_t>& windows) {
+        return std::all_of(windows.begin(), windows.end(), [&](auto w) { return onTheScreen(w); });
+    }
+    std::string frames(const std::vector<std::uint32_t>& windows) {
+        std::ostringstream text;
+        for (std::uint32_t window : windows) {
+            if (const auto frame = probe->frame(window)) {
+                text << frame->width << " x " << frame->height << " at (" << frame->x << ", "
+                     << frame->y << ")  ";
+            }
+        }
+        return text.str();
+    }
+};
+
+TEST_P(VeskOutOfRange, SpacingIsClampedAndAnEndAndUnparkLeaveEveryWindowOnTheScreen) {
+    const auto& [preferences, ending] = GetParam();
+    std::filesystem::create_directories(home.path() / "config/vesk");
+    std::ofstream(home.path() / "config/vesk/defaults.json") << preferences.preferences;
+    spacing = preferences.taken;
+    startVesk();
+    // Each on screen, the cards before it parked, before the next opens (where its frame is,
+    // the slots below tell).
+    std::vector<std::uint32_t> all;
+    for (const char* title : {"one", "two", "three", "four"}) {
+        const std::uint32_t window = xterm(title);
+        ASSERT_NE(window, 0u) << title;
+        all.push_back(window);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return !parked(window) &&
+                   std::all_of(all.begin(), all.end() - 1, [&](auto w) { return parked(w); });
+        })) << title;
+    }
+    command("prev");
+    command("prev");
+    command("prev");
+    command("merge");
+    EXPECT_TRUE(shows({all[0], all[1]}, Arrangement::sideBySide, all));
+
+    vesk->signal(ending);
+    const auto status = vesk->wait(10s);
+    if (ending == SIGTERM) {
+        EXPECT_EQ(status, 0) << vesk->err();
+        EXPECT_TRUE(allOnTheScreen(all)) << "after SIGTERM: " << frames(all);
+    } else {
+        EXPECT_TRUE(status.has_value());
+        EXPECT_TRUE(parked(all[2]) && parked(all[3])) << frames(all);
+    }
+    EXPECT_EQ(test::runToEnd({VESK_BINARY, "--unpark"}, environment(), 20s), 0);
+    std::string seen;
+    EXPECT_TRUE(test::waitUntil([&] {
+        seen = frames(all);
+        return allOnTheScreen(all);
+    })) << "after --unpark: "
+        << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, VeskOutOfRange,
+    ::testing::Combine(::testing::Values(OutOfRange{"margin", "{\"margin\": -5000}", {8, 0, 0}},
+                                         OutOfRange{"hugeGap", "{\"gap\": 1e9}", {80, 8, 8}},
+                                         OutOfRange{"negativeGap", "{\"gap\": -1e308}", {0, 8, 8}}),
+                       ::testing::Values(SIGTERM, SIGKILL)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == SIGTERM ? "Term" : "Kill");
+    });
+
+TEST_F(VeskSession, UnparkFitsAWindowMarkedWithAFrameLargerThanTheScreen) {
+    const std::uint32_t window = xterm("one");
+    ASSERT_NE(window, 0u);
+    const std::string id = std::to_string(window);
+    // What an instance killed while it parked a card of out-of-range margins leaves behind.
+    ASSERT_TRUE(session.run({"xprop", "-id", id, "-f", "_VESK_PARKED_FRAME", "32i", "-set",
+                             "_VESK_PARKED_FRAME", "-4999,-4980,11438,10856"}));
+    ASSERT_TRUE(session.run(
+        {"xdotool", "windowsize", id, "3000", "2500", "windowmove", id, "1439", "899"}));
+    ASSERT_TRUE(test::waitUntil([&] { return parked(window); }));
+
+    EXPECT_EQ(test::runToEnd({VESK_BINARY, "--unpark"}, environment(), 20s), 0);
+    std::optional<Rect> frame;
+    EXPECT_TRUE(test::waitUntil([&] {
+        frame = probe->frame(window);
+        return frame && workarea.intersection(*frame) == *frame;
+    })) << (frame ? *frame : Rect())
+        << " in " << workarea;
+    EXPECT_TRUE(probe->cardinals(window, "_VESK_PARKED_FRAME").empty());
+}
 
 /// What a process of another user got from the instance's socket.
 enum class Refusal { closedUnread = 10, answered, cannotConnect, cannotBecomeNobody };

@@ -3,6 +3,8 @@
 #include "app_fixture.h"
 #include "overlays/status_icon.h"
 
+#include <fstream>
+
 namespace vesk {
 namespace {
 
@@ -138,6 +140,29 @@ TEST_F(SettingsActionsTest, ACommandTileRunsTheCommandAndRefreshesTheStatus) {
     EXPECT_EQ(deck().cards.size(), 1u);
     EXPECT_EQ(model().status, controller().status());
     EXPECT_EQ(model().status, "Kart 1 / 1");
+}
+
+TEST_F(SettingsActionsTest, AFailingSaveShowsInThePanelUntilASaveSucceeds) {
+    // A regular file where the groups file's directory should be: no save can write.
+    const auto blocker = directory.path() / "blocked";
+    std::ofstream(blocker) << "not a directory";
+    controller().store = GroupStore(blocker / "groups.json");
+    int published = 0;
+    const Subscription watching = model().observe([&] { ++published; });
+    model().command(CardCommand::merge);
+    settle();
+    EXPECT_TRUE(model().saveFailed);
+    EXPECT_GE(published, 1);
+
+    model().saveFailed = false;
+    delegate->togglePanel();
+    EXPECT_TRUE(model().saveFailed) << "filled again when the panel opens";
+
+    std::filesystem::remove(blocker);
+    model().command(CardCommand::split);
+    settle();
+    EXPECT_FALSE(model().saveFailed);
+    EXPECT_EQ(GroupStore(blocker / "groups.json").load().at("0").size(), 2u);
 }
 
 TEST_F(SettingsActionsTest, OpeningThePanelFillsTheModelAfresh) {

@@ -265,6 +265,12 @@ QWidget* header(const Parts& parts) {
     column->addWidget(
         label(model.running ? QString::fromStdString(model.status) : QStringLiteral("Duraklatıldı"),
               11, FontWeight::regular, secondary(parts.palette)));
+    if (model.saveFailed) {
+        QLabel* failure = label(QString::fromStdString(settingsnote::cannotSave()), 11,
+                                FontWeight::medium, orange, true);
+        failure->setObjectName(QStringLiteral("saveFailed"));
+        column->addWidget(failure);
+    }
     row->addLayout(column, 1);
     row->addWidget(boundSwitch(parts, model.running, [&model = parts.model](bool on) {
         model.running = on;
