@@ -317,31 +317,40 @@ TEST_F(VeskSession, ACommandFromAnotherUserIsClosedUnread) {
     EXPECT_TRUE(vesk->running());
 }
 
-// An update check whose host-name lookup hangs (an unreachable name server) must not hold up
-// the end: the toolkit waits for its lookup threads when its application object goes, and a
-// lookup cannot be cancelled.
-TEST_F(VeskSession, AnEndWaitsForNoHostLookup) {
-    const std::filesystem::path lookups = home.path() / "lookups";
-    extraEnvironment = {
-        {"LD_PRELOAD", VESK_TEST_SLOW_RESOLVER},
-        {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1:verify_asan_link_order=0"},
-        {"VESK_TEST_RESOLVER_MARK", lookups.string()}};
+// An update check whose network lookups hang (a name server that does not answer, a PAC file
+// that does not come) must not hold up the end: the toolkit waits for its lookups when its
+// objects go, and a lookup cannot be cancelled.
+TEST_F(VeskSession, AnEndWaitsForNoNetworkLookup) {
     const std::vector<std::uint32_t> all = {xterm("one"), xterm("two")};
     ASSERT_TRUE(all[0] != 0 && all[1] != 0);
-    startVesk();
-    ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(lookups); }, 20s))
-        << "the update check looked up no host";
-    command("next");
-    ASSERT_TRUE(test::waitUntil([&] { return parked(all[0]) || parked(all[1]); }))
-        << "nothing parked";
+    const std::filesystem::path lookups = home.path() / "lookups";
+    for (const char* slow : {"host", "proxy"}) {
+        SCOPED_TRACE(slow);
+        std::filesystem::remove(lookups);
+        extraEnvironment = {
+            {"LD_PRELOAD", VESK_TEST_SLOW_LOOKUPS},
+            {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1:verify_asan_link_order=0"},
+            {"VESK_TEST_LOOKUP_MARK", lookups.string()},
+            {"VESK_TEST_SLOW_LOOKUP", slow}};
+        startVesk(); // every start checks for updates
+        const auto begun = [&] {
+            std::ifstream file(lookups);
+            const std::string kinds{std::istreambuf_iterator<char>(file), {}};
+            return kinds.find(std::string(slow) + "\n") != std::string::npos;
+        };
+        ASSERT_TRUE(test::waitUntil(begun, 20s)) << "the update check made no such lookup";
+        command("next");
+        ASSERT_TRUE(test::waitUntil([&] { return parked(all[0]) || parked(all[1]); }))
+            << "nothing parked";
 
-    const auto signalled = std::chrono::steady_clock::now();
-    vesk->signal(SIGTERM);
-    EXPECT_EQ(vesk->wait(20s), 0) << vesk->err();
-    const auto took = std::chrono::steady_clock::now() - signalled;
-    // The lookup holds on for 30 s; an end of its own takes a few tens of milliseconds.
-    EXPECT_LT(took, 2s) << std::chrono::duration<double>(took).count() << " s";
-    EXPECT_TRUE(allBack(all)) << "a window was left parked";
+        const auto signalled = std::chrono::steady_clock::now();
+        vesk->signal(SIGTERM);
+        EXPECT_EQ(vesk->wait(40s), 0) << vesk->err();
+        const auto took = std::chrono::steady_clock::now() - signalled;
+        // The lookup holds on for 30 s; an end of its own takes a few tens of milliseconds.
+        EXPECT_LT(took, 2s) << std::chrono::duration<double>(took).count() << " s";
+        EXPECT_TRUE(allBack(all)) << "a window was left parked";
+    }
 }
 
 class VeskEndUnder : public VeskSession,

@@ -78,10 +78,8 @@ bool displayAnswers() {
     return answers;
 }
 
-/// Ends the process after the program has ended in order (windows back, groups saved, socket
-/// and lock gone), without the toolkit's teardown: destroying the application object waits for
-/// every host-name lookup the network module still runs (an update check whose name server
-/// does not answer held the end for as long), and a lookup cannot be cancelled.
+/// Ends the process at once, leaving the rest to the system: the X server and the session bus
+/// drop what a client leaves behind.
 [[noreturn]] void endProcess(int status) {
     std::cout.flush();
     std::cerr.flush();
@@ -94,24 +92,26 @@ bool displayAnswers() {
 }
 
 /// The instance on the toolkit's application: the shell's services on this desktop, the
-/// delegate that runProcess makes, and their end.
-int runOnToolkit(const instance::InstancePaths& files, std::optional<instance::InstanceLock> lock,
-                 const std::optional<std::string>& url) {
+/// delegate that runProcess makes, and the end of the process.
+[[noreturn]] void runOnToolkit(const instance::InstancePaths& files,
+                               std::optional<instance::InstanceLock> lock,
+                               const std::optional<std::string>& url) {
     auto backend = LinuxPlatform::open({});
     if (!backend) {
         std::cerr << "vesk: the X display does not answer\n";
-        return 1;
+        endProcess(1);
     }
     // The shell's services on this desktop, owned here so that they outlive the delegate that
     // runProcess makes and ends.
     Platform platform = backend->platform();
-    LockInstances instances(files.lock, std::move(lock));
-    SocketUrlEvents urlEvents(backend->dispatch(), files.socket, ::getuid());
-    if (!urlEvents.listening()) {
+    std::optional<LockInstances> instances(std::in_place, files.lock, std::move(lock));
+    std::optional<SocketUrlEvents> urlEvents(std::in_place, backend->dispatch(), files.socket,
+                                             ::getuid());
+    if (!urlEvents->listening()) {
         std::cerr << "vesk: cannot listen at " << files.socket << "\n";
     }
     if (url) {
-        urlEvents.post(*url);
+        urlEvents->post(*url);
     }
     QtUrlLoader urlLoader;
     PosixChildProcesses childProcesses;
@@ -126,11 +126,17 @@ int runOnToolkit(const instance::InstancePaths& files, std::optional<instance::I
     qt::QtSettingsWindow settingsWindow(
         backend->ui(), [&app] { app.terminate(); },
         qt::runningIcons(platform.workspace, backend->ui().images()));
-    const ShellPlatform shell{platform,    app,       statusBar,      settingsWindow,
-                              urlEvents,   urlLoader, serviceManager, childProcesses,
-                              processInfo, instances, signals};
+    const ShellPlatform shell{platform,    app,        statusBar,      settingsWindow,
+                              *urlEvents,  urlLoader,  serviceManager, childProcesses,
+                              processInfo, *instances, signals};
     runProcess(shell, backend->input());
-    return app.exitStatus();
+    // The program has ended in order: its windows are back and its groups saved. Only the
+    // command socket (a sender would wait on it) and the lock go before the process does. The
+    // rest's teardown waits for network lookups nothing can cancel (the update check's host
+    // name, or its proxy from a PAC file through libproxy): it held an end for as long.
+    urlEvents.reset();
+    instances.reset();
+    endProcess(app.exitStatus());
 }
 
 /// Runs the instance: holds the lock for the process's life, takes URL commands from the
@@ -170,7 +176,7 @@ int runInstance(int argc, char** argv, const instance::InstancePaths& files,
     QApplication::setApplicationName(QStringLiteral("vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-    endProcess(runOnToolkit(files, std::move(lock), url));
+    runOnToolkit(files, std::move(lock), url);
 }
 
 } // namespace
