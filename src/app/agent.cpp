@@ -16,6 +16,12 @@ bool AppDelegate::handOverToAgent() {
         return false;
     }
     ServiceManager& agents = shell_.serviceManager;
+    if (const auto why = agents.unavailable()) {
+        platform_.log.log(
+            logSubsystem, logcategory::app, LogLevel::info,
+            formatted("no launch agent (%s): this instance runs on its own", why->c_str()));
+        return false;
+    }
     const auto status = [&agents] {
         return static_cast<long>(agents.status(identity::agentPlist));
     };

@@ -20,6 +20,9 @@ class ServiceManager {
 public:
     virtual ~ServiceManager() = default;
 
+    /// Why no agent can run this instance here (no service manager answers, or the one that
+    /// does runs another session); none when one can. An expected state, not a failure.
+    virtual std::optional<std::string> unavailable() = 0;
     virtual AgentStatus status(std::string_view plistName) = 0;
     /// Registers the agent; the failure's localized description when it failed.
     virtual std::optional<std::string> registerAgent(std::string_view plistName) = 0;

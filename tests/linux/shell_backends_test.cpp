@@ -126,6 +126,7 @@ protected:
 TEST_F(ServiceManagerTest, RegistersTheUnitForItsOwnDisplayAndReadsItsStatus) {
     systemctl.managerDisplay(":3.0");
     auto agent = manager();
+    EXPECT_EQ(agent.unavailable(), std::nullopt);
     EXPECT_EQ(agent.status(plist), AgentStatus::notFound);
     EXPECT_EQ(agent.registerAgent(plist), std::nullopt);
     EXPECT_NE(contents(envFile()).find("\nDISPLAY=:3\n"), std::string::npos) << contents(envFile());
@@ -143,7 +144,9 @@ TEST_F(ServiceManagerTest, RegistersTheUnitForItsOwnDisplayAndReadsItsStatus) {
 }
 
 TEST_F(ServiceManagerTest, ANestedDisplayOrNoManagerNeverHandsOver) {
-    // No manager answers: not found, and registering fails with the manager's own words.
+    // No manager answers: unavailable, not found, and registering fails, in the manager's own
+    // words.
+    EXPECT_EQ(manager().unavailable(), "Failed to connect to bus: No medium found");
     EXPECT_EQ(manager().status(plist), AgentStatus::notFound);
     EXPECT_EQ(manager().registerAgent(plist), "Failed to connect to bus: No medium found");
 
@@ -153,6 +156,9 @@ TEST_F(ServiceManagerTest, ANestedDisplayOrNoManagerNeverHandsOver) {
     std::filesystem::create_directories(config.path() / "vesk");
     write(envFile(), "DISPLAY=:0\n");
     EXPECT_EQ(manager().status(plist), AgentStatus::notFound);
+    const auto unavailable = manager().unavailable();
+    ASSERT_TRUE(unavailable);
+    EXPECT_NE(unavailable->find("display :0, not :3"), std::string::npos) << *unavailable;
     const auto refused = manager().registerAgent(plist);
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->find("display :0, not :3"), std::string::npos) << *refused;

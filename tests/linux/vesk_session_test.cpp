@@ -317,6 +317,95 @@ TEST_F(VeskSession, ACommandFromAnotherUserIsClosedUnread) {
     EXPECT_TRUE(vesk->running());
 }
 
+// An update check whose network lookups hang (a name server that does not answer, a PAC file
+// that does not come) must not hold up the end: the toolkit waits for its lookups when its
+// objects go, and a lookup cannot be cancelled.
+TEST_F(VeskSession, AnEndWaitsForNoNetworkLookup) {
+    const std::vector<std::uint32_t> all = {xterm("one"), xterm("two")};
+    ASSERT_TRUE(all[0] != 0 && all[1] != 0);
+    const std::filesystem::path lookups = home.path() / "lookups";
+    for (const char* slow : {"host", "proxy"}) {
+        SCOPED_TRACE(slow);
+        std::filesystem::remove(lookups);
+        extraEnvironment = {
+            {"LD_PRELOAD", VESK_TEST_SLOW_LOOKUPS},
+            {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1:verify_asan_link_order=0"},
+            {"VESK_TEST_LOOKUP_MARK", lookups.string()},
+            {"VESK_TEST_SLOW_LOOKUP", slow}};
+        startVesk(); // every start checks for updates
+        const auto begun = [&] {
+            std::ifstream file(lookups);
+            const std::string kinds{std::istreambuf_iterator<char>(file), {}};
+            return kinds.find(std::string(slow) + "\n") != std::string::npos;
+        };
+        ASSERT_TRUE(test::waitUntil(begun, 20s)) << "the update check made no such lookup";
+        command("next");
+        ASSERT_TRUE(test::waitUntil([&] { return parked(all[0]) || parked(all[1]); }))
+            << "nothing parked";
+
+        const auto signalled = std::chrono::steady_clock::now();
+        vesk->signal(SIGTERM);
+        EXPECT_EQ(vesk->wait(40s), 0) << vesk->err();
+        const auto took = std::chrono::steady_clock::now() - signalled;
+        // The lookup holds on for 30 s; an end of its own takes a few tens of milliseconds.
+        EXPECT_LT(took, 2s) << std::chrono::duration<double>(took).count() << " s";
+        EXPECT_TRUE(allBack(all)) << "a window was left parked";
+    }
+}
+
+class VeskEndUnder : public VeskSession,
+                     public ::testing::WithParamInterface<test::XSession::WindowManager> {
+protected:
+    VeskEndUnder()
+        : VeskSession(GetParam()) {}
+    /// Only `shown` on screen, at its card's slot (window managers that keep the size steps of
+    /// an xterm make it a little smaller): the others parked, at the corner or hidden.
+    bool showsAlone(std::uint32_t shown, const std::vector<std::uint32_t>& all) {
+        const Rect slot = slots(Arrangement::full)[0];
+        return std::all_of(all.begin(), all.end(), [&](std::uint32_t window) {
+            if (window != shown) {
+                return parked(window) || !probe->viewable(window);
+            }
+            const auto frame = probe->frame(window);
+            return probe->viewable(window) && frame && frame->origin() == slot.origin();
+        });
+    }
+};
+
+// Quitting puts every card's windows back at once, overlapping: the card that was on screen
+// stays in front of them, also where the window manager raises the windows parks had hidden.
+TEST_P(VeskEndUnder, TheCardOnScreenStaysInFront) {
+    startVesk();
+    std::vector<std::uint32_t> all;
+    for (const char* title : {"one", "two", "three"}) {
+        all.push_back(xterm(title));
+        ASSERT_NE(all.back(), 0u);
+        ASSERT_TRUE(test::waitUntil([&] { return showsAlone(all.back(), all); })) << title;
+    }
+    for (const std::uint32_t shown : all) {
+        SCOPED_TRACE(shown);
+        if (!vesk->running()) {
+            startVesk();
+        }
+        for (int step = 0; step < 6 && !showsAlone(shown, all); ++step) {
+            command(step < 3 ? "prev" : "next");
+            test::waitUntil([&] { return showsAlone(shown, all); }, 2s);
+        }
+        ASSERT_TRUE(showsAlone(shown, all));
+        vesk->signal(SIGTERM);
+        ASSERT_EQ(vesk->wait(10s), 0) << vesk->err();
+        ASSERT_TRUE(test::waitUntil([&] { return allBack(all); }));
+        const auto order = probe->frontToBack(all);
+        EXPECT_EQ(order.front(), shown) << "front to back: " << ::testing::PrintToString(order);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, VeskEndUnder,
+                         ::testing::Values(test::XSession::WindowManager::fluxbox,
+                                           test::XSession::WindowManager::openbox,
+                                           test::XSession::WindowManager::icewm),
+                         [](const auto& info) { return std::string(test::nameOf(info.param)); });
+
 class VeskEnd : public VeskSession, public ::testing::WithParamInterface<int> {};
 
 TEST_P(VeskEnd, ASignalBringsEveryWindowBackAndARestartRegroupsThem) {
@@ -345,6 +434,14 @@ TEST_P(VeskEnd, ASignalBringsEveryWindowBackAndARestartRegroupsThem) {
     vesk->signal(GetParam());
     EXPECT_EQ(vesk->wait(10s), 0) << vesk->err();
     EXPECT_TRUE(allBack(all)) << "a window was left parked";
+    // No user service manager runs this nested display: the start says so once, as the
+    // expected state it is, no error.
+    const std::string said = vesk->err();
+    EXPECT_EQ(said.find("error: agent"), std::string::npos) << said;
+    const auto agentLine = said.find("[app] info: no launch agent (");
+    ASSERT_NE(agentLine, std::string::npos) << said;
+    const std::string line = said.substr(agentLine, said.find('\n', agentLine) - agentLine);
+    EXPECT_EQ(line.find("status"), line.rfind("status")) << "status twice: " << line;
     std::ifstream file(groupsFile());
     const std::string groups{std::istreambuf_iterator<char>(file), {}};
     for (const char* title : {"\"one\"", "\"two\"", "\"xclock\""}) {

@@ -20,6 +20,7 @@ namespace vesk::sim {
 /// "status NAME", "register NAME" or "unregister NAME".
 class SimServiceManager : public ServiceManager {
 public:
+    std::optional<std::string> unavailable() override { return unavailable_; }
     AgentStatus status(std::string_view plistName) override;
     std::optional<std::string> registerAgent(std::string_view plistName) override;
     bool unregisterAgent(std::string_view plistName) override;
@@ -27,6 +28,8 @@ public:
     // Test side.
 
     void setStatus(AgentStatus status) { status_ = status; }
+    /// What `unavailable` answers (none by default: an agent can run the instance).
+    void setUnavailable(std::optional<std::string> why) { unavailable_ = std::move(why); }
     /// The answers of the coming registrations, in order (none: success); once used up, every
     /// registration succeeds. A successful registration enables the agent.
     void scriptRegistrations(std::vector<std::optional<std::string>> answers);
@@ -37,6 +40,7 @@ public:
 
 private:
     AgentStatus status_ = AgentStatus::notRegistered;
+    std::optional<std::string> unavailable_;
     std::optional<AgentStatus> statusAfterFailure_;
     std::deque<std::optional<std::string>> registrations_;
     bool unregisterResult_ = true;

@@ -130,9 +130,9 @@ std::optional<std::string> SystemdServiceManager::registerAgent(std::string_view
     }
     if (enabled->status != 0) {
         const std::string why = firstLine(enabled->err);
-        return why.empty()
-                   ? "systemctl --user enable exited with status " + std::to_string(enabled->status)
-                   : why;
+        return why.empty() ? "systemctl --user enable failed with exit code " +
+                                 std::to_string(enabled->status)
+                           : why;
     }
     return std::nullopt;
 }

@@ -30,6 +30,8 @@ public:
     /// The default environment file: `$XDG_CONFIG_HOME/vesk/agent.env` (or under ~/.config).
     static std::string standardEnvironmentFile();
 
+    /// The manager's refusal: its own words when it does not answer, or the display it runs.
+    std::optional<std::string> unavailable() override { return refusal(); }
     AgentStatus status(std::string_view plistName) override;
     std::optional<std::string> registerAgent(std::string_view plistName) override;
     bool unregisterAgent(std::string_view plistName) override;

@@ -343,6 +343,10 @@ void Desktop::place(xcb_window_t window, Point origin, const KnownGeometry& know
         reveals_->revealed(window, target);
         parked_.revealing(window);
         writer_.reveal(window);
+        // Back to the bottom, where its park put it: a window manager raises the window it
+        // maps, over the card on screen (quitting puts every card back at once). The focus
+        // raises the window of a card being shown.
+        writer_.lower(window, context);
     } else {
         reveals_->moved(window, target);
     }
