@@ -15,6 +15,12 @@ bool AppDelegate::handOverToAgent() {
     if (agents.startedByManager(label)) {
         return false;
     }
+    if (const auto why = agents.unavailable()) {
+        platform_.log.log(
+            logSubsystem, logcategory::app, LogLevel::info,
+            formatted("no launch agent (%s): this instance runs on its own", why->c_str()));
+        return false;
+    }
     const auto status = [&agents, label] { return static_cast<long>(agents.status(label)); };
     const auto exitNow = [this] {
         shell_.application.exit(0);

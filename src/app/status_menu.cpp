@@ -24,6 +24,11 @@ void AppDelegate::setUpStatusItem() {
 
 void AppDelegate::bindSettingsActions() {
     SettingsModel& model = settings.model;
+    // The header shows a failing save while the panel is open, and until a save succeeds.
+    controller.onSaveFailedChange(weakly([](AppDelegate& self) {
+        self.settings.model.saveFailed = self.controller.saveFailed();
+        self.settings.model.publish();
+    }));
     model.setRunning = weakly([](AppDelegate& self, bool on) { self.controller.setPaused(!on); });
     model.choose = weakly([](AppDelegate& self, GestureChoice choice) {
         self.choice = choice;
@@ -129,6 +134,7 @@ std::vector<std::string> AppDelegate::sortedExclusions() const {
 void AppDelegate::fillModel() {
     SettingsModel& model = settings.model;
     model.status = controller.status();
+    model.saveFailed = controller.saveFailed();
     model.running = !controller.paused();
     model.choice = choice;
     model.threeFingers = threeFingersOn;

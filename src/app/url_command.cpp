@@ -66,4 +66,15 @@ std::optional<UrlCommand> UrlCommand::fromHost(std::string_view host) {
     return std::nullopt;
 }
 
+std::vector<std::string_view> UrlCommand::words() {
+    std::vector<std::string_view> all;
+    for (const auto& [word, own] : ownWords) {
+        all.push_back(word);
+    }
+    for (const CardCommand command : CardCommand::allCases()) {
+        all.push_back(command.rawValue());
+    }
+    return all;
+}
+
 } // namespace vesk

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace vesk {
 
@@ -17,6 +18,8 @@ struct UrlCommand {
 
     /// The command whose word is host exactly ("next", "merge", ...); none for anything else.
     static std::optional<UrlCommand> fromHost(std::string_view host);
+    /// Every word: next, prev, pause, resume, settings, then the card commands'.
+    static std::vector<std::string_view> words();
 
     friend bool operator==(const UrlCommand&, const UrlCommand&) = default;
 };

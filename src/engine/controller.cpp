@@ -2,19 +2,25 @@
 // properties.
 #include "engine/controller.h"
 
+#include "persistence/damaged_file.h"
 #include "persistence/deck_restore.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <system_error>
 
 namespace vesk {
 
 namespace {
 
-/// A finite number stored under key, else absent (a value of another type counts as absent).
-std::optional<double> numberPreference(Defaults& defaults, std::string_view key) {
+/// A finite number stored under key, brought into 0 ... upper, else absent (a value of another
+/// type counts as absent). Whatever wrote the file, a spacing the settings cannot set must not
+/// lay windows out beyond the screen.
+std::optional<double> spacingPreference(Defaults& defaults, std::string_view key, double upper) {
     auto number = defaults.value(key).asDouble();
     if (number && std::isfinite(*number)) {
-        return number;
+        return std::clamp(*number, 0.0, upper);
     }
     return std::nullopt;
 }
@@ -48,8 +54,9 @@ Controller::Controller(const Platform& platform, GroupStore groups)
     , store_(std::move(groups))
     , platform_(platform)
     , self_(std::make_shared<Controller*>(this)) {
-    gap_ = numberPreference(platform_.defaults, "gap").value_or(defaultSpacing);
-    margin_ = numberPreference(platform_.defaults, "margin").value_or(defaultSpacing);
+    gap_ = spacingPreference(platform_.defaults, "gap", maximumGap).value_or(defaultSpacing);
+    margin_ = spacingPreference(platform_.defaults, "margin", maximumGlobalMargin)
+                  .value_or(defaultSpacing);
     windows_.excludedApps = stringSetPreference(platform_.defaults, "excludedApps");
     connectOverlays();
 }
@@ -97,6 +104,9 @@ void Controller::start() {
         weakly([](Controller& self, const RunningApplication& app) {
             self.watcher_.watch(app);
             if (self.now() > self.quietUntil_) {
+                // Not the echo of a show: the focus moved (a click, a task bar), so a parked
+                // window it went to picks its card even when a show focused it earlier.
+                self.focusTrail_.clear();
                 self.sync(app.pid);
             } else {
                 self.syncAfterQuiet();
@@ -158,14 +168,25 @@ std::string Controller::status() const {
 
 double Controller::marginY() {
     if (!marginY_) {
-        marginY_ = numberPreference(platform_.defaults, "marginY").value_or(margin_);
+        marginY_ =
+            spacingPreference(platform_.defaults, "marginY", maximumGlobalMargin).value_or(margin_);
     }
     return *marginY_;
 }
 
 SavedGroups& Controller::saved() {
     if (!saved_) {
-        saved_ = store_.load();
+        GroupStore::Read read = store_.read();
+        if (read.damaged) {
+            // The first save would replace it: what it held stays beside it for the user.
+            const auto kept = keepDamaged(store_.url, platform_.dispatch.date());
+            const int why = errno;
+            const std::string file = "groups file " + store_.url.string() + " is damaged";
+            logFiles(LogLevel::error, kept ? file + "; kept as " + kept->string()
+                                           : file + " and cannot be kept aside: " +
+                                                 std::generic_category().message(why));
+        }
+        saved_ = std::move(read.groups);
     }
     return *saved_;
 }
@@ -179,7 +200,22 @@ void Controller::save() {
         }
         groups[key->second] = savedCards(deck, windows_.keys(deck.allWindows()));
     }
-    store_.save(groups);
+    std::string problem;
+    const bool written = store_.save(groups, &problem);
+    if (written != saveFailed_) {
+        return;
+    }
+    // Once per run of failures, not once per save: a read-only disk fails every deck change.
+    saveFailed_ = !written;
+    if (saveFailed_) {
+        logFiles(LogLevel::error, "cannot save the groups to " + store_.url.string() + ": " +
+                                      problem + "; changes are kept until a save succeeds");
+    } else {
+        logFiles(LogLevel::notice, "groups saved again to " + store_.url.string());
+    }
+    if (saveFailedChanged_) {
+        saveFailedChanged_();
+    }
 }
 
 void Controller::restoreSaved(Deck& deck, const std::string& key,
@@ -188,6 +224,11 @@ void Controller::restoreSaved(Deck& deck, const std::string& key,
     auto found = groups.find(key);
     static const std::vector<SavedCard> none;
     restore(deck, found == groups.end() ? none : found->second, windows_.keys(present));
+    // The file's own spacing is taken only within what a drag could set on this screen.
+    const Rect area = usableArea();
+    for (Card& card : deck.cards) {
+        limitCardSpacing(card, area);
+    }
 }
 
 Spacing Controller::spacing() {
@@ -219,6 +260,10 @@ void Controller::place(WindowNumber window, const Rect& frame, std::optional<Rec
 
 void Controller::logDeck(const std::string& message) {
     platform_.log.log(logSubsystem, logcategory::deck, LogLevel::info, message);
+}
+
+void Controller::logFiles(LogLevel level, const std::string& message) {
+    platform_.log.log(logSubsystem, logcategory::deck, level, message);
 }
 
 } // namespace vesk

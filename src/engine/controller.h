@@ -76,9 +76,10 @@ public:
         friend bool operator==(const ScreenTarget&, const ScreenTarget&) = default;
     };
 
-    /// Reads "gap", "margin" and "excludedApps" from the preferences and connects the overlays'
-    /// callbacks. Observes nothing and moves nothing. The platform must outlive the controller;
-    /// `store` is the groups file (the user's own unless told otherwise).
+    /// Reads "gap", "margin" and "excludedApps" from the preferences (spacing brought into the
+    /// ranges `setSpacing` keeps) and connects the overlays' callbacks. Observes nothing and moves
+    /// nothing. The platform must outlive the controller; `store` is the groups file (the user's
+    /// own unless told otherwise).
     explicit Controller(const Platform& platform, GroupStore store = GroupStore());
     ~Controller();
     Controller(const Controller&) = delete;
@@ -99,7 +100,8 @@ public:
     /// "Kart 2 / 5" for the active space's deck, "Kart yok" without cards.
     std::string status() const;
 
-    /// The global vertical margin: the "marginY" preference on first use, else `margin`.
+    /// The global vertical margin: the "marginY" preference (within 0 ... 120) on first use,
+    /// else `margin`.
     double marginY();
 
     // ---- Refresh and presentation ----
@@ -268,12 +270,22 @@ public:
 
     // ---- Saving ----
 
-    /// Writes the groupings of every space that has a key to the groups file.
+    /// Writes the groupings of every space that has a key to the groups file. The first save
+    /// that fails logs why and sets `saveFailed()`; the next one that succeeds clears it.
     void save();
 
     /// The saved groupings of every space ever seen, read from the groups file on first use
-    /// (empty when it cannot be read).
+    /// (empty when it cannot be read). A damaged file is first renamed aside
+    /// (groups.json.damaged-<time>), with a log line, so that no save replaces it.
     SavedGroups& saved();
+
+    /// The last save did not write the groups file: the decks hold changes the file lacks.
+    bool saveFailed() const { return saveFailed_; }
+    /// `changed` is called whenever `saveFailed()` changes (one observer; a later call replaces
+    /// it).
+    void onSaveFailedChange(std::function<void()> changed) {
+        saveFailedChanged_ = std::move(changed);
+    }
 
     // ---- What the shell reads ----
 
@@ -327,6 +339,9 @@ private:
     std::optional<WindowNumber> dragSource_;
     /// The saved groups file.
     GroupStore store_;
+    /// The last save did not write the groups file.
+    bool saveFailed_ = false;
+    std::function<void()> saveFailedChanged_;
 
     /// One deck per space seen; removed only when another space takes it over.
     std::map<SpaceId, Deck> decks_;
@@ -338,6 +353,12 @@ private:
     std::map<SpaceId, Screen> spaceScreen_;
     /// The window to focus when the current card is shown next.
     std::optional<WindowNumber> focused_;
+    /// The windows the focus may be on by the engine's own doing: the one refresh read last and
+    /// each one a show focused since (a show drops the other windows of its target's
+    /// application, which moves the focus among its own). A window that takes no focus leaves
+    /// it on the one before, parked by then; a refresh that finds it there keeps the card on
+    /// screen current.
+    std::set<WindowNumber> focusTrail_;
     /// A presentation is queued on the main queue.
     bool showScheduled_ = false;
     /// Delayed synchronisation after an application change.
@@ -390,7 +411,10 @@ private:
     void place(WindowNumber window, const Rect& frame, std::optional<Rect> previous, bool centered,
                bool latestOnly);
     void logDeck(const std::string& message);
-    /// Regroups a space's fresh deck after the cards saved under its key.
+    /// A line about the groups file.
+    void logFiles(LogLevel level, const std::string& message);
+    /// Regroups a space's fresh deck after the cards saved under its key, their own spacing
+    /// limited as a drag on the usable area would limit it.
     void restoreSaved(Deck& deck, const std::string& key, const std::vector<WindowNumber>& present);
     void connectOverlays();
     void hideGrid();

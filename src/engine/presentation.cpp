@@ -67,6 +67,19 @@ std::optional<SpaceId> Controller::refresh(std::optional<ProcessId> activated) {
     std::optional<WindowNumber> focus;
     if (now() > quietUntil_) {
         focus = windows_.focusedWindow(activated);
+        const auto shown = visible_.find(space);
+        const bool parked = focus && known.contains(*focus) &&
+                            (shown == visible_.end() || !shown->second.contains(*focus));
+        const bool leftBehind = parked && focusTrail_.contains(*focus);
+        focusTrail_.clear();
+        if (focus) {
+            focusTrail_.insert(*focus);
+        }
+        if (leftBehind) {
+            // Still where a show could not move it from (its card takes no focus): not a
+            // choice of the user's, so it picks no card.
+            focus.reset();
+        }
         focused_ = focus;
     }
     deck.sync(present, focus);
@@ -132,10 +145,20 @@ void Controller::show(SpaceId space) {
     {
         const WindowServer::WriteHold hold(windows_);
         relayout(space, false);
-        if (focused_ && inCard.contains(*focused_)) {
-            windows_.focus(*focused_);
-        } else if (!card.empty()) {
-            windows_.focus(card.front());
+        if (!card.empty()) {
+            const WindowNumber target =
+                focused_ && inCard.contains(*focused_) ? *focused_ : card.front();
+            windows_.focus(target);
+            // An application moves the focus among its own windows: the show leaves it on no
+            // other window of the target's.
+            const auto& owners = windows_.owners();
+            if (const auto owner = owners.find(target); owner != owners.end()) {
+                std::erase_if(focusTrail_, [&](WindowNumber window) {
+                    const auto other = owners.find(window);
+                    return other != owners.end() && other->second == owner->second;
+                });
+            }
+            focusTrail_.insert(target);
         }
         for (WindowNumber window : hide) {
             windows_.park(window);

@@ -20,10 +20,32 @@ double wholePoints(double value) {
     return std::round(value) + 0.0;
 }
 
+Size cardMarginLimits(const Rect& area) {
+    return {std::max((area.width - minimumInnerArea.width) * 0.5, 0.0),
+            std::max((area.height - minimumInnerArea.height) * 0.5, 0.0)};
+}
+
+void limitCardSpacing(Card& card, const Rect& area) {
+    const Size limits = cardMarginLimits(area);
+    const auto limit = [](std::optional<double>& value, double upper) {
+        if (value) {
+            value = std::isfinite(*value) ? std::optional(std::clamp(*value, 0.0, upper))
+                                          : std::nullopt;
+        }
+    };
+    if (!card.marginY && card.margin && *card.margin > limits.height) {
+        card.marginY = limits.height;
+    }
+    limit(card.gap, maximumGap);
+    limit(card.margin, limits.width);
+    limit(card.marginY, limits.height);
+}
+
 std::optional<std::string> adjustCardSpacing(Card& card, const SpacingZone::Kind& kind, Vector grow,
                                              const SpacingStart& start, const Rect& area) {
-    const double maxH = std::max((area.width - minimumInnerArea.width) * 0.5, 0.0);
-    const double maxV = std::max((area.height - minimumInnerArea.height) * 0.5, 0.0);
+    const Size limits = cardMarginLimits(area);
+    const double maxH = limits.width;
+    const double maxV = limits.height;
     const double mh = start.margin.width;
     const double mv = start.margin.height;
 

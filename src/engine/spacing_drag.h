@@ -30,6 +30,16 @@ inline constexpr Size minimumInnerArea{240, 160};
 /// The nearest whole point, halves away from zero (never negative zero).
 double wholePoints(double value);
 
+/// The largest own margins a card may have on the usable area `area`: half of what leaves the
+/// least inner area, at least 0 (width: horizontal, height: vertical).
+Size cardMarginLimits(const Rect& area);
+
+/// Brings a card's own gap and margins that came from elsewhere (a hand-edited groups file)
+/// into what a spacing drag can set on `area`: gap 0 ... 80, margins 0 ... cardMarginLimits.
+/// A horizontal margin standing in for an absent vertical one that would exceed the vertical
+/// limit gets that limit as the card's own vertical margin.
+void limitCardSpacing(Card& card, const Rect& area);
+
 /// One move of a spacing drag: sets the card's own gap, or its margin and marginY, from the
 /// drag's start values and `grow` (the drag distance in the zone's growing direction), within
 /// the limits for the usable area `area`. Returns the label to show; absent, with the card

@@ -1,6 +1,7 @@
 // Bar handle: size, orientation and style for the lit and plain states.
 #include "overlays/bar_handle.h"
 
+#include "overlays/contour.h"
 #include "overlays/drop_grid.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ void BarHandle::center(const Rect& zone) {
 void BarHandle::draw(Scene& scene) const {
     scene.add(RoundedRect{frame_, std::min(frame_.width, frame_.height) / 2, CornerCurve::circular,
                           lit_ ? DropGrid::accent : Color::white(0.85),
-                          Border{lit_ ? 1.5 : 0.0, Color::white()},
+                          lit_ ? Border{1.5, Color::white()} : Border{1, contourColor},
                           Shadow{defaultShadowColor, 0.4, 2, {0, 0}}});
 }
 

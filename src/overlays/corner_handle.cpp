@@ -1,6 +1,7 @@
 // Corner handle: frame from the corner point and the mirrored bracket path.
 #include "overlays/corner_handle.h"
 
+#include "overlays/contour.h"
 #include "overlays/drop_grid.h"
 
 namespace vesk {
@@ -61,6 +62,7 @@ void CornerHandle::draw(Scene& scene) const {
         stroke(8, Color::white(), handleShadow);
         stroke(5, DropGrid::accent, std::nullopt);
     } else {
+        stroke(6, contourColor, std::nullopt);
         stroke(4, Color::white(0.85), handleShadow);
     }
 }

@@ -2,6 +2,7 @@
 // drag and spacing drag state machine.
 #include "overlays/grab_layer.h"
 
+#include "overlays/contour.h"
 #include "overlays/drop_grid.h"
 #include "overlays/flip.h"
 
@@ -228,6 +229,8 @@ void GrabLayer::publish() {
     for (const Rect& outline : outlines_) {
         scene.add(RoundedRect{outline, 16, CornerCurve::continuous, Color::white(0.04),
                               Border{2, Color::white(0.45)}, std::nullopt});
+        scene.add(RoundedRect{outline.insetBy(2, 2), 14, CornerCurve::continuous, Color::clear(),
+                              Border{1.5, contourColor}, std::nullopt});
     }
     for (const MoveButton& button : buttons_) {
         button.draw(scene);

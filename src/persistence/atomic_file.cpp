@@ -79,6 +79,7 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::size
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     if (path.empty() || !path.has_filename()) {
+        errno = EINVAL;
         return false;
     }
     const std::filesystem::path directory = path.parent_path();
@@ -92,9 +93,16 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     }
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(name.c_str(), path.c_str()) != 0) {
+    int failure = written ? 0 : errno;
+    if (::close(fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure == 0 && ::rename(name.c_str(), path.c_str()) != 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
         ::unlink(name.c_str());
+        errno = failure; // the cause, not the clean-up's result
         return false;
     }
     syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);

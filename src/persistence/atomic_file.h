@@ -20,8 +20,8 @@ std::optional<std::string> readFile(const std::filesystem::path& path,
 
 /// Replaces the content of `path` with `bytes`: writes a temporary file in the same directory,
 /// flushes it to disk, then renames it over `path`. On any failure the temporary file is
-/// removed, `path` keeps its old content and the result is false. The new file is readable by
-/// its owner only.
+/// removed, `path` keeps its old content, the result is false and errno tells why. The new file
+/// is readable by its owner only.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 } // namespace vesk

@@ -2,8 +2,10 @@
 #include "persistence/group_store.h"
 
 #include "persistence/atomic_file.h"
+#include "persistence/damaged_file.h"
 #include "persistence/groups_json.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -15,8 +17,8 @@
 namespace vesk {
 
 GroupStore::GroupStore() {
-    if (const auto home = homeDirectory()) {
-        url = urlInHome(*home);
+    if (const auto state = stateDirectory()) {
+        url = *state / "vesk" / "groups.json";
     }
 }
 
@@ -42,25 +44,48 @@ std::optional<std::filesystem::path> GroupStore::homeDirectory() {
     return std::nullopt;
 }
 
-bool GroupStore::save(const SavedGroups& groups) const {
-    if (url.empty()) {
+std::optional<std::filesystem::path> GroupStore::stateDirectory() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
+        return std::filesystem::path(state);
+    }
+    if (const auto home = homeDirectory()) {
+        return *home / ".local" / "state";
+    }
+    return std::nullopt;
+}
+
+bool GroupStore::save(const SavedGroups& groups, std::string* problem) const {
+    const auto fail = [problem](std::string why) {
+        if (problem != nullptr) {
+            *problem = std::move(why);
+        }
         return false;
+    };
+    if (url.empty()) {
+        return fail("no home directory to keep it in");
     }
     std::error_code ignored;
     std::filesystem::create_directories(url.parent_path(), ignored);
     const auto bytes = encodeGroups(groups);
-    return bytes && writeFileAtomically(url, *bytes);
+    if (!bytes) {
+        return fail("a number has no JSON form");
+    }
+    if (!writeFileAtomically(url, *bytes)) {
+        return fail(std::generic_category().message(errno));
+    }
+    return true;
 }
 
-SavedGroups GroupStore::load() const {
-    if (url.empty()) {
+GroupStore::Read GroupStore::read() const {
+    if (url.empty() || !somethingAt(url)) {
         return {};
     }
     const auto bytes = readFile(url);
-    if (!bytes) {
-        return {};
+    auto groups = bytes ? decodeGroups(*bytes) : std::nullopt;
+    if (!groups) {
+        return {SavedGroups{}, true};
     }
-    return decodeGroups(*bytes).value_or(SavedGroups{});
+    return {std::move(*groups), false};
 }
 
 } // namespace vesk

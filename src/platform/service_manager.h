@@ -24,6 +24,10 @@ class ServiceManager {
 public:
     virtual ~ServiceManager() = default;
 
+    /// Why no service of this program can run this instance here (no service manager answers,
+    /// or the one that does runs another session); none when one can. An expected state, not
+    /// a failure.
+    virtual std::optional<std::string> unavailable() = 0;
     virtual AgentStatus status(std::string_view label) = 0;
     /// Registers the service so that the manager starts it with the session; the reason when
     /// that failed.

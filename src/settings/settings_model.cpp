@@ -19,6 +19,10 @@ std::string takenElsewhere(const Shortcut& shortcut) {
     return shortcut.label() + " başka bir uygulamada kullanılıyor; eski kısayol kaldı.";
 }
 
+std::string cannotSave() {
+    return "Kartlar kaydedilemiyor; son değişiklikler yalnızca bellekte.";
+}
+
 } // namespace settingsnote
 
 SettingsModel::SettingsModel()

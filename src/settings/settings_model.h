@@ -26,6 +26,8 @@ public:
     // Fields, published.
 
     std::string status;
+    /// The cards could not be saved since the last save that succeeded (the header says so).
+    bool saveFailed = false;
     bool running = true;
     GestureChoice choice = GestureChoice::fn;
     bool threeFingers = false;
@@ -100,6 +102,9 @@ std::string pressNewShortcut(CardCommand command);
 std::string alreadyUsed(const Shortcut& shortcut, CardCommand other);
 /// "⌃⌥G başka bir uygulamada kullanılıyor; eski kısayol kaldı."
 std::string takenElsewhere(const Shortcut& shortcut);
+/// The header's line while saves fail: "Kartlar kaydedilemiyor; son değişiklikler yalnızca
+/// bellekte." (the cards cannot be saved; the latest changes are in memory only).
+std::string cannotSave();
 } // namespace settingsnote
 
 } // namespace vesk

@@ -1,4 +1,5 @@
 // The arguments of `vesk`: what each asks for, and what is a usage error.
+#include "app/url_command.h"
 #include "platform/linux/command_line.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ namespace {
 using Kind = CommandLine::Kind;
 
 TEST(CommandLine, EachArgumentFormHasItsCommand) {
-    const std::string longest = "vesk://" + std::string(504, 'x');
+    const std::string longest = "vesk://next/" + std::string(499, 'x');
     const std::string tooLong = longest + "x";
     const struct {
         std::vector<std::string_view> arguments;
@@ -21,8 +22,9 @@ TEST(CommandLine, EachArgumentFormHasItsCommand) {
         {{"--version"}, Kind::version, ""},
         {{"--unpark"}, Kind::unpark, ""},
         {{"vesk://next"}, Kind::url, "vesk://next"},
-        {{"VESK://Next/x?y"}, Kind::url, "VESK://Next/x?y"},
-        {{"vesk://"}, Kind::url, "vesk://"},
+        {{"VESK://next/x?y#z"}, Kind::url, "VESK://next/x?y#z"},
+        {{"vesk://me@merge:1/"}, Kind::url, "vesk://me@merge:1/"},
+        {{"vesk://settings/%FF/\xc3\xbc"}, Kind::url, "vesk://settings/%FF/\xc3\xbc"},
         {{longest}, Kind::url, longest},
         // Errors.
         {{"--help", "--version"}, Kind::usageError, ""},
@@ -34,6 +36,17 @@ TEST(CommandLine, EachArgumentFormHasItsCommand) {
         {{""}, Kind::usageError, ""},
         {{"vesk://next\nvesk://prev"}, Kind::usageError, ""},
         {{tooLong}, Kind::usageError, ""},
+        // A URL whose host is no command, compared exactly, would do nothing.
+        {{"vesk://"}, Kind::usageError, ""},
+        {{"vesk:///next"}, Kind::usageError, ""},
+        {{"vesk://nonexistent"}, Kind::usageError, ""},
+        {{"vesk://Next"}, Kind::usageError, ""},
+        {{"vesk://next now"}, Kind::usageError, ""},
+        // Not UTF-8: a stray byte, a cut sequence, an overlong form, a surrogate.
+        {{"vesk://\xff"}, Kind::usageError, ""},
+        {{"vesk://next/\xc3"}, Kind::usageError, ""},
+        {{"vesk://next/\xc0\xaf"}, Kind::usageError, ""},
+        {{"vesk://next/\xed\xa0\x80"}, Kind::usageError, ""},
     };
     for (const auto& c : cases) {
         const CommandLine line = parseCommandLine(c.arguments);
@@ -42,12 +55,39 @@ TEST(CommandLine, EachArgumentFormHasItsCommand) {
         EXPECT_EQ(line.url, c.url) << shown;
         EXPECT_EQ(line.error.empty(), c.kind != Kind::usageError) << shown;
     }
+    for (const std::string_view word : UrlCommand::words()) {
+        const std::string url = "vesk://" + std::string(word);
+        EXPECT_EQ(parseCommandLine({url}).kind, Kind::url) << url;
+    }
+}
+
+TEST(CommandLine, ABadUrlSaysWhatIsWrongAndWhichCommandsThereAre) {
+    const struct {
+        const char* url;
+        const char* says;
+        bool namesTheCommands;
+    } cases[] = {
+        {"vesk://nonexistent", "unknown command 'nonexistent'", true},
+        {"vesk://", "no command in 'vesk://'", true},
+        {"vesk://next\xff", "not UTF-8", false},
+    };
+    for (const auto& c : cases) {
+        const std::string error = parseCommandLine({c.url}).error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        for (const std::string_view word : UrlCommand::words()) {
+            EXPECT_EQ(error.find(word) != std::string::npos, c.namesTheCommands)
+                << error << ": " << word;
+        }
+        EXPECT_EQ(error.find('\xff'), std::string::npos) << "the bytes are not repeated";
+    }
 }
 
 TEST(CommandLine, TheHelpNamesEveryCommandAndOption) {
     const std::string text = usageText();
-    for (const char* word : {"next", "prev", "up", "down", "merge", "layout", "split", "pause",
-                             "resume", "settings", "--help", "--version", "--unpark", "vesk://"}) {
+    for (const char* word : {"--help", "--version", "--unpark", "vesk://"}) {
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    }
+    for (const std::string_view word : UrlCommand::words()) {
         EXPECT_NE(text.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(text.back(), '\n');

@@ -2,11 +2,16 @@
 #include "platform/linux/json_defaults.h"
 #include "platform/linux/stderr_log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +21,18 @@
 
 namespace vesk {
 namespace {
+
+/// The messages of every log line.
+class Lines final : public Log {
+public:
+    void log(std::string_view, std::string_view, LogLevel, std::string_view message) override {
+        lines.emplace_back(message);
+    }
+    std::vector<std::string> lines;
+};
+
+/// 2023-11-14 22:13:20 UTC.
+constexpr double readDate = 1700000000;
 
 class DefaultsTest : public ::testing::Test {
 protected:
@@ -35,8 +52,10 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
+    JsonDefaults open() { return JsonDefaults(path, log, readDate); }
     std::string directory;
     std::string path;
+    Lines log;
 };
 
 TEST_F(DefaultsTest, EveryPreferenceKindSurvivesARestart) {
@@ -52,45 +71,65 @@ TEST_F(DefaultsTest, EveryPreferenceKindSurvivesARestart) {
         {"tricky", Value(Value::Dictionary{{"$data", Value("looks like data")}})},
     };
     {
-        JsonDefaults defaults(path);
+        JsonDefaults defaults = open();
         for (const auto& [key, value] : values) {
             defaults.set(key, value);
         }
         defaults.set("point", Value(Point{1, 2})); // not a preference kind
     }
-    JsonDefaults again(path);
+    JsonDefaults again = open();
     for (const auto& [key, value] : values) {
         EXPECT_EQ(again.value(key), value) << key;
     }
     EXPECT_TRUE(again.value("point").isAbsent());
     EXPECT_EQ(again.value("gap").kind(), Value::Kind::integer);
     EXPECT_EQ(again.value("margin").kind(), Value::Kind::real);
+    EXPECT_TRUE(log.lines.empty()) << "a missing file is no damage, a good one neither";
 }
 
 TEST_F(DefaultsTest, RemovingAndStoringAbsentDeleteTheKey) {
-    JsonDefaults defaults(path);
+    JsonDefaults defaults = open();
     defaults.set("a", Value(1));
     defaults.set("b", Value(2));
     defaults.remove("a");
     defaults.set("b", Value());
-    EXPECT_TRUE(JsonDefaults(path).value("a").isAbsent());
-    EXPECT_TRUE(JsonDefaults(path).value("b").isAbsent());
+    EXPECT_TRUE(open().value("a").isAbsent());
+    EXPECT_TRUE(open().value("b").isAbsent());
     EXPECT_EQ(read(), "{}\n");
 }
 
-TEST_F(DefaultsTest, AnUnreadableFileReadsAsEmptyAndIsReplacedWhole) {
-    JsonDefaults(path).set("gap", Value(4));
-    for (const char* broken : {"{not json", "[1, 2]", "", "\"string\""}) {
-        std::ofstream(path) << broken;
-        JsonDefaults defaults(path);
-        EXPECT_TRUE(defaults.value("gap").isAbsent()) << broken;
+TEST_F(DefaultsTest, ADamagedFileReadsAsEmptyIsKeptBesideAndReplacedWhole) {
+    open().set("gap", Value(4));
+    const char* const broken[] = {"{not json", "[1, 2]", "", "\"string\"", "{\"gap\": 1e999}"};
+    for (const char* text : broken) {
+        std::ofstream(path) << text;
+        log.lines.clear();
+        JsonDefaults defaults = open();
+        EXPECT_TRUE(defaults.value("gap").isAbsent()) << text;
+        ASSERT_EQ(log.lines.size(), 1u) << text;
+        EXPECT_NE(log.lines[0].find(path + " is damaged"), std::string::npos) << log.lines[0];
         defaults.set("gap", Value(6));
-        EXPECT_EQ(JsonDefaults(path).value("gap"), Value(6));
+        EXPECT_EQ(open().value("gap"), Value(6));
     }
-    // No temporary file is left beside it.
-    std::string listing = directory + "/config/vesk";
-    std::string command = "test $(ls -A '" + listing + "' | wc -l) -eq 1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    // Each damaged file beside the new one as it was, under the time it was found (a number
+    // after it when that second has one already); no temporary file.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory + "/config/vesk")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    const std::string kept = "defaults.json.damaged-20231114T221320Z";
+    EXPECT_EQ(names, (std::vector<std::string>{"defaults.json", kept, kept + "-2", kept + "-3",
+                                               kept + "-4", kept + "-5"}));
+    for (std::size_t i = 0; i < std::size(broken); ++i) {
+        std::ifstream in(directory + "/config/vesk/" + kept +
+                         (i == 0 ? "" : "-" + std::to_string(i + 1)));
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(text, broken[i]);
+    }
+    EXPECT_NE(log.lines.back().find("kept as " + directory + "/config/vesk/" + kept + "-5"),
+              std::string::npos)
+        << log.lines.back();
 }
 
 // Runs work in a child process; true when it returned true within the deadline (a blocked or
@@ -114,15 +153,15 @@ bool finishesWithin(const std::function<bool()>& work, std::chrono::seconds limi
 }
 
 TEST_F(DefaultsTest, AFifoOrADeviceInTheFilesPlaceReadsAsEmpty) {
-    JsonDefaults(path).set("gap", Value(4));
+    open().set("gap", Value(4));
     ::unlink(path.c_str());
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    EXPECT_TRUE(finishesWithin([&] { return JsonDefaults(path).value("gap").isAbsent(); },
-                               std::chrono::seconds(20)));
+    EXPECT_TRUE(
+        finishesWithin([&] { return open().value("gap").isAbsent(); }, std::chrono::seconds(20)));
     ::unlink(path.c_str());
     ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
-    EXPECT_TRUE(finishesWithin([&] { return JsonDefaults(path).value("gap").isAbsent(); },
-                               std::chrono::seconds(20)));
+    EXPECT_TRUE(
+        finishesWithin([&] { return open().value("gap").isAbsent(); }, std::chrono::seconds(20)));
 }
 
 TEST_F(DefaultsTest, StoredValuesReadBackAsTheyWereKept) {
@@ -144,10 +183,10 @@ TEST_F(DefaultsTest, StoredValuesReadBackAsTheyWereKept) {
          Value(Value::Dictionary{{"$dict", Value(Value::Dictionary{{"x", Value(1)}})}})},
     };
     for (const auto& c : cases) {
-        JsonDefaults defaults(path);
+        JsonDefaults defaults = open();
         defaults.set("key", c.set);
         EXPECT_EQ(defaults.value("key"), c.kept) << c.name;
-        EXPECT_EQ(JsonDefaults(path).value("key"), c.kept) << c.name;
+        EXPECT_EQ(open().value("key"), c.kept) << c.name;
     }
 }
 
@@ -157,8 +196,8 @@ TEST_F(DefaultsTest, ALoneTopLevelDataOrDictMemberIsAnOrdinaryKey) {
     for (const auto& [key, value] :
          {std::pair{"$data", Value("AQID")}, std::pair{"$dict", inner}, std::pair{"$data", data}}) {
         ::unlink(path.c_str());
-        JsonDefaults(path).set(key, value);
-        JsonDefaults again(path);
+        open().set(key, value);
+        JsonDefaults again = open();
         EXPECT_EQ(again.value(key), value) << key;
         EXPECT_TRUE(again.value("x").isAbsent()) << key;
     }

@@ -194,6 +194,42 @@ TEST_P(EngineOnX11, ANewApplicationNothingActivatesGetsItsOwnCardAtOnce) {
     EXPECT_TRUE(deck().cardIndex(front.number).has_value());
 }
 
+TEST_P(EngineOnX11, CardsThatTakeNoFocusStayCurrentAndLeaveItOnNoParkedWindow) {
+    DriverWindow typed = driver->openApplication("Typed", {100, 100, 400, 300});
+    DriverWindow still =
+        driver->openClient({"--no-input", "--title", "Still"}, {300, 200, 400, 300});
+    DriverWindow eyes = driver->openClient({"--no-input", "--title", "Eyes"}, {500, 300, 400, 300});
+    start(3);
+    useDeck({Card({typed.number}), Card({still.number}), Card({eyes.number})});
+    ASSERT_TRUE(driver->settleUntil([&] { return driver->probe().inputFocus() == typed.number; }));
+    const std::vector<DriverWindow> order{typed, still, eyes};
+    // As a command does it, a user's pace apart: a refresh, then a step.
+    struct Step {
+        int by;
+        int current;
+    };
+    for (const Step step : {Step{1, 1}, Step{1, 2}, Step{-1, 1}, Step{1, 2}}) {
+        SCOPED_TRACE(std::to_string(step.by) + " to " + std::to_string(step.current));
+        driver->pass(Controller::quietPeriod + 0.1);
+        controller->refresh();
+        EXPECT_TRUE(controller->step(step.by));
+        ASSERT_EQ(deck().current, step.current);
+        const DriverWindow& shown = order[static_cast<std::size_t>(step.current)];
+        EXPECT_TRUE(
+            driver->settleUntil([&] { return driver->actualFrame(shown) == slots().at(0); }));
+        // The window manager gives a window that takes no focus none; the focus leaves the
+        // window parked instead of staying there for keys typed blind.
+        std::optional<xcb_window_t> focus;
+        EXPECT_TRUE(driver->settleUntil([&] {
+            focus = driver->probe().inputFocus();
+            return std::none_of(order.begin(), order.end(), [&](const DriverWindow& w) {
+                return w.number != shown.number && focus == w.number;
+            });
+        })) << "the focus is on "
+            << focus.value_or(0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, EngineOnX11, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 

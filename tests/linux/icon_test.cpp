@@ -4,6 +4,7 @@
 #include "linux/backend_fixture.h"
 #include "platform/linux/qt/image_table.h"
 #include "platform/linux/qt/theme_icon.h"
+#include "platform/linux/settings/running_icon.h"
 #include "platform/linux/x11/icon_pixmap.h"
 #include "platform/linux/x11/icon_store.h"
 #include "platform/linux/x11_ui_desktop.h"
@@ -190,6 +191,22 @@ TEST_P(IconSessionTest, AnIconPixmapHintedLaterIsFollowed) {
         EXPECT_TRUE(spinUntil([&] { return pixel() == (0xFF000000u | rgb); }))
             << std::hex << "the icon shows " << pixel().value_or(0) << ", not " << rgb;
     }
+}
+
+TEST_P(IconSessionTest, TheSettingsTilesFindARunningApplicationsIconByItsClass) {
+    XSession::Client window = client({"--class", "vesk-hinted,VeskHinted"});
+    ASSERT_TRUE(
+        spinUntil([&] { return backend->desktop().tracker().pidOf(window.window).has_value(); }));
+    ASSERT_EQ(window.process->command("hint-icon ff0000"), "ok");
+    X11UiDesktop desktop(backend->desktop());
+    const qt::ImageTable images([&](Image image) { return desktop.icon(image); });
+    const qt::RunningIcon icon = qt::runningIcons(backend->platform().workspace, images);
+    EXPECT_TRUE(spinUntil([&] {
+        const QImage shown = icon("VeskHinted");
+        return !shown.isNull() && shown.pixelColor(0, 0) == QColor(255, 0, 0);
+    })) << "not the hinted icon";
+    EXPECT_TRUE(icon("vesk-hinted").isNull()) << "the class, not the instance name";
+    EXPECT_TRUE(icon("NotRunning").isNull());
 }
 
 TEST_P(IconSessionTest, ManyIconChangesKeepMemoryFlat) {

@@ -1,5 +1,7 @@
 // One instance per user and display: the runtime directory, the lock, the command socket and
 // the hand-off of a URL to the running instance.
+#include "linux/socket_peers.h"
+#include "linux/x_session.h"
 #include "platform/linux/instance/display_key.h"
 #include "platform/linux/instance/hand_off.h"
 #include "platform/linux/instance/instance_lock.h"
@@ -11,7 +13,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +182,7 @@ public:
         return [this](std::string line) {
             std::lock_guard guard(lock_);
             lines_.push_back(std::move(line));
+            arrivals_.push_back(std::chrono::steady_clock::now());
             changed_.notify_all();
         };
     }
@@ -189,11 +194,20 @@ public:
         std::lock_guard guard(lock_);
         return lines_;
     }
+    /// When the last line came, if any did.
+    std::optional<std::chrono::steady_clock::time_point> lastArrival() {
+        std::lock_guard guard(lock_);
+        if (arrivals_.empty()) {
+            return std::nullopt;
+        }
+        return arrivals_.back();
+    }
 
 private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::string> lines_;
+    std::vector<std::chrono::steady_clock::time_point> arrivals_;
 };
 
 /// A raw client: connects and writes bytes as they are, so that tests can misbehave.
@@ -276,22 +290,72 @@ TEST_F(UrlSocketTest, LongLinesLineBreaksSilentAndStalledClientsAreDropped) {
     EXPECT_EQ(received.lines().size(), 2u);
 }
 
+TEST_F(UrlSocketTest, NoIdleSlowOrReopeningPeerHoldsUpALine) {
+    listener.reset();
+    for (const test::PeerCase& c : test::peerCases(UrlListener::maxConnections)) {
+        SCOPED_TRACE(c.peers);
+        Received got;
+        const auto fresh = UrlListener::listen(socket, me, got.handler());
+        ASSERT_NE(fresh, nullptr);
+        const test::Crowd crowd(socket, c);
+        EXPECT_EQ(crowd.refused(), 0u);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(sendUrl(socket, "vesk://next"));
+        ASSERT_TRUE(got.waitFor(1));
+        const auto delay = *got.lastArrival() - start;
+        EXPECT_LT(delay, 100ms);
+        EXPECT_EQ(got.lines(), std::vector<std::string>{"vesk://next"});
+        std::cout << c.peers << ": the line came after "
+                  << std::chrono::duration<double, std::milli>(delay).count() << " ms\n";
+    }
+}
+
+TEST_F(UrlSocketTest, AtMostATableOfConnectionsStaysOpenTheOldestGoesFirst) {
+    const test::IdlePeers first(socket, UrlListener::maxConnections - 1);
+    ASSERT_EQ(first.refused(), 0u);
+    // Taken after every connection before it was accepted.
+    EXPECT_TRUE(sendUrl(socket, "vesk://next"));
+    ASSERT_TRUE(received.waitFor(1));
+    // The first fills the table; each one after it closes the oldest.
+    const test::IdlePeers more(socket, 3);
+    const auto& held = first.connections();
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::IdlePeers::closedByListener(held[0]) &&
+               test::IdlePeers::closedByListener(held[1]);
+    }));
+    for (std::size_t i = 2; i < held.size(); ++i) {
+        EXPECT_FALSE(test::IdlePeers::closedByListener(held[i])) << i;
+    }
+    for (int fd : more.connections()) {
+        EXPECT_FALSE(test::IdlePeers::closedByListener(fd));
+    }
+}
+
+TEST_F(UrlSocketTest, ABurstOfAThousandSendersIsTakenWhole) {
+    constexpr std::size_t senders = 1000;
+    const std::size_t refused = test::burst(socket, senders, "vesk://next");
+    std::cout << refused << " of " << senders << " refused\n";
+    EXPECT_EQ(refused, 0u);
+    EXPECT_TRUE(received.waitFor(senders - refused, 20s));
+    EXPECT_EQ(received.lines().size(), senders - refused);
+}
+
 TEST_F(UrlSocketTest, AnotherUsersConnectionIsClosedUnread) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to connect as another user";
     }
     // The directory and socket are opened to everyone for this test only, so that the peer
-    // check is what stands between the other user and the instance.
+    // check is what stands between the other user and the instance. The child reaches the socket
+    // from inside its directory: the directories above it need not let the other user pass (a
+    // chroot's root made by mktemp is root's only).
     ::chmod(tmp().c_str(), 0755);
     ::chmod(socket.c_str(), 0777);
-    int done[2];
-    ASSERT_EQ(::pipe(done), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        if (::chdir(tmp().c_str()) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
             ::_exit(3);
         }
-        const int fd = connectTo(socket);
+        const int fd = connectTo(std::filesystem::path(socket).filename());
         if (fd < 0) {
             ::_exit(4);
         }
@@ -301,13 +365,11 @@ TEST_F(UrlSocketTest, AnotherUsersConnectionIsClosedUnread) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no setuid, 4: no connection, 5: not closed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no chdir or setuid, 4: no connection, 5: not closed";
     // Our own line still goes through, and is the only one.
     EXPECT_TRUE(sendUrl(socket, "vesk://resume"));
     ASSERT_TRUE(received.waitFor(1));
     EXPECT_EQ(received.lines(), (std::vector<std::string>{"vesk://resume"}));
-    ::close(done[0]);
-    ::close(done[1]);
 }
 
 TEST_F(UrlSocketTest, AStaleSocketIsReplacedAndRemovedWithItsListener) {

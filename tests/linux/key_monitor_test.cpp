@@ -158,6 +158,39 @@ TEST_P(KeyMonitorTest, SuperHeldAloneIsTheFnHold) {
     EXPECT_EQ(begins, 2);
 }
 
+TEST_P(KeyMonitorTest, ModifiersLetGoOfDuringAHotKeyAreLetGoOf) {
+    // While its hot key is down the program holds the keyboard, and the server sends it no raw
+    // events: what is let go of meanwhile comes as the grab's own key events.
+    HotKeyService& hotKeys = backend->input().hotKeys;
+    int fired = 0;
+    Subscription handler = hotKeys.installPressedHandler([&](HotKeyId) { ++fired; });
+    constexpr HotKeyModifiers controlOption = hotkeymod::control | hotkeymod::option;
+    ASSERT_TRUE(hotKeys.registerHotKey(keycode::l, controlOption, HotKeyId{1, 2}));
+    ASSERT_TRUE(hotKeys.registerHotKey(keycode::downArrow, controlOption, HotKeyId{1, 5}));
+    FnHold hold(backend->platform(), backend->input());
+    hold.start();
+    Subscription monitor = record(eventmask::flagsChanged);
+    const std::vector<std::vector<std::string>> chords{
+        {"key", "ctrl+alt+l"},
+        {"key", "ctrl+alt+Down"},
+        {"keydown", "ctrl", "keydown", "alt", "keydown", "l", "keyup", "ctrl", "keyup", "alt",
+         "keyup", "l"},
+        {"keydown", "alt", "keydown", "ctrl", "key", "l", "keyup", "alt", "keyup", "ctrl"},
+    };
+    for (std::size_t i = 0; i < chords.size(); ++i) {
+        const int before = fired;
+        heard.clear();
+        xdotool(chords[i]);
+        ASSERT_TRUE(spinUntil([&] { return fired == before + 1; })) << i;
+        EXPECT_TRUE(spinUntil([&] { return !heard.empty() && heard.back() == flagsChanged(0); }))
+            << i << ": " << describe(heard);
+        xdotool({"keydown", "super"});
+        EXPECT_TRUE(spinUntil([&] { return hold.holding(); })) << i << ": " << describe(heard);
+        xdotool({"keyup", "super"});
+        ASSERT_TRUE(spinUntil([&] { return !hold.holding() && !hold.waiting(); })) << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, KeyMonitorTest,
                          ::testing::Values(XSession::WindowManager::none,
                                            XSession::WindowManager::fluxbox),

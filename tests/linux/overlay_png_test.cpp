@@ -8,6 +8,8 @@
 #include "platform/linux/qt/qt_dispatch.h"
 #include "platform/linux/qt/qt_ui.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace vesk {
@@ -87,6 +89,29 @@ TEST_F(OverlayPngTest, TheGrabLayerOnASideBySideCard) {
     const Rect slot{16, 16, 700, 843};
     grab.panel().onMouse(MouseEventType::mouseMoved, slot.center());
     const QImage hovered = shoot(grab.panel(), "grab_layer");
+    // Over a white window, without shadows (no compositor), the slot's edge and the left
+    // margin's bar still show: white alone would vanish.
+    const QImage onWhite =
+        test::onBackdrop(test::render(dynamic_cast<qt::QtPanel&>(grab.panel()).presentedScene(),
+                                      1440, 875, ui.images(), false),
+                         Qt::white, false);
+    EXPECT_FALSE(test::writePng(onWhite, "grab_layer_on_white").empty());
+    const auto darkest = [&onWhite](int from, int to, int y) {
+        int lightness = 255;
+        for (int x = from; x < to; ++x) {
+            lightness = std::min(lightness, onWhite.pixelColor(x, y).lightness());
+        }
+        return lightness;
+    };
+    EXPECT_LT(darkest(16, 24, 300), 200); // the slot's edge
+    // The right half of the left margin's bar, clear of the slot's edge.
+    const auto left = std::find_if(grab.zones().begin(), grab.zones().end(), [](const auto& z) {
+        const auto* margin = std::get_if<SpacingZone::Margin>(&z.kind);
+        return margin && margin->inward.dx > 0;
+    });
+    ASSERT_NE(left, grab.zones().end());
+    const int barX = static_cast<int>(left->rect.midX());
+    EXPECT_LT(darkest(barX + 1, barX + 3, static_cast<int>(left->rect.midY())), 200);
     grab.panel().onMouse(MouseEventType::mouseMoved, {720, 400});
     screens.pointer = {730, 900 - 25 - 400};
     grab.panel().onMouse(MouseEventType::leftMouseDown, {720, 400});

@@ -572,6 +572,55 @@ TEST_P(EngineProcess, UnparkBringsBackWhatAKilledEngineLeftParked) {
     EXPECT_FALSE(x11::unpark(":")) << "no such display";
 }
 
+TEST_P(EngineProcess, UnparkGivesEveryMarkedWindowItsFrameFittedToTheWorkArea) {
+    std::vector<std::uint32_t> windows = xterms(3);
+    // Frames that spacing far beyond its range once gave (an engine killed meanwhile): larger
+    // than the screen, and larger and off every monitor; and a window a card sized beyond the
+    // screen before its park, whose mark holds the frame it had before (on the screen).
+    const std::optional<Rect> own = probe->frame(windows[2]);
+    ASSERT_TRUE(own);
+    const std::vector<Rect> marks{Rect(-4999, -4980, 11438, 10856),
+                                  Rect(20000, 20000, 32767, 32767), *own};
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const std::uint32_t w = windows[i];
+        const Rect& mark = marks[i];
+        std::vector<std::int32_t> values{
+            static_cast<std::int32_t>(mark.x), static_cast<std::int32_t>(mark.y),
+            static_cast<std::int32_t>(mark.width), static_cast<std::int32_t>(mark.height)};
+        xcb_change_property(probe->raw(), XCB_PROP_MODE_REPLACE, w,
+                            probe->atom("_VESK_PARKED_FRAME"), XCB_ATOM_INTEGER, 32, 4,
+                            values.data());
+        ASSERT_TRUE(session->run({"xdotool", "windowsize", std::to_string(w), "3000", "2500",
+                                  "windowmove", std::to_string(w), "1439", "899"}));
+        // Where the corner does not hide a window, a park iconifies it.
+        if (iconifies(GetParam())) {
+            ASSERT_TRUE(session->run({"xdotool", "windowminimize", std::to_string(w)}));
+            ASSERT_TRUE(waitUntil([&] { return iconic(*probe, w); }));
+        }
+    }
+    xcb_flush(probe->raw());
+    ASSERT_TRUE(waitUntil([&] { return marked(*probe, windows.back()); }));
+
+    ASSERT_TRUE(x11::unpark(session->display()));
+    auto area = probe->cardinals(probe->root(), "_NET_WORKAREA");
+    const Rect workarea = area.size() >= 4 ? Rect(area[0], area[1], area[2], area[3]) : rootRect;
+    for (std::uint32_t w : windows) {
+        std::optional<Rect> frame;
+        EXPECT_TRUE(waitUntil([&] {
+            frame = probe->frame(w);
+            return frame && workarea.intersection(*frame) == *frame && probe->viewable(w);
+        })) << std::hex
+            << w << std::dec << " at " << (frame ? *frame : Rect()) << " in " << workarea;
+        EXPECT_FALSE(marked(*probe, w)) << std::hex << w;
+    }
+    std::optional<Rect> back;
+    EXPECT_TRUE(waitUntil([&] {
+        back = probe->frame(windows[2]);
+        return back && back->size() == own->size();
+    })) << "the size of its mark, not the one it was parked with: "
+        << (back ? *back : Rect()) << ", marked " << *own;
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, EngineProcess, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -112,9 +113,10 @@ protected:
         calls.clear();
     }
 
-    std::unique_ptr<SettingsView> view(std::optional<double> maxHeight = std::nullopt) {
-        return std::make_unique<SettingsView>(model, maxHeight,
-                                              [this] { calls << QStringLiteral("quit"); });
+    std::unique_ptr<SettingsView> view(std::optional<double> maxHeight = std::nullopt,
+                                       RunningIcon runningIcon = {}) {
+        return std::make_unique<SettingsView>(
+            model, maxHeight, [this] { calls << QStringLiteral("quit"); }, std::move(runningIcon));
     }
 
     SettingsModel model;
@@ -183,14 +185,13 @@ TEST_F(SettingsViewTest, TheTextsOfEveryPart) {
         "Ayarları aç",
         "İndirip eskisinin üstüne sürükle.",
         "İndir",
-        "fn",
+        "Super",
         "⌃",
         "⌥",
-        "⌘",
         "–",
         "+ 2 parmak",
         "kapalı",
-        "fn tuşunu tut, iki parmakla kaydır.",
+        "Super tuşunu tut, iki parmakla kaydır.",
         "Kaydırma yönü",
         "Yukarı kaydırınca gelen kart (iki ve üç parmak).",
         "Sonraki kart",
@@ -203,7 +204,7 @@ TEST_F(SettingsViewTest, TheTextsOfEveryPart) {
         "Yatay kenar (sol, sağ)",
         "Dikey kenar (üst, alt)",
         "8 pt",
-        "Varsayılan. fn basılıyken ekranda sürükleyerek her kartı ayrı ayarlayabilirsin.",
+        "Varsayılan. Super basılıyken ekranda sürükleyerek her kartı ayrı ayarlayabilirsin.",
         "Birleştir",
         "Düzen",
         "Ayır",
@@ -238,7 +239,7 @@ TEST_F(SettingsViewTest, TextsThatFollowTheState) {
         {"two-finger switching off",
          [](SettingsModel& m) { m.choice = GestureChoice::off; },
          {"İki parmakla geçiş kapalı."},
-         {"fn tuşunu tut, iki parmakla kaydır."}},
+         {"Super tuşunu tut, iki parmakla kaydır."}},
         {"option",
          [](SettingsModel& m) { m.choice = GestureChoice::option; },
          {"⌥ tuşunu tut, iki parmakla kaydır."},
@@ -253,7 +254,8 @@ TEST_F(SettingsViewTest, TextsThatFollowTheState) {
              m.recording = CardCommand::layout;
              m.shortcutNote = settingsnote::pressNewShortcut(CardCommand::layout);
          },
-         {"Tuşa bas…", "“Düzen” için yeni kısayola bas (⌃, ⌥ ya da ⌘ ile). Vazgeçmek için Esc."},
+         {"Tuşa bas…",
+          "“Düzen” için yeni kısayola bas (⌃, ⌥ ya da Super ile). Vazgeçmek için Esc."},
          {"⌃⌥L"}},
         {"an excluded application and a front one",
          [](SettingsModel& m) {
@@ -275,6 +277,14 @@ TEST_F(SettingsViewTest, TextsThatFollowTheState) {
          [](SettingsModel& m) { m.updateNote = "Vesk güncel."; },
          {"Vesk güncel."},
          {}},
+        {"saves that fail",
+         [](SettingsModel& m) { m.saveFailed = true; },
+         {"Kartlar kaydedilemiyor; son değişiklikler yalnızca bellekte.", "2 kart, 3 pencere"},
+         {}},
+        {"saves that succeed",
+         [](SettingsModel& m) { m.saveFailed = false; },
+         {},
+         {"Kartlar kaydedilemiyor; son değişiklikler yalnızca bellekte."}},
     };
     for (const Case& c : cases) {
         SettingsModel fresh;
@@ -383,6 +393,170 @@ TEST_F(SettingsViewTest, SlidersRoundHalvesAwayFromZero) {
     EXPECT_EQ(settingsview::pointsText(8.9), QStringLiteral("8 pt"));
 }
 
+TEST_F(SettingsViewTest, ArrowKeysMoveAFocusedSliderByWholePointsThroughARebuild) {
+    auto v = view();
+    v->resize(v->sizeHint());
+    v->show();
+    settle();
+    const auto key = [&v](int code) {
+        QWidget* focused = v->focusWidget();
+        if (focused == nullptr) {
+            return false;
+        }
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(focused, &press);
+        return true;
+    };
+    all<SliderRow>(*v)[0]->slider().setFocus();
+    ASSERT_TRUE(key(Qt::Key_Right));
+    EXPECT_EQ(model.gap, 9);
+    // Anything that publishes builds the view again; the same slider keeps the keys.
+    model.publish();
+    settle();
+    ASSERT_TRUE(key(Qt::Key_Left));
+    ASSERT_TRUE(key(Qt::Key_Left));
+    EXPECT_EQ(model.gap, 7);
+    EXPECT_EQ(all<SliderRow>(*v)[0]->valueLabel().text(), QStringLiteral("7 pt"));
+    EXPECT_EQ(calls, (QStringList{"setSpacing 9 8 8", "setSpacing 8 8 8", "setSpacing 7 8 8"}));
+}
+
+TEST_F(SettingsViewTest, SelectedTilesDrawTheirTextInWhite) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsModel&)> set;
+        int selected;
+    };
+    const Case cases[] = {
+        {"fn", [](SettingsModel& m) { m.choice = GestureChoice::fn; }, 2},
+        {"control", [](SettingsModel& m) { m.choice = GestureChoice::control; }, 2},
+        {"off and the previous card",
+         [](SettingsModel& m) {
+             m.choice = GestureChoice::off;
+             m.reversed = true;
+         },
+         2},
+        {"recording",
+         [](SettingsModel& m) {
+             m.editingShortcuts = true;
+             m.recording = CardCommand::merge;
+         },
+         3},
+    };
+    const int navyGray = qGray(settingsstyle::navy.rgb());
+    for (const Case& c : cases) {
+        SettingsModel fresh;
+        fresh.shortcuts = defaultShortcuts();
+        c.set(fresh);
+        SettingsView v(fresh, std::nullopt, [] {});
+        v.resize(v.sizeHint());
+        int selected = 0;
+        for (Tile* tile : all<Tile>(v)) {
+            if (!tile->selected()) {
+                continue;
+            }
+            ++selected;
+            // White on navy blends only into lighter colours: anything darker is dark ink.
+            const QImage image = tile->grab().toImage();
+            int dark = 0;
+            int light = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    if (qAlpha(pixel) == 255) {
+                        dark += qGray(pixel) < navyGray - 8 ? 1 : 0;
+                        light += qGray(pixel) > 200 ? 1 : 0;
+                    }
+                }
+            }
+            const QString shown = texts(*tile).join(u' ');
+            EXPECT_EQ(dark, 0) << c.name << ": " << shown.toStdString();
+            EXPECT_GT(light, 10) << c.name << ": " << shown.toStdString();
+        }
+        EXPECT_EQ(selected, c.selected) << c.name;
+    }
+}
+
+TEST_F(SettingsViewTest, NoOneLineTextIsCutShort) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsModel&)> set;
+    };
+    std::vector<Case> cases{
+        {"plain", [](SettingsModel&) {}},
+        {"editing", [](SettingsModel& m) { m.editingShortcuts = true; }},
+        {"a shortcut with Super",
+         [](SettingsModel& m) {
+             m.editingShortcuts = true;
+             m.shortcuts[CardCommand::layout] =
+                 Shortcut{keycode::l, hotkeymod::control | hotkeymod::command, "L"};
+         }},
+    };
+    for (const CardCommand command : CardCommand::allCases()) {
+        cases.push_back({"recording", [command](SettingsModel& m) {
+                             m.editingShortcuts = true;
+                             m.recording = command;
+                         }});
+    }
+    for (const Case& c : cases) {
+        SettingsModel fresh;
+        fresh.shortcuts = defaultShortcuts();
+        // (A name longer than its tile is cut short on purpose, with the whole as a tooltip.)
+        fresh.excluded = {"XTerm"};
+        c.set(fresh);
+        SettingsView v(fresh, std::nullopt, [] {});
+        v.resize(v.sizeHint());
+        v.show();
+        settle();
+        for (const QLabel* label : v.findChildren<QLabel*>()) {
+            if (label->wordWrap() || label->text().isEmpty() || !label->isVisible()) {
+                continue;
+            }
+            EXPECT_GE(label->width(), label->sizeHint().width())
+                << c.name << ": " << label->text().toStdString();
+            EXPECT_TRUE(label->text() == QStringLiteral("Tuşa bas…") ||
+                        !label->text().endsWith(u'…'))
+                << c.name << ": " << label->text().toStdString();
+        }
+    }
+}
+
+TEST_F(SettingsViewTest, ModifiersShowAsTheKeysOfThisPlatform) {
+    // On X11 fn and command are both Super; the model's own texts keep their glyphs.
+    model.shortcuts[CardCommand::merge] =
+        Shortcut{keycode::g, hotkeymod::control | hotkeymod::command, "G"};
+    model.editingShortcuts = true;
+    model.shortcutNote = settingsnote::pressNewShortcut(CardCommand::layout);
+    struct Case {
+        GestureChoice choice;
+        QString line;
+    };
+    const Case cases[] = {
+        {GestureChoice::fn, QStringLiteral("Super tuşunu tut, iki parmakla kaydır.")},
+        {GestureChoice::command, QStringLiteral("Super tuşunu tut, iki parmakla kaydır.")},
+        {GestureChoice::control, QStringLiteral("⌃ tuşunu tut, iki parmakla kaydır.")},
+    };
+    for (const Case& c : cases) {
+        model.choice = c.choice;
+        auto v = view();
+        const QStringList shown = texts(*v);
+        EXPECT_TRUE(shown.contains(c.line)) << c.line.toStdString();
+        EXPECT_EQ(shown.count(QStringLiteral("Super")), 2) << "the fn and ⌘ tiles";
+        for (const char* text :
+             {"⌃", "⌥", "⌃Super+G", "⌃⌥L",
+              "Varsayılan. Super basılıyken ekranda sürükleyerek her kartı ayrı "
+              "ayarlayabilirsin.",
+              "“Düzen” için yeni kısayola bas (⌃, ⌥ ya da Super ile). Vazgeçmek için Esc."}) {
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
+        }
+        for (const QString& text : shown) {
+            EXPECT_FALSE(text.contains(u'⌘') || text.startsWith(QStringLiteral("fn ")))
+                << text.toStdString();
+        }
+    }
+    EXPECT_EQ(model.shortcutNote, settingsnote::pressNewShortcut(CardCommand::layout));
+    EXPECT_EQ(model.shortcuts[CardCommand::merge].label(), "⌃⌘G");
+}
+
 TEST_F(SettingsViewTest, APublishedChangeIsDrawnAtTheNextTurn) {
     auto v = view();
     model.status = "1 kart, 1 pencere";
@@ -416,6 +590,7 @@ TEST_F(SettingsViewTest, WritesEveryPartAsAPicture) {
     model.recording = CardCommand::split;
     model.shortcutNote = settingsnote::pressNewShortcut(CardCommand::split);
     model.updateNote = "Vesk güncel.";
+    model.saveFailed = true;
     auto v = view();
     v->resize(v->sizeHint());
     const QImage picture = v->grab().toImage();
@@ -450,22 +625,76 @@ TEST(SpacingPreviewTest, WindowsFollowTheScaledGapAndMargins) {
     }
 }
 
-TEST(AppEntryTest, FindsTheEntryByClassThenByFileName) {
+TEST(AppEntryTest, FindsTheEntryByClassThenByFileNameAndAlwaysAnIcon) {
     QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("applications")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("pixmaps")));
     const auto write = [&](const QString& name, const QByteArray& text) {
-        QFile file(dir.path() + u'/' + name);
+        QFile file(dir.path() + QStringLiteral("/applications/") + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     };
     write("debian-xterm.desktop", "[Desktop Entry]\nName=XTerm\nStartupWMClass=XTerm\n"
-                                  "[Desktop Action new]\nName=Yeni\n");
+                                  "Icon=mini.vesk-test\n[Desktop Action new]\nName=Yeni\n");
     write("xclock.desktop", "[Desktop Entry]\nName=Saat\n");
     write("broken.desktop", "no group at all\nName=Wrong\n");
-    const std::vector<QString> dirs{dir.path()};
-    EXPECT_EQ(appEntry("XTerm", dirs).name, QStringLiteral("XTerm"));
-    EXPECT_EQ(appEntry("XClock", dirs).name, QStringLiteral("Saat"));
-    EXPECT_EQ(appEntry("broken", dirs).name, QStringLiteral("broken"));
-    EXPECT_EQ(appEntry("org.example.Missing", dirs).name, QStringLiteral("org.example.Missing"));
+    // As Debian names xterm's icon: no theme has it, the pixmaps hold it with its size.
+    QImage pixmap(48, 48, QImage::Format_ARGB32);
+    pixmap.fill(QColor(0, 160, 0));
+    ASSERT_TRUE(pixmap.save(dir.path() + QStringLiteral("/pixmaps/mini.vesk-test_48x48.png")));
+    const std::vector<std::string> dirs{dir.path().toStdString()};
+
+    const AppEntry xterm = appEntry("XTerm", {}, dirs);
+    EXPECT_EQ(xterm.name, QStringLiteral("XTerm"));
+    ASSERT_FALSE(xterm.icon.isNull());
+    EXPECT_EQ(xterm.icon.pixelColor(24, 24), QColor(0, 160, 0));
+    EXPECT_EQ(appEntry("XClock", {}, dirs).name, QStringLiteral("Saat"));
+    EXPECT_EQ(appEntry("broken", {}, dirs).name, QStringLiteral("broken"));
+    EXPECT_EQ(appEntry("org.example.Missing", {}, dirs).name,
+              QStringLiteral("org.example.Missing"));
+    // Without an icon of their own: the theme's, or the generic symbol.
+    for (const char* bundle : {"XClock", "broken", "org.example.Missing"}) {
+        EXPECT_FALSE(appEntry(bundle, {}, dirs).icon.isNull()) << bundle;
+    }
+    // A running application's icon comes before those; the one its entry names before it.
+    QImage running(16, 16, QImage::Format_ARGB32);
+    running.fill(QColor(200, 0, 0));
+    for (const char* bundle : {"XClock", "org.example.Missing"}) {
+        EXPECT_EQ(appEntry(bundle, running, dirs).icon.pixelColor(8, 8), QColor(200, 0, 0))
+            << bundle;
+    }
+    EXPECT_EQ(appEntry("XTerm", running, dirs).icon.pixelColor(24, 24), QColor(0, 160, 0));
+}
+
+TEST_F(SettingsViewTest, EveryApplicationTileShowsAnIcon) {
+    model.excluded = {"org.example.Fixed"};
+    model.frontApp = "org.example.Front";
+    auto v = view();
+    // An excluded application that runs shows its own icon (no desktop entry names one).
+    QImage own(32, 32, QImage::Format_ARGB32);
+    own.fill(QColor(200, 0, 0));
+    const auto running = view(std::nullopt, [&](const std::string& bundle) {
+        return bundle == "org.example.Fixed" ? own : QImage();
+    });
+    const auto badges = running->findChildren<QLabel*>(QStringLiteral("badgeIcon"));
+    ASSERT_EQ(badges.size(), 2);
+    EXPECT_EQ(badges[0]->pixmap().toImage().pixelColor(14, 14), QColor(200, 0, 0));
+    EXPECT_NE(badges[1]->pixmap().toImage().pixelColor(14, 14), QColor(200, 0, 0));
+    int icons = 0;
+    for (const QLabel* label : v->findChildren<QLabel*>(QStringLiteral("badgeIcon"))) {
+        ++icons;
+        const QPixmap pixmap = label->pixmap();
+        ASSERT_FALSE(pixmap.isNull());
+        const QImage image = pixmap.toImage();
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                drawn += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, image.width() * image.height() / 4);
+    }
+    EXPECT_EQ(icons, 2);
 }
 
 TEST(TemplatePainterTest, TheBadgeChangesOnlyTheTopRightCorner) {

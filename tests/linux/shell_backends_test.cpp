@@ -130,6 +130,7 @@ protected:
 TEST_F(ServiceManagerTest, RegistersTheUnitForItsOwnDisplayAndReadsItsStatus) {
     systemctl.managerDisplay(":3.0");
     auto agent = manager();
+    EXPECT_EQ(agent.unavailable(), std::nullopt);
     EXPECT_EQ(agent.status(label), AgentStatus::notFound);
     EXPECT_EQ(agent.enable(label), std::nullopt);
     EXPECT_NE(contents(envFile()).find("\nDISPLAY=:3\n"), std::string::npos) << contents(envFile());
@@ -164,7 +165,9 @@ TEST_F(ServiceManagerTest, StartsStopsAndReadsTheUnitWithOneArgumentEach) {
 }
 
 TEST_F(ServiceManagerTest, ANestedDisplayOrNoManagerNeverHandsOver) {
-    // No manager answers: not found, and registering fails with the manager's own words.
+    // No manager answers: unavailable, not found, and registering fails, in the manager's own
+    // words.
+    EXPECT_EQ(manager().unavailable(), "Failed to connect to bus: No medium found");
     EXPECT_EQ(manager().status(label), AgentStatus::notFound);
     EXPECT_EQ(manager().enable(label), "Failed to connect to bus: No medium found");
     EXPECT_FALSE(manager().start(label));
@@ -176,6 +179,9 @@ TEST_F(ServiceManagerTest, ANestedDisplayOrNoManagerNeverHandsOver) {
     std::filesystem::create_directories(config.path() / "vesk");
     write(envFile(), "DISPLAY=:0\n");
     EXPECT_EQ(manager().status(label), AgentStatus::notFound);
+    const auto unavailable = manager().unavailable();
+    ASSERT_TRUE(unavailable);
+    EXPECT_NE(unavailable->find("display :0, not :3"), std::string::npos) << *unavailable;
     const auto refused = manager().enable(label);
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->find("display :0, not :3"), std::string::npos) << *refused;
@@ -193,6 +199,7 @@ TEST(ServiceManager, WithoutSystemctlEveryCallFails) {
     TempDirectory config;
     SystemdServiceManager agent(
         {"/nonexistent/systemctl", ":3", (config.path() / "agent.env").string()});
+    EXPECT_EQ(agent.unavailable(), "/nonexistent/systemctl cannot be run");
     EXPECT_EQ(agent.status("com.halvorin.vesk"), AgentStatus::notFound);
     EXPECT_EQ(agent.enable("com.halvorin.vesk"), "/nonexistent/systemctl cannot be run");
     EXPECT_FALSE(agent.start("com.halvorin.vesk"));

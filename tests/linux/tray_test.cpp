@@ -13,8 +13,12 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <array>
 
 namespace vesk::test {
 namespace {
@@ -99,16 +103,27 @@ protected:
     SettingsModel model;
 };
 
+/// The key presses the settings window's widgets get, each once (a key the focused control
+/// leaves goes on to its parents).
 class KeyRecorder final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window()->objectName() == QStringLiteral("settings")) {
-            keys.push_back(static_cast<QKeyEvent*>(event)->key());
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key != last_ || key->timestamp() != lastTime_) {
+                keys.push_back(key->key());
+            }
+            last_ = key;
+            lastTime_ = key->timestamp();
         }
         return false;
     }
     std::vector<int> keys;
+
+private:
+    const QKeyEvent* last_ = nullptr;
+    quint64 lastTime_ = 0;
 };
 
 /// The pixels of a widget of the window as the screen shows them.
@@ -139,7 +154,13 @@ TEST_F(SettingsWindowTest, OpensOverTheTrayAboveOtherWindowsAndTakesKeys) {
     qt::QtStatusBar bar(tray());
     std::unique_ptr<StatusItem> item = bar.squareItem();
     item->setImage(StatusIcon::image(false));
-    ASSERT_TRUE(spinUntil([&] { return item->buttonFrame().has_value(); }));
+    // The panel is placed from the button frame: wait until it is where the toolbar holds the
+    // icon (under load a frame is read before the tray has embedded it).
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<xcb_window_t> icon = embeddedTrayIcon(*probe);
+        const std::optional<Rect> root = icon ? rootGeometry(*probe, *icon) : std::nullopt;
+        return root && item->buttonFrame() == x11::flipped(*root, Rect{0, 0, 1440, 900});
+    })) << "the icon never stood in the tray";
 
     int quits = 0;
     qt::QtSettingsWindow window(backend->ui(), [&] { ++quits; });
@@ -261,6 +282,75 @@ TEST_F(SettingsWindowTest, ALowScreenScrollsInsideTheMaximumHeight) {
     spinPending();
     writePng(screenshot(*probe).copy(100, 200, 372, 300),
              QStringLiteral("settings-window-scrolling"));
+    window.orderOut();
+}
+
+/// The centre of a slider's handle in root coordinates, for a window whose top left is origin.
+QPoint handleCentre(const QSlider& slider, const QWidget& window, const QPoint& origin) {
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.subControls = QStyle::SC_All;
+    const QRect handle = slider.style()->subControlRect(QStyle::CC_Slider, &option,
+                                                        QStyle::SC_SliderHandle, &slider);
+    return slider.mapTo(&window, handle.center()) + origin;
+}
+
+TEST_F(SettingsWindowTest, TheWheelScrollsPastTheSlidersAndArrowsMoveTheOneClicked) {
+    std::vector<std::array<double, 3>> spacing;
+    model.setSpacing = [&](double gap, double margin, double marginY) {
+        spacing.push_back({gap, margin, marginY});
+    };
+    qt::QtSettingsWindow window(backend->ui(), [] {});
+    window.setContent(model, 300);
+    window.setFrame({100, 400, 372, 300});
+    window.makeKeyAndOrderFront();
+    const xcb_window_t id = static_cast<xcb_window_t>(window.window().winId());
+    ASSERT_TRUE(spinUntil([&] { return probe->viewable(id); }));
+    ASSERT_TRUE(spinUntil([&] { return rootGeometry(*probe, id) == Rect(100, 200, 372, 300); }));
+    const QPoint origin(100, 200);
+    const auto slider = [&]() -> QSlider* {
+        return window.view()->content()->findChild<QSlider*>(
+            QStringLiteral("slider:Dikey kenar (üst, alt)"));
+    };
+    const auto pointer = [&](const QPoint& at, const std::vector<std::string>& then) {
+        std::vector<std::string> command{"xdotool", "mousemove", std::to_string(at.x()),
+                                         std::to_string(at.y())};
+        command.insert(command.end(), then.begin(), then.end());
+        return session->run(command);
+    };
+    ASSERT_NE(slider(), nullptr);
+    window.view()->scrollArea()->ensureWidgetVisible(slider(), 0, 120);
+    spinPending();
+
+    // Ten turns of the wheel over the slider scroll the panel; no slider moves on the way.
+    QScrollBar& bar = *window.view()->scrollArea()->verticalScrollBar();
+    const int before = bar.value();
+    ASSERT_GT(bar.maximum(), before) << "nothing left to scroll";
+    ASSERT_TRUE(pointer(handleCentre(*slider(), window.window(), origin),
+                        {"click", "--repeat", "10", "--delay", "20", "5"}));
+    EXPECT_TRUE(spinUntil([&] { return bar.value() > before; })) << "the panel did not scroll";
+    spinPending();
+    EXPECT_TRUE(spacing.empty());
+    EXPECT_EQ(model.marginY, 8);
+    EXPECT_EQ(slider()->value(), 80);
+
+    // A click on the handle gives the slider the keys; each arrow moves it a point.
+    window.view()->scrollArea()->ensureWidgetVisible(slider(), 0, 60);
+    spinPending();
+    ASSERT_TRUE(pointer(handleCentre(*slider(), window.window(), origin), {"click", "1"}));
+    ASSERT_TRUE(spinUntil([&] { return window.view()->focusWidget() == slider(); }))
+        << "the click gave the slider no focus";
+    spinPending();
+    ASSERT_TRUE(session->run({"xdotool", "key", "Right"}));
+    EXPECT_TRUE(spinUntil([&] { return model.marginY == 9; })) << "Right did nothing";
+    ASSERT_TRUE(session->run({"xdotool", "key", "Left", "Left"}));
+    EXPECT_TRUE(spinUntil([&] { return model.marginY == 7; })) << "Left did nothing";
+    EXPECT_EQ(spacing, (std::vector<std::array<double, 3>>{{8, 8, 9}, {8, 8, 8}, {8, 8, 7}}));
     window.orderOut();
 }
 

@@ -7,6 +7,10 @@
 #include <QImage>
 #include <QRect>
 #include <cmath>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -15,6 +19,7 @@ using test::accentShare;
 using test::changedShare;
 using test::pixelsOf;
 using test::VeskSession;
+using namespace std::chrono_literals;
 
 /// The bounding box of the pixels of the xterms' grey: where a window's content shows.
 QRect greyBox(const QImage& image) {
@@ -70,6 +75,78 @@ protected:
         // Nothing of it beyond its last row.
         const QRect below = pixelsOf(Rect(strip.x, strip.maxY() + 2, strip.width, 40));
         return changedShare(before, now, below) == 0;
+    }
+
+    /// Sends a command that flashes the strip of `rows` rows and reads the row it highlights:
+    /// the strip's pixels while it shows, each against the same pixels once it has gone (the
+    /// windows under it unchanged). Absent unless the row is the same in every picture that
+    /// shows one row alone highlighted.
+    std::optional<int> flashedRow(const std::string& name, int rows) {
+        const Rect strip = stripFrame(rows);
+        const QRect area = pixelsOf(strip);
+        command(name);
+        std::vector<QImage> shots;
+        test::waitUntil([&] {
+            if (panelAt(strip)) {
+                QImage shot = test::screenshot(*probe).copy(area);
+                if (panelAt(strip)) {
+                    shots.push_back(std::move(shot));
+                }
+            }
+            return !shots.empty() && !panelAt(strip);
+        });
+        const QImage base = test::screenshot(*probe).copy(area);
+        std::set<int> highlighted;
+        for (const QImage& shot : shots) {
+            std::optional<int> only;
+            bool one = true;
+            for (int row = 0; row < rows; ++row) {
+                const double band =
+                    changedShare(base, shot, highlightBand(strip, row).translated(-area.topLeft()));
+                if (band > 0.9) {
+                    one = one && !only;
+                    only = row;
+                } else if (band > 0) {
+                    one = false;
+                }
+            }
+            if (one && only) {
+                highlighted.insert(*only);
+            }
+        }
+        if (highlighted.size() != 1) {
+            return std::nullopt;
+        }
+        return *highlighted.begin();
+    }
+
+    /// The one window of `all` not parked, while only one is not.
+    std::optional<std::uint32_t> alone(const std::vector<std::uint32_t>& all) {
+        std::optional<std::uint32_t> shown;
+        for (std::uint32_t w : all) {
+            if (!parked(w)) {
+                if (shown) {
+                    return std::nullopt;
+                }
+                shown = w;
+            }
+        }
+        return shown;
+    }
+    /// The window of `all` that holds the input focus, itself or through a child, when it is
+    /// parked.
+    std::optional<std::uint32_t> focusOnParked(const std::vector<std::uint32_t>& all) {
+        std::optional<xcb_window_t> w = probe->inputFocus();
+        while (w && *w != probe->root()) {
+            if (std::find(all.begin(), all.end(), *w) != all.end()) {
+                return parked(*w) ? w : std::nullopt;
+            }
+            auto* tree =
+                xcb_query_tree_reply(probe->raw(), xcb_query_tree(probe->raw(), *w), nullptr);
+            w = tree != nullptr ? std::optional<xcb_window_t>(tree->parent) : std::nullopt;
+            std::free(tree);
+        }
+        return std::nullopt;
     }
 };
 
@@ -221,6 +298,73 @@ TEST_F(VeskOverlays, HoldingSuperShowsTheGrabLayerOverTheCardsSlots) {
     // Letting go ends grab mode: the layer goes, the card stays.
     EXPECT_TRUE(test::waitUntil([&] { return !panelAt(workarea).has_value(); }));
     EXPECT_TRUE(shows({one, two}, Arrangement::sideBySide, all));
+}
+
+TEST_F(VeskOverlays, CardsOfApplicationsThatTakeNoFocusStayCurrentWhileOnScreen) {
+    startVesk();
+    std::vector<std::uint32_t> all = xtermCards({"two", "one"});
+    ASSERT_FALSE(HasFailure());
+    // xcalc takes the focus; xclock and xeyes take none (a false input hint and no
+    // WM_TAKE_FOCUS), so no window manager gives it to them and it stays where it was.
+    for (const char* program : {"xcalc", "xclock", "xeyes"}) {
+        const std::uint32_t window = open({program});
+        ASSERT_NE(window, 0u) << program;
+        all.push_back(window);
+        // Its card comes after the one on screen, shown or not (nothing activates a window that
+        // takes no focus): shown, the next one comes after it.
+        ASSERT_TRUE(test::waitUntil([&] { return parked(window) || alone(all) == window; }))
+            << program << " got no card";
+        if (parked(window)) {
+            command("next");
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return alone(all) == window; })) << program;
+    }
+    const int rows = static_cast<int>(all.size());
+    for (int i = 1; i < rows; ++i) {
+        command("prev");
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return alone(all) == all[0]; }));
+
+    // Each step shows the card after or before the one on screen, with the focus on no parked
+    // window; up and down then act on that card (its strip row highlighted each time) and put it
+    // back, which paces the steps past the quiet period as a user does.
+    struct Step {
+        const char* command;
+        int shown;
+    };
+    const Step steps[] = {{"next", 1}, {"next", 2}, {"next", 3}, {"next", 4},
+                          {"next", 4}, {"prev", 3}, {"prev", 2}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.command) + " to " + std::to_string(step.shown));
+        const std::uint32_t shown = all[static_cast<std::size_t>(step.shown)];
+        command(step.command);
+        ASSERT_TRUE(test::waitUntil([&] { return alone(all) == shown; }))
+            << shows({shown}, Arrangement::full, all).message();
+        EXPECT_TRUE(test::waitUntil([&] { return !focusOnParked(all); }))
+            << "the focus stays on " << focusOnParked(all).value_or(0);
+        EXPECT_EQ(flashedRow("up", rows), step.shown - 1) << describePanels();
+        EXPECT_EQ(flashedRow("down", rows), step.shown) << describePanels();
+        EXPECT_EQ(alone(all), shown);
+        EXPECT_EQ(focusOnParked(all), std::nullopt);
+    }
+}
+
+TEST_F(VeskOverlays, SuperHeldAfterAHotKeyStillShowsTheGrabLayer) {
+    startVesk();
+    const std::vector<std::uint32_t> all = xtermCards({"one", "two"});
+    ASSERT_FALSE(HasFailure());
+    // xdotool lets go of the modifiers before the key: while the hot key is down, the program
+    // holds the keyboard and hears no raw key event.
+    for (const char* chord : {"ctrl+alt+l", "ctrl+alt+Down", "ctrl+alt+l"}) {
+        SCOPED_TRACE(chord);
+        keys(chord);
+        ASSERT_TRUE(test::waitUntil([&] { return !panelAt(stripFrame(2)); }));
+        ASSERT_TRUE(session.run({"xdotool", "keydown", "super"}));
+        const bool layer = test::waitUntil([&] { return panelAt(workarea).has_value(); }, 5s);
+        ASSERT_TRUE(session.run({"xdotool", "keyup", "super"}));
+        EXPECT_TRUE(layer) << "no grab layer; " << describePanels();
+        EXPECT_TRUE(test::waitUntil([&] { return !panelAt(workarea).has_value(); }));
+    }
 }
 
 } // namespace

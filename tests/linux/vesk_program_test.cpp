@@ -107,6 +107,42 @@ TEST_F(VeskProgram, AUrlIsHandedToTheRunningInstanceBeforeAnyToolkitStarts) {
               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
 }
 
+TEST_F(VeskProgram, AUrlOfNoCommandIsAnErrorThatReachesNoInstance) {
+    const auto directory = instance::runtimeDirectory((home.path() / "run").c_str(), ::getuid());
+    ASSERT_TRUE(directory.usable()) << directory.problem;
+    std::mutex mutex;
+    std::vector<std::string> got;
+    auto listener = instance::UrlListener::listen((runtime() / "display-97.socket").string(),
+                                                  ::getuid(), [&](std::string line) {
+                                                      std::lock_guard guard(mutex);
+                                                      got.push_back(std::move(line));
+                                                  });
+    ASSERT_NE(listener, nullptr);
+    const struct {
+        const char* url;
+        const char* says;
+    } cases[] = {
+        {"vesk://", "vesk: no command in 'vesk://'; the commands are next, prev"},
+        {"vesk://nonexistent", "vesk: unknown command 'nonexistent'; the commands are next, prev"},
+        {"vesk://ne\xffxt", "vesk: the URL is not UTF-8"},
+    };
+    // Display :97 has a listener, :95 none: neither an instance nor a start is involved.
+    for (const char* display : {":97", ":95"}) {
+        for (const auto& c : cases) {
+            const auto result = vesk({c.url}, display);
+            EXPECT_EQ(result.status, 2) << c.url;
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err.rfind(c.says, 0), 0u) << result.err;
+            EXPECT_NE(result.err.find("Usage: vesk"), std::string::npos) << result.err;
+        }
+    }
+    // A known command still goes through, alone.
+    EXPECT_EQ(vesk({"vesk://next"}).status, 0);
+    std::lock_guard guard(mutex);
+    EXPECT_EQ(got, std::vector<std::string>{"vesk://next"});
+    EXPECT_FALSE(std::filesystem::exists(runtime() / "display-95.lock"));
+}
+
 TEST_F(VeskProgram, RefusesARuntimeDirectoryOthersCanReach) {
     std::filesystem::create_directory(runtime());
     ::chmod(runtime().c_str(), 0755);

@@ -49,6 +49,9 @@ constexpr double screenHeight = 900;
 
 class VeskSession : public ::testing::Test {
 protected:
+    explicit VeskSession(XSession::WindowManager wm = XSession::WindowManager::fluxbox)
+        : session(wm) {}
+
     void SetUp() override {
         ASSERT_TRUE(session.ready()) << session.error();
         std::filesystem::create_directory(home.path() / "run");
@@ -66,6 +69,11 @@ protected:
     }
 
     test::EnvironmentChanges environment() const {
+        test::EnvironmentChanges changes = extraEnvironment;
+        changes.merge(baseEnvironment());
+        return changes;
+    }
+    test::EnvironmentChanges baseEnvironment() const {
         return {{"DISPLAY", session.display()},
                 {"HOME", home.path().string()},
                 {"XDG_RUNTIME_DIR", (home.path() / "run").string()},
@@ -74,9 +82,7 @@ protected:
                 {"QT_QPA_PLATFORM", std::nullopt},
                 {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" VESK_LSAN_SUPPRESSIONS}};
     }
-    std::filesystem::path groupsFile() const {
-        return home.path() / ".local/state/vesk/groups.json";
-    }
+    std::filesystem::path groupsFile() const { return home.path() / "state/vesk/groups.json"; }
 
     /// Writes the spacing to the preferences the instance reads at its start.
     void prefer(const Spacing& chosen) {
@@ -289,12 +295,14 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    XSession session{XSession::WindowManager::fluxbox};
+    XSession session;
     TempDirectory home;
     std::unique_ptr<test::XProbe> probe;
     Rect workarea;
     Spacing spacing;
     std::unique_ptr<ProgramRun> vesk;
+    /// Added to (or, for the same names, kept over) the environment of every run.
+    test::EnvironmentChanges extraEnvironment;
 };
 
 } // namespace vesk::test

@@ -1,10 +1,15 @@
 // The built `vesk` managing real applications under fluxbox, driven only as a user drives it
 // (URL commands, hot keys, signals), with every result read from the X server.
+#include "linux/socket_peers.h"
 #include "linux/vesk_session.h"
+#include "platform/linux/instance/url_socket.h"
 
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <sstream>
+#include <tuple>
 
 #include <poll.h>
 #include <pwd.h>
@@ -58,6 +63,37 @@ TEST_F(VeskSession, CardsOfNewWindowsCommandsHotKeysPauseAndASecondStart) {
     EXPECT_TRUE(shows({one}, Arrangement::full, all));
 }
 
+TEST_F(VeskSession, NoIdleSlowOrReopeningPeerHoldsUpACommand) {
+    startVesk();
+    const std::vector<std::uint32_t> all = xtermCards({"one", "two"});
+    ASSERT_FALSE(HasFailure());
+    const std::string socket =
+        (home.path() / "run/vesk" / ("display-" + session.display().substr(1) + ".socket"))
+            .string();
+    // The command ends once the instance has taken its line.
+    const auto handOff = [&](const std::string& name) {
+        const auto start = std::chrono::steady_clock::now();
+        command(name);
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto alone = handOff("prev");
+    ASSERT_TRUE(shows({all[0]}, Arrangement::full, all));
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::cout << "alone: " << ms(alone) << " ms\n";
+    std::size_t shown = 0;
+    for (const test::PeerCase& c : test::peerCases(instance::UrlListener::maxConnections)) {
+        SCOPED_TRACE(c.peers);
+        const test::Crowd crowd(socket, c);
+        EXPECT_EQ(crowd.refused(), 0u);
+        shown = 1 - shown;
+        const auto took = handOff(shown == 1 ? "next" : "prev");
+        EXPECT_LT(took, alone + 100ms);
+        EXPECT_TRUE(shows({all[shown]}, Arrangement::full, all));
+        std::cout << c.peers << ": " << ms(took) << " ms\n";
+    }
+    EXPECT_TRUE(vesk->running());
+}
+
 class VeskSpacing : public VeskSession, public ::testing::WithParamInterface<test::Spacing> {};
 
 TEST_P(VeskSpacing, TheCardsFramesKeepTheGapAndMarginsOfThePreferences) {
@@ -83,6 +119,115 @@ INSTANTIATE_TEST_SUITE_P(Preferences, VeskSpacing,
                                     std::to_string(int(s.margin)) + "marginY" +
                                     std::to_string(int(s.marginY));
                          });
+
+/// Preferences written by hand or by another program, beyond the settings' own ranges, and the
+/// spacing the program takes from them.
+struct OutOfRange {
+    const char* name;
+    const char* preferences;
+    test::Spacing taken;
+};
+
+/// How the instance ends before `vesk --unpark`: SIGTERM (it puts every window back itself) or
+/// SIGKILL (the parked cards stay parked and marked).
+using OutOfRangeEnding = std::tuple<OutOfRange, int>;
+
+class VeskOutOfRange : public VeskSession, public ::testing::WithParamInterface<OutOfRangeEnding> {
+protected:
+    /// Wholly inside the screen.
+    bool onTheScreen(std::uint32_t window) {
+        const auto frame = probe->frame(window);
+        return frame && frame->x >= 0 && frame->y >= 0 && frame->maxX() <= test::screenWidth &&
+               frame->maxY() <= test::screenHeight;
+    }
+    bool allOnTheScreen(const std::vector<std::uint32_t>& windows) {
+        return std::all_of(windows.begin(), windows.end(), [&](auto w) { return onTheScreen(w); });
+    }
+    std::string frames(const std::vector<std::uint32_t>& windows) {
+        std::ostringstream text;
+        for (std::uint32_t window : windows) {
+            if (const auto frame = probe->frame(window)) {
+                text << frame->width << " x " << frame->height << " at (" << frame->x << ", "
+                     << frame->y << ")  ";
+            }
+        }
+        return text.str();
+    }
+};
+
+TEST_P(VeskOutOfRange, SpacingIsClampedAndAnEndAndUnparkLeaveEveryWindowOnTheScreen) {
+    const auto& [preferences, ending] = GetParam();
+    std::filesystem::create_directories(home.path() / "config/vesk");
+    std::ofstream(home.path() / "config/vesk/defaults.json") << preferences.preferences;
+    spacing = preferences.taken;
+    startVesk();
+    // Each on screen, the cards before it parked, before the next opens (where its frame is,
+    // the slots below tell).
+    std::vector<std::uint32_t> all;
+    for (const char* title : {"one", "two", "three", "four"}) {
+        const std::uint32_t window = xterm(title);
+        ASSERT_NE(window, 0u) << title;
+        all.push_back(window);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return !parked(window) &&
+                   std::all_of(all.begin(), all.end() - 1, [&](auto w) { return parked(w); });
+        })) << title;
+    }
+    command("prev");
+    command("prev");
+    command("prev");
+    command("merge");
+    EXPECT_TRUE(shows({all[0], all[1]}, Arrangement::sideBySide, all));
+
+    vesk->signal(ending);
+    const auto status = vesk->wait(10s);
+    if (ending == SIGTERM) {
+        EXPECT_EQ(status, 0) << vesk->err();
+        EXPECT_TRUE(allOnTheScreen(all)) << "after SIGTERM: " << frames(all);
+    } else {
+        EXPECT_TRUE(status.has_value());
+        EXPECT_TRUE(parked(all[2]) && parked(all[3])) << frames(all);
+    }
+    EXPECT_EQ(test::runToEnd({VESK_BINARY, "--unpark"}, environment(), 20s), 0);
+    std::string seen;
+    EXPECT_TRUE(test::waitUntil([&] {
+        seen = frames(all);
+        return allOnTheScreen(all);
+    })) << "after --unpark: "
+        << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, VeskOutOfRange,
+    ::testing::Combine(::testing::Values(OutOfRange{"margin", "{\"margin\": -5000}", {8, 0, 0}},
+                                         OutOfRange{"hugeGap", "{\"gap\": 1e9}", {80, 8, 8}},
+                                         OutOfRange{"negativeGap", "{\"gap\": -1e308}", {0, 8, 8}}),
+                       ::testing::Values(SIGTERM, SIGKILL)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == SIGTERM ? "Term" : "Kill");
+    });
+
+TEST_F(VeskSession, UnparkFitsAWindowMarkedWithAFrameLargerThanTheScreen) {
+    const std::uint32_t window = xterm("one");
+    ASSERT_NE(window, 0u);
+    const std::string id = std::to_string(window);
+    // What an instance killed while it parked a card of out-of-range margins leaves behind.
+    ASSERT_TRUE(session.run({"xprop", "-id", id, "-f", "_VESK_PARKED_FRAME", "32i", "-set",
+                             "_VESK_PARKED_FRAME", "-4999,-4980,11438,10856"}));
+    ASSERT_TRUE(session.run(
+        {"xdotool", "windowsize", id, "3000", "2500", "windowmove", id, "1439", "899"}));
+    ASSERT_TRUE(test::waitUntil([&] { return parked(window); }));
+
+    EXPECT_EQ(test::runToEnd({VESK_BINARY, "--unpark"}, environment(), 20s), 0);
+    std::optional<Rect> frame;
+    EXPECT_TRUE(test::waitUntil([&] {
+        frame = probe->frame(window);
+        return frame && workarea.intersection(*frame) == *frame;
+    })) << (frame ? *frame : Rect())
+        << " in " << workarea;
+    EXPECT_TRUE(probe->cardinals(window, "_VESK_PARKED_FRAME").empty());
+}
 
 /// What a process of another user got from the instance's socket.
 enum class Refusal { closedUnread = 10, answered, cannotConnect, cannotBecomeNobody };
@@ -172,6 +317,95 @@ TEST_F(VeskSession, ACommandFromAnotherUserIsClosedUnread) {
     EXPECT_TRUE(vesk->running());
 }
 
+// An update check whose network lookups hang (a name server that does not answer, a PAC file
+// that does not come) must not hold up the end: the toolkit waits for its lookups when its
+// objects go, and a lookup cannot be cancelled.
+TEST_F(VeskSession, AnEndWaitsForNoNetworkLookup) {
+    const std::vector<std::uint32_t> all = {xterm("one"), xterm("two")};
+    ASSERT_TRUE(all[0] != 0 && all[1] != 0);
+    const std::filesystem::path lookups = home.path() / "lookups";
+    for (const char* slow : {"host", "proxy"}) {
+        SCOPED_TRACE(slow);
+        std::filesystem::remove(lookups);
+        extraEnvironment = {
+            {"LD_PRELOAD", VESK_TEST_SLOW_LOOKUPS},
+            {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1:verify_asan_link_order=0"},
+            {"VESK_TEST_LOOKUP_MARK", lookups.string()},
+            {"VESK_TEST_SLOW_LOOKUP", slow}};
+        startVesk(); // every start checks for updates
+        const auto begun = [&] {
+            std::ifstream file(lookups);
+            const std::string kinds{std::istreambuf_iterator<char>(file), {}};
+            return kinds.find(std::string(slow) + "\n") != std::string::npos;
+        };
+        ASSERT_TRUE(test::waitUntil(begun, 20s)) << "the update check made no such lookup";
+        command("next");
+        ASSERT_TRUE(test::waitUntil([&] { return parked(all[0]) || parked(all[1]); }))
+            << "nothing parked";
+
+        const auto signalled = std::chrono::steady_clock::now();
+        vesk->signal(SIGTERM);
+        EXPECT_EQ(vesk->wait(40s), 0) << vesk->err();
+        const auto took = std::chrono::steady_clock::now() - signalled;
+        // The lookup holds on for 30 s; an end of its own takes a few tens of milliseconds.
+        EXPECT_LT(took, 2s) << std::chrono::duration<double>(took).count() << " s";
+        EXPECT_TRUE(allBack(all)) << "a window was left parked";
+    }
+}
+
+class VeskEndUnder : public VeskSession,
+                     public ::testing::WithParamInterface<test::XSession::WindowManager> {
+protected:
+    VeskEndUnder()
+        : VeskSession(GetParam()) {}
+    /// Only `shown` on screen, at its card's slot (window managers that keep the size steps of
+    /// an xterm make it a little smaller): the others parked, at the corner or hidden.
+    bool showsAlone(std::uint32_t shown, const std::vector<std::uint32_t>& all) {
+        const Rect slot = slots(Arrangement::full)[0];
+        return std::all_of(all.begin(), all.end(), [&](std::uint32_t window) {
+            if (window != shown) {
+                return parked(window) || !probe->viewable(window);
+            }
+            const auto frame = probe->frame(window);
+            return probe->viewable(window) && frame && frame->origin() == slot.origin();
+        });
+    }
+};
+
+// Quitting puts every card's windows back at once, overlapping: the card that was on screen
+// stays in front of them, also where the window manager raises the windows parks had hidden.
+TEST_P(VeskEndUnder, TheCardOnScreenStaysInFront) {
+    startVesk();
+    std::vector<std::uint32_t> all;
+    for (const char* title : {"one", "two", "three"}) {
+        all.push_back(xterm(title));
+        ASSERT_NE(all.back(), 0u);
+        ASSERT_TRUE(test::waitUntil([&] { return showsAlone(all.back(), all); })) << title;
+    }
+    for (const std::uint32_t shown : all) {
+        SCOPED_TRACE(shown);
+        if (!vesk->running()) {
+            startVesk();
+        }
+        for (int step = 0; step < 6 && !showsAlone(shown, all); ++step) {
+            command(step < 3 ? "prev" : "next");
+            test::waitUntil([&] { return showsAlone(shown, all); }, 2s);
+        }
+        ASSERT_TRUE(showsAlone(shown, all));
+        vesk->signal(SIGTERM);
+        ASSERT_EQ(vesk->wait(10s), 0) << vesk->err();
+        ASSERT_TRUE(test::waitUntil([&] { return allBack(all); }));
+        const auto order = probe->frontToBack(all);
+        EXPECT_EQ(order.front(), shown) << "front to back: " << ::testing::PrintToString(order);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, VeskEndUnder,
+                         ::testing::Values(test::XSession::WindowManager::fluxbox,
+                                           test::XSession::WindowManager::openbox,
+                                           test::XSession::WindowManager::icewm),
+                         [](const auto& info) { return std::string(test::nameOf(info.param)); });
+
 class VeskEnd : public VeskSession, public ::testing::WithParamInterface<int> {};
 
 TEST_P(VeskEnd, ASignalBringsEveryWindowBackAndARestartRegroupsThem) {
@@ -200,6 +434,14 @@ TEST_P(VeskEnd, ASignalBringsEveryWindowBackAndARestartRegroupsThem) {
     vesk->signal(GetParam());
     EXPECT_EQ(vesk->wait(10s), 0) << vesk->err();
     EXPECT_TRUE(allBack(all)) << "a window was left parked";
+    // No user service manager runs this nested display: the start says so once, as the
+    // expected state it is, no error.
+    const std::string said = vesk->err();
+    EXPECT_EQ(said.find("error: agent"), std::string::npos) << said;
+    const auto agentLine = said.find("[app] info: no launch agent (");
+    ASSERT_NE(agentLine, std::string::npos) << said;
+    const std::string line = said.substr(agentLine, said.find('\n', agentLine) - agentLine);
+    EXPECT_EQ(line.find("status"), line.rfind("status")) << "status twice: " << line;
     std::ifstream file(groupsFile());
     const std::string groups{std::istreambuf_iterator<char>(file), {}};
     for (const char* title : {"\"one\"", "\"two\"", "\"xclock\""}) {

@@ -1,6 +1,6 @@
 // ControllerProbe: a test's hands on a Controller's private state, to arrange a case the public
-// calls cannot reach (a deck of many cards, a window the engine believes parked) or to read
-// what they do not show (the quiet period's end, a pending synchronisation).
+// calls cannot reach (a deck of many cards, a window the engine believes parked, another groups
+// file) or to read what they do not show (the quiet period's end, a pending synchronisation).
 #pragma once
 
 #include "engine/controller.h"
@@ -18,7 +18,8 @@ struct ControllerProbe {
         , dragSource(c.dragSource_)
         , quietUntil(c.quietUntil_)
         , pendingSync(c.pendingSync_)
-        , stripHide(c.stripHide_) {}
+        , stripHide(c.stripHide_)
+        , store(c.store_) {}
 
     std::map<SpaceId, Deck>& decks;
     std::map<SpaceId, std::set<WindowNumber>>& visible;
@@ -30,6 +31,7 @@ struct ControllerProbe {
     double& quietUntil;
     WorkItem& pendingSync;
     WorkItem& stripHide;
+    GroupStore& store;
 };
 
 } // namespace vesk

@@ -1,10 +1,12 @@
 // Parsing the arguments of `vesk` and its help text.
 #include "platform/linux/command_line.h"
 
+#include "app/url_command.h"
 #include "platform/linux/instance/url_socket.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <iostream>
 
 namespace vesk {
@@ -17,6 +19,45 @@ bool hasSchemePrefix(std::string_view argument) {
            std::equal(prefix.begin(), prefix.end(), argument.begin(), [](char a, char b) {
                return a == std::tolower(static_cast<unsigned char>(b));
            });
+}
+
+/// Whether text is UTF-8: no stray or missing continuation bytes, overlong forms, surrogates
+/// or code points above U+10FFFF.
+bool isUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80         ? 1
+                                   : lead >> 5 == 0x6  ? 2
+                                   : lead >> 4 == 0xE  ? 3
+                                   : lead >> 3 == 0x1E ? 4
+                                                       : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        std::uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if (next >> 6 != 0x2) {
+                return false;
+            }
+            point = point << 6 | (next & 0x3F);
+        }
+        constexpr std::uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < shortest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string commandList() {
+    std::string list;
+    for (const std::string_view word : UrlCommand::words()) {
+        list += list.empty() ? "" : ", ";
+        list += word;
+    }
+    return list;
 }
 
 CommandLine usageError(std::string error) {
@@ -51,6 +92,18 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
         if (std::any_of(argument.begin(), argument.end(),
                         [](char c) { return std::iscntrl(static_cast<unsigned char>(c)); })) {
             return usageError("the URL holds a control character");
+        }
+        if (!isUtf8(argument)) {
+            return usageError("the URL is not UTF-8");
+        }
+        // The instance ignores a URL of no command: say so here, before any hand-off.
+        const auto host = urlHost(argument);
+        if (!host) {
+            return usageError("no command in '" + std::string(argument) + "'; the commands are " +
+                              commandList());
+        }
+        if (!UrlCommand::fromHost(*host)) {
+            return usageError("unknown command '" + *host + "'; the commands are " + commandList());
         }
         line.kind = CommandLine::Kind::url;
         line.url = argument;

@@ -21,8 +21,9 @@ struct CommandLine {
 };
 
 /// No arguments run the program; one `vesk://…` argument is a URL command (the scheme in any
-/// letter case); `--help`, `--version` and `--unpark` alone are those commands; anything else,
-/// a second argument included, is a usage error.
+/// letter case) when it is UTF-8 and its host is a command's word; `--help`, `--version` and
+/// `--unpark` alone are those commands; anything else, a second argument or a URL of no
+/// command included, is a usage error.
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
 /// The text of --help, ending with a line break.

@@ -2,10 +2,12 @@
 #include "platform/linux/json_defaults.h"
 
 #include "persistence/atomic_file.h"
+#include "persistence/damaged_file.h"
 #include "platform/linux/preferences_json.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,14 +27,28 @@ void makeDirectories(const std::string& directory) {
 
 } // namespace
 
-JsonDefaults::JsonDefaults(std::string path)
+JsonDefaults::JsonDefaults(std::string path, Log& log, double date)
     : path_(std::move(path)) {
+    if (!somethingAt(path_)) {
+        return;
+    }
     // A regular file of bounded size only: a FIFO or a link to a device in its place must not
     // block or exhaust the program.
     constexpr std::size_t limit = std::size_t{1} << 20;
-    if (auto text = readFile(path_, limit)) {
-        values_ = decodePreferences(*text).value_or(Value::Dictionary{});
+    const auto text = readFile(path_, limit);
+    auto decoded = text ? decodePreferences(*text) : std::nullopt;
+    if (decoded) {
+        values_ = std::move(*decoded);
+        return;
     }
+    // The first change would replace it: what it held stays beside it for the user.
+    const auto kept = keepDamaged(path_, date);
+    const int why = errno;
+    const std::string damaged = "preferences file " + path_ + " is damaged; defaults are used";
+    log.log(logSubsystem, logcategory::app, LogLevel::error,
+            kept ? damaged + ", the file is kept as " + kept->string()
+                 : damaged +
+                       ", the file cannot be kept aside: " + std::generic_category().message(why));
 }
 
 std::string JsonDefaults::standardPath() {

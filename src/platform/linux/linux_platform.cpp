@@ -25,7 +25,7 @@ std::unique_ptr<LinuxPlatform> LinuxPlatform::open(const Options& options) {
 
 LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::string& defaultsPath)
     : desktop_(std::move(desktop))
-    , defaults_(defaultsPath)
+    , defaults_(defaultsPath, log_, dispatch_.date())
     , uiDesktop_(*desktop_)
     , ui_(dispatch_, uiDesktop_)
     , accessibility_(*desktop_)

@@ -9,6 +9,7 @@
 #include "platform/linux/instance/url_socket.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/settings/qt_settings_window.h"
+#include "platform/linux/settings/running_icon.h"
 #include "platform/linux/shell/linux_process_info.h"
 #include "platform/linux/shell/lock_instances.h"
 #include "platform/linux/shell/qt_application.h"
@@ -31,6 +32,10 @@
 
 #include <unistd.h>
 #include <xcb/xcb.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace vesk {
 namespace {
@@ -72,8 +77,69 @@ bool displayAnswers() {
     return answers;
 }
 
+/// Ends the process at once, leaving the rest to the system: the X server and the session bus
+/// drop what a client leaves behind.
+[[noreturn]] void endProcess(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check the sanitized build makes at exit, which _exit skips.
+    __lsan_do_leak_check();
+#endif
+    ::_exit(status);
+}
+
+/// The instance on the toolkit's application: the shell's services on this desktop, the
+/// delegate that runProcess makes, and the end of the process.
+[[noreturn]] void runOnToolkit(const instance::InstancePaths& files,
+                               std::optional<instance::InstanceLock> lock,
+                               const std::optional<std::string>& url) {
+    auto backend = LinuxPlatform::open({});
+    if (!backend) {
+        std::cerr << "vesk: the X display does not answer\n";
+        endProcess(1);
+    }
+    // The shell's services on this desktop, owned here so that they outlive the delegate that
+    // runProcess makes and ends.
+    Platform platform = backend->platform();
+    std::optional<LockInstances> instances(std::in_place, files.lock, std::move(lock));
+    std::optional<SocketUrlEvents> urlEvents(std::in_place, backend->dispatch(), files.socket,
+                                             ::getuid());
+    if (!urlEvents->listening()) {
+        std::cerr << "vesk: cannot listen at " << files.socket << "\n";
+    }
+    if (url) {
+        urlEvents->post(*url);
+    }
+    QtUrlLoader urlLoader;
+    LinuxProcessInfo processInfo(VESK_VERSION);
+    SystemdServiceManager serviceManager({"/usr/bin/systemctl", std::getenv("DISPLAY"),
+                                          SystemdServiceManager::standardEnvironmentFile()});
+    QtApplication app;
+    QtSignals signals;
+    qt::QtStatusBar statusBar({backend->ui(), platform.screens, platform.log});
+    // The panel's quit button ends the program as a termination does: windows come back first.
+    // Its application tiles show a running application's own icon where no entry names one.
+    qt::QtSettingsWindow settingsWindow(
+        backend->ui(), [&app] { app.terminate(); },
+        qt::runningIcons(platform.workspace, backend->ui().images()));
+    const ShellPlatform shell{platform,   app,       statusBar,      settingsWindow,
+                              *urlEvents, urlLoader, serviceManager, processInfo,
+                              *instances, signals};
+    runProcess(shell, backend->input());
+    // The program has ended in order: its windows are back and its groups saved. Only the
+    // command socket (a sender would wait on it) and the lock go before the process does. The
+    // rest's teardown waits for network lookups nothing can cancel (the update check's host
+    // name, or its proxy from a PAC file through libproxy): it held an end for as long.
+    urlEvents.reset();
+    instances.reset();
+    endProcess(app.exitStatus());
+}
+
 /// Runs the instance: holds the lock for the process's life, takes URL commands from the
-/// socket and ends in order on SIGTERM and SIGINT.
+/// socket and ends in order on SIGTERM and SIGINT. Once the toolkit runs, the process ends
+/// here.
 int runInstance(int argc, char** argv, const instance::InstancePaths& files,
                 std::optional<instance::InstanceLock> lock, std::optional<std::string> url) {
     for (int step = 0; !lock; ++step) {
@@ -108,37 +174,7 @@ int runInstance(int argc, char** argv, const instance::InstancePaths& files,
     QApplication::setApplicationName(QStringLiteral("vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-
-    auto backend = LinuxPlatform::open({});
-    if (!backend) {
-        std::cerr << "vesk: the X display does not answer\n";
-        return 1;
-    }
-    // The shell's services on this desktop, owned here so that they outlive the delegate that
-    // runProcess makes and ends.
-    Platform platform = backend->platform();
-    LockInstances instances(files.lock, std::move(lock));
-    SocketUrlEvents urlEvents(backend->dispatch(), files.socket, ::getuid());
-    if (!urlEvents.listening()) {
-        std::cerr << "vesk: cannot listen at " << files.socket << "\n";
-    }
-    if (url) {
-        urlEvents.post(*url);
-    }
-    QtUrlLoader urlLoader;
-    LinuxProcessInfo processInfo(VESK_VERSION);
-    SystemdServiceManager serviceManager({"/usr/bin/systemctl", std::getenv("DISPLAY"),
-                                          SystemdServiceManager::standardEnvironmentFile()});
-    QtApplication app;
-    QtSignals signals;
-    qt::QtStatusBar statusBar({backend->ui(), platform.screens, platform.log});
-    // The panel's quit button ends the program as a termination does: windows come back first.
-    qt::QtSettingsWindow settingsWindow(backend->ui(), [&app] { app.terminate(); });
-    const ShellPlatform shell{platform,  app,       statusBar,      settingsWindow,
-                              urlEvents, urlLoader, serviceManager, processInfo,
-                              instances, signals};
-    runProcess(shell, backend->input());
-    return app.exitStatus();
+    runOnToolkit(files, std::move(lock), url);
 }
 
 } // namespace

@@ -20,6 +20,7 @@ namespace vesk::sim {
 /// "running LABEL" or "started-by-manager LABEL".
 class SimServiceManager : public ServiceManager {
 public:
+    std::optional<std::string> unavailable() override { return unavailable_; }
     AgentStatus status(std::string_view label) override;
     std::optional<std::string> enable(std::string_view label) override;
     bool disable(std::string_view label) override;
@@ -34,6 +35,8 @@ public:
     /// The answers of the coming enables, in order (none: success); once used up, every
     /// enable succeeds. A successful one enables the service.
     void scriptEnables(std::vector<std::optional<std::string>> answers);
+    /// What `unavailable` answers (none by default: a service can run the instance).
+    void setUnavailable(std::optional<std::string> why) { unavailable_ = std::move(why); }
     /// The status after a failed enable.
     void setStatusAfterFailure(AgentStatus status) { statusAfterFailure_ = status; }
     void setDisableResult(bool ok) { disableResult_ = ok; }
@@ -46,6 +49,7 @@ public:
 
 private:
     AgentStatus status_ = AgentStatus::notRegistered;
+    std::optional<std::string> unavailable_;
     std::optional<AgentStatus> statusAfterFailure_;
     std::deque<std::optional<std::string>> enables_;
     std::deque<bool> starts_;

@@ -2,6 +2,9 @@
 // three paths.
 #include "app/url_command.h"
 #include "app_fixture.h"
+#include "support/controller_probe.h"
+
+#include <tuple>
 
 namespace vesk {
 namespace {
@@ -45,6 +48,11 @@ TEST(UrlCommandTable, EveryWordAndNothingElse) {
     }
     for (const char* other : {"Next", "NEXT", "previous", "", "quit", "merge "}) {
         EXPECT_EQ(UrlCommand::fromHost(other), std::nullopt) << other;
+    }
+    const std::vector<std::string_view> words = UrlCommand::words();
+    EXPECT_EQ(words.size(), 10u);
+    for (const std::string_view word : words) {
+        EXPECT_TRUE(UrlCommand::fromHost(word)) << word;
     }
 }
 
@@ -166,6 +174,65 @@ TEST_F(CommandsTest, PauseAndResumeAreIdempotentThroughEveryPath) {
                   2)
             << path.name;
     }
+}
+
+/// Cards [A] [B] [K] [E], A on screen: K and E are windows of applications that take no focus
+/// (a clock, eyes), so showing them leaves the focus on B, parked by then.
+class NoFocusCardsTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        sim.desktop().closeWindow(c);
+        for (auto [bundle, pid, window] :
+             {std::tuple("org.example.clock", 104, &k), std::tuple("org.example.eyes", 105, &e)}) {
+            const ProcessId app = launchApp(bundle, pid);
+            sim::SimWindow shown;
+            shown.owner = app;
+            shown.frame = {200, 200, 300, 300};
+            shown.takesFocus = false;
+            *window = sim.desktop().addWindow(shown);
+        }
+        controller().sync();
+        settle();
+        ControllerProbe(controller()).decks[space()].cards = {Card({a}), Card({b}), Card({k}),
+                                                              Card({e})};
+        makeCurrent(0);
+    }
+
+    WindowNumber k = 0, e = 0;
+};
+
+TEST_F(NoFocusCardsTest, CommandsActOnTheCardOnScreen) {
+    struct Step {
+        const char* url;
+        std::vector<WindowNumber> order;
+        int current;
+    };
+    const std::vector<Step> steps{
+        {"vesk://next", {a, b, k, e}, 1}, {"vesk://next", {a, b, k, e}, 2},
+        {"vesk://next", {a, b, k, e}, 3}, {"vesk://next", {a, b, k, e}, 3},
+        {"vesk://prev", {a, b, k, e}, 2}, {"vesk://down", {a, b, e, k}, 3},
+        {"vesk://up", {a, b, k, e}, 2},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        url(step.url);
+        pastQuiet();
+        std::vector<WindowNumber> order;
+        for (const Card& card : deck().cards) {
+            order.insert(order.end(), card.windows.begin(), card.windows.end());
+        }
+        EXPECT_EQ(order, step.order) << i << " " << step.url;
+        EXPECT_EQ(deck().current, step.current) << i << " " << step.url;
+        const WindowNumber shown = order[static_cast<std::size_t>(step.current)];
+        for (const WindowNumber window : order) {
+            EXPECT_EQ(isParked(window), window != shown) << i << " " << step.url << " " << window;
+        }
+        if (controller().strip().panel().isVisible()) {
+            EXPECT_EQ(controller().strip().current(), step.current) << i << " " << step.url;
+        }
+    }
+    EXPECT_EQ(sim.desktop().frontmost(), browser) << "the focus stayed where it was";
 }
 
 } // namespace

@@ -378,6 +378,28 @@ TEST_F(HandOverTest, AFailedDisableBeforeTheSecondTryIsIgnored) {
     EXPECT_TRUE(appLog().empty());
 }
 
+TEST_F(HandOverTest, WhereNoAgentCanRunTheInstanceItGoesOnAndSaysSoOnce) {
+    // As systemd words it without a user manager, and with a session bus but none on it.
+    for (const std::string why :
+         {"Failed to connect to bus: No such file or directory",
+          "Failed to get environment: Process org.freedesktop.systemd1 exited with status 1"}) {
+        sim::SimShell fresh(sim);
+        fresh.serviceManager().setUnavailable(why);
+        fresh.serviceManager().setStatusAfterFailure(AgentStatus::notFound);
+        sim.log().clear();
+        AppDelegate made(fresh.platform(), sim.input(), GroupStore(groupsFile()));
+        EXPECT_FALSE(made.handOverToAgent()) << why;
+        EXPECT_EQ(fresh.application().exitStatus(), std::nullopt) << why;
+        EXPECT_EQ(fresh.serviceManager().calls(), std::vector<std::string>{asked})
+            << "nothing registered, started or read: " << why;
+        const auto entries = sim.log().entries();
+        ASSERT_EQ(entries.size(), 1u) << why;
+        EXPECT_EQ(entries[0].level, LogLevel::info) << why;
+        EXPECT_EQ(entries[0].message,
+                  "no launch agent (" + why + "): this instance runs on its own");
+    }
+}
+
 TEST_F(HandOverTest, OnlyThisProgramsIdentifierOutsideTheAgentHandsOver) {
     struct Case {
         const char* name;

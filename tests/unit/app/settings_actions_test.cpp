@@ -2,6 +2,9 @@
 // notes and the icon, shortcut changes and recording through the delegate.
 #include "app_fixture.h"
 #include "overlays/status_icon.h"
+#include "support/controller_probe.h"
+
+#include <fstream>
 
 namespace vesk {
 namespace {
@@ -138,6 +141,29 @@ TEST_F(SettingsActionsTest, ACommandTileRunsTheCommandAndRefreshesTheStatus) {
     EXPECT_EQ(deck().cards.size(), 1u);
     EXPECT_EQ(model().status, controller().status());
     EXPECT_EQ(model().status, "Kart 1 / 1");
+}
+
+TEST_F(SettingsActionsTest, AFailingSaveShowsInThePanelUntilASaveSucceeds) {
+    // A regular file where the groups file's directory should be: no save can write.
+    const auto blocker = directory.path() / "blocked";
+    std::ofstream(blocker) << "not a directory";
+    ControllerProbe(controller()).store = GroupStore(blocker / "groups.json");
+    int published = 0;
+    const Subscription watching = model().observe([&] { ++published; });
+    model().command(CardCommand::merge);
+    settle();
+    EXPECT_TRUE(model().saveFailed);
+    EXPECT_GE(published, 1);
+
+    model().saveFailed = false;
+    delegate->togglePanel();
+    EXPECT_TRUE(model().saveFailed) << "filled again when the panel opens";
+
+    std::filesystem::remove(blocker);
+    model().command(CardCommand::split);
+    settle();
+    EXPECT_FALSE(model().saveFailed);
+    EXPECT_EQ(GroupStore(blocker / "groups.json").load().at("0").size(), 2u);
 }
 
 TEST_F(SettingsActionsTest, OpeningThePanelFillsTheModelAfresh) {

@@ -241,6 +241,66 @@ TEST_F(PresentationTest, ActivatingAnApplicationShowsTheCardOfItsFocusedWindow) 
     EXPECT_TRUE(isParked(a));
 }
 
+TEST_F(PresentationTest, AFocusLeftOnAParkedCardChoosesNoCardTheUsersFocusDoes) {
+    a = open(editor, "A");
+    b = open(browser, "B");
+    start();
+    // A clock: its window takes no focus, so showing it leaves the focus where it was.
+    const ProcessId clock = launch("org.example.clock", 104);
+    const WindowNumber k = openInBackground(clock, "K");
+    sim.desktop().editWindow(k, [](sim::SimWindow& window) { window.takesFocus = false; });
+    d = openInBackground(editor, "D");
+    controller->sync();
+    settle();
+    useDeck({Card({a}), Card({b}), Card({k}), Card({d})}, 0);
+
+    // Two quick switches: B takes the focus, K does not, and it stays on B, parked now.
+    ASSERT_TRUE(controller->step(1));
+    settle();
+    ASSERT_TRUE(controller->step(1));
+    settle();
+    pastQuiet();
+    ASSERT_EQ(sim.desktop().frontmost(), browser);
+    ASSERT_TRUE(isParked(b));
+    for (int i = 0; i < 2; ++i) {
+        controller->sync();
+        settle();
+        EXPECT_EQ(deck().current, 2) << i;
+        EXPECT_FALSE(ControllerProbe(*controller).focused) << i;
+        EXPECT_EQ(frameOf(k), fullFrame) << i;
+        EXPECT_TRUE(isParked(b)) << i;
+        pastQuiet();
+    }
+
+    // A again, and quickly on to K: the focus stays on B again. The user then brings the editor
+    // forward (a task bar, a window cycle): the card of its focused window is shown, though a
+    // show focused that window before it was parked.
+    ASSERT_TRUE(controller->step(-2));
+    settle();
+    pastQuiet();
+    ASSERT_TRUE(controller->step(1));
+    settle();
+    ASSERT_TRUE(controller->step(1));
+    settle();
+    pastQuiet();
+    ASSERT_EQ(sim.desktop().frontmost(), browser);
+    sim.desktop().activate(editor);
+    settle();
+    EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{a});
+    EXPECT_EQ(frameOf(a), fullFrame);
+    pastQuiet();
+
+    // K again (the focus stays on A), then the user focuses another parked window of the editor.
+    ASSERT_TRUE(controller->step(2));
+    settle();
+    pastQuiet();
+    ASSERT_TRUE(isParked(a));
+    sim.desktop().focus(d);
+    wait(0.2);
+    EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{d});
+    EXPECT_EQ(frameOf(d), fullFrame);
+}
+
 TEST_F(PresentationTest, StepMovesWithoutWrapAround) {
     openThree();
     ControllerProbe(*controller).decks[space()].current = 0;

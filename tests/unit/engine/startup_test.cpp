@@ -2,6 +2,8 @@
 #include "engine_fixture.h"
 #include "support/controller_probe.h"
 
+#include <limits>
+
 namespace vesk {
 namespace {
 
@@ -29,6 +31,27 @@ TEST_F(StartupTest, ReadsSpacingAndExclusionsFromThePreferencesWithFallbacks) {
          8,
          14,
          14,
+         {}},
+        // Whatever wrote them: only what the settings can set lays windows out.
+        {"spacing below the settings' ranges",
+         {{"gap", Value(-1e308)}, {"margin", Value(-5000)}},
+         0,
+         0,
+         0,
+         {}},
+        {"spacing above them",
+         {{"gap", Value(1e9)}, {"margin", Value(500.5)}, {"marginY", Value(1e4)}},
+         80,
+         120,
+         120,
+         {}},
+        {"numbers that are not finite",
+         {{"gap", Value(std::numeric_limits<double>::infinity())},
+          {"margin", Value(std::numeric_limits<double>::quiet_NaN())},
+          {"marginY", Value(-std::numeric_limits<double>::infinity())}},
+         8,
+         8,
+         8,
          {}},
         {"excluded applications",
          {{"excludedApps", Value(Value::Array{Value("com.example.browser")})}},

@@ -47,8 +47,15 @@ RoundedRect outline(const Rect& frame) {
             std::nullopt};
 }
 
+// The dark line inside a slot's white outline.
+RoundedRect innerLine(const Rect& frame) {
+    return {frame.insetBy(2, 2),       14,          CornerCurve::continuous, Color::clear(),
+            {1.5, Color::black(0.35)}, std::nullopt};
+}
+
 RoundedRect bar(const Rect& frame) {
-    return {frame, 2, CornerCurve::circular, Color::white(0.85), {0, Color::white()}, barShadow};
+    return {frame,    2, CornerCurve::circular, Color::white(0.85), {1, Color::black(0.35)},
+            barShadow};
 }
 
 RoundedRect litBar(const Rect& frame) {
@@ -66,8 +73,17 @@ std::vector<Shape> button(const Rect& frame, bool lit) {
                         22, FontWeight::semibold}};
 }
 
-PathShape bracket(std::vector<PathElement> elements) {
-    return {std::move(elements), 4, Color::white(0.85), LineCap::round, LineJoin::round, barShadow};
+void addAll(Scene& scene, const std::vector<Shape>& shapes) {
+    for (const Shape& s : shapes) {
+        scene.add(s);
+    }
+}
+
+// A plain bracket: white over a wider dark stroke.
+std::vector<Shape> bracket(const std::vector<PathElement>& elements) {
+    return {
+        PathShape{elements, 6, Color::black(0.35), LineCap::round, LineJoin::round, std::nullopt},
+        PathShape{elements, 4, Color::white(0.85), LineCap::round, LineJoin::round, barShadow}};
 }
 
 std::string describe(const SpacingZone::Kind& kind) {
@@ -134,22 +150,19 @@ TEST_F(GrabLayerTest, SceneOfATwoSlotCard) {
     EXPECT_EQ(grab.slots(), (std::vector<Rect>{{10, 10, 485, 780}, {505, 10, 485, 780}}));
     ASSERT_EQ(grab.zones().size(), 9U);
 
-    Scene expected{{outline({10, 10, 485, 780}), outline({505, 10, 485, 780})}};
-    for (const Shape& s : button({224.5, 372, 56, 56}, false)) {
-        expected.add(s);
-    }
-    for (const Shape& s : button({719.5, 372, 56, 56}, false)) {
-        expected.add(s);
-    }
+    Scene expected{{outline({10, 10, 485, 780}), innerLine({10, 10, 485, 780}),
+                    outline({505, 10, 485, 780}), innerLine({505, 10, 485, 780})}};
+    addAll(expected, button({224.5, 372, 56, 56}, false));
+    addAll(expected, button({719.5, 372, 56, 56}, false));
     expected.add(bar({498, 378, 4, 44})); // the column gap
-    expected.add(bracket(
-        {MoveTo{{4, 38}}, LineTo{{4, 26}}, ArcTo{{26, 26}, 22, 180, 270}, LineTo{{38, 4}}}));
-    expected.add(bracket(
-        {MoveTo{{996, 38}}, LineTo{{996, 26}}, ArcTo{{974, 26}, 22, 0, -90}, LineTo{{962, 4}}}));
-    expected.add(bracket(
-        {MoveTo{{4, 762}}, LineTo{{4, 774}}, ArcTo{{26, 774}, 22, -180, -270}, LineTo{{38, 796}}}));
-    expected.add(bracket({MoveTo{{996, 762}}, LineTo{{996, 774}}, ArcTo{{974, 774}, 22, 360, 450},
-                          LineTo{{962, 796}}}));
+    addAll(expected, bracket({MoveTo{{4, 38}}, LineTo{{4, 26}}, ArcTo{{26, 26}, 22, 180, 270},
+                              LineTo{{38, 4}}}));
+    addAll(expected, bracket({MoveTo{{996, 38}}, LineTo{{996, 26}}, ArcTo{{974, 26}, 22, 0, -90},
+                              LineTo{{962, 4}}}));
+    addAll(expected, bracket({MoveTo{{4, 762}}, LineTo{{4, 774}}, ArcTo{{26, 774}, 22, -180, -270},
+                              LineTo{{38, 796}}}));
+    addAll(expected, bracket({MoveTo{{996, 762}}, LineTo{{996, 774}},
+                              ArcTo{{974, 774}, 22, 360, 450}, LineTo{{962, 796}}}));
     expected.add(bar({18, 378, 4, 44}));  // left margin
     expected.add(bar({978, 378, 4, 44})); // right margin
     expected.add(bar({478, 18, 44, 4}));  // top margin
@@ -174,7 +187,7 @@ TEST_P(CornerHandles, FrameAndMirroredBracket) {
     EXPECT_EQ(handle.frame(), c.frame);
     Scene plain;
     handle.draw(plain);
-    EXPECT_EQ(rounded(plain), rounded(Scene{{bracket(c.path)}}));
+    EXPECT_EQ(rounded(plain), rounded(Scene{bracket(c.path)}));
 
     handle.setHighlighted(true);
     Scene lit;
@@ -234,8 +247,11 @@ TEST_P(GrabLayerHover, TheHandleUnderThePointerIsLit) {
     } else {
         EXPECT_TRUE(lit.empty());
     }
-    // A lit corner draws two strokes.
-    EXPECT_EQ(panel().scene().all<PathShape>().size(), c.litCorner ? 5U : 4U);
+    // A lit corner's bracket is drawn in the accent colour.
+    const std::vector<PathShape> strokes = panel().scene().all<PathShape>();
+    EXPECT_EQ(std::count_if(strokes.begin(), strokes.end(),
+                            [](const PathShape& p) { return p.color == DropGrid::accent; }),
+              c.litCorner ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,12 +281,12 @@ TEST_F(GrabLayerTest, HoveringButtonsAndLeavingThem) {
     EXPECT_EQ(grab.hoveredZone(), std::nullopt);
     EXPECT_TRUE(litBars().empty());
     const std::vector<RoundedRect> rects = panel().scene().all<RoundedRect>();
-    EXPECT_EQ(Shape(rects[2]), button({224.5, 372, 56, 56}, false)[0]);
-    EXPECT_EQ(Shape(rects[3]), button({719.5, 372, 56, 56}, true)[0]);
+    EXPECT_EQ(Shape(rects[4]), button({224.5, 372, 56, 56}, false)[0]);
+    EXPECT_EQ(Shape(rects[5]), button({719.5, 372, 56, 56}, true)[0]);
 
     send(moved, {250, 200});
     EXPECT_EQ(grab.hoveredButton(), std::nullopt);
-    EXPECT_EQ(Shape(panel().scene().all<RoundedRect>()[3]), button({719.5, 372, 56, 56}, false)[0]);
+    EXPECT_EQ(Shape(panel().scene().all<RoundedRect>()[5]), button({719.5, 372, 56, 56}, false)[0]);
 }
 
 struct ZoneCase {
@@ -552,8 +568,9 @@ TEST_F(GrabLayerTest, SameShapeWhileShownMovesWhatIsDrawn) {
     EXPECT_EQ(grab.hoveredButton(), 0);
     const std::vector<RoundedRect> rects = panel().scene().all<RoundedRect>();
     EXPECT_EQ(rects[0], outline({10, 10, 385, 780}));
-    EXPECT_EQ(Shape(rects[2]), button({174.5, 372, 56, 56}, true)[0]); // still lit
-    EXPECT_EQ(rects[4], bar({398, 378, 4, 44}));                       // re-centred gap bar
+    EXPECT_EQ(rects[1], innerLine({10, 10, 385, 780}));
+    EXPECT_EQ(Shape(rects[4]), button({174.5, 372, 56, 56}, true)[0]); // still lit
+    EXPECT_EQ(rects[6], bar({398, 378, 4, 44}));                       // re-centred gap bar
 }
 
 TEST_F(GrabLayerTest, AHoveredZoneStaysLitAcrossAQuickUpdate) {
@@ -571,14 +588,14 @@ TEST_F(GrabLayerTest, AnotherShapeRebuilds) {
     grab.show(rows, area);
     EXPECT_GT(panel().frontStamp(), stamp);
     // New, unlit buttons.
-    EXPECT_EQ(Shape(panel().scene().all<RoundedRect>()[2]), button({472, 174.5, 56, 56}, false)[0]);
+    EXPECT_EQ(Shape(panel().scene().all<RoundedRect>()[4]), button({472, 174.5, 56, 56}, false)[0]);
     EXPECT_EQ(std::get<Gap>(grab.zones()[0].kind), Gap{false});
     EXPECT_EQ(grab.hoveredButton(), std::nullopt);
     // The pointer, still at the same place, now rests on the new first button: the next move
     // lights it.
     send(moved, {500, 200});
     EXPECT_EQ(grab.hoveredButton(), 0);
-    EXPECT_EQ(Shape(panel().scene().all<RoundedRect>()[2]), button({472, 174.5, 56, 56}, true)[0]);
+    EXPECT_EQ(Shape(panel().scene().all<RoundedRect>()[4]), button({472, 174.5, 56, 56}, true)[0]);
 }
 
 TEST_F(GrabLayerTest, ShowingAgainAfterHideRebuilds) {

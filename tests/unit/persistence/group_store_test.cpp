@@ -1,5 +1,6 @@
 // The groups file on disk: its location, saving, loading, and failed writes keeping the old file.
 #include "persistence/atomic_file.h"
+#include "persistence/damaged_file.h"
 #include "persistence/group_store.h"
 #include "persistence/groups_json.h"
 #include "sample_groups.h"
@@ -38,29 +39,43 @@ std::vector<std::string> entries(const fs::path& directory) {
     return names;
 }
 
-// Sets HOME for one test and puts the old value back.
-class HomeVariable {
+// Sets (or, with null, removes) an environment variable for one test and puts the old value
+// back.
+class Variable {
 public:
-    explicit HomeVariable(const char* value) {
-        if (const char* old = std::getenv("HOME")) {
+    Variable(const char* name, const char* value)
+        : name_(name) {
+        if (const char* old = std::getenv(name)) {
             old_ = old;
         }
         if (value) {
-            ::setenv("HOME", value, 1);
+            ::setenv(name, value, 1);
         } else {
-            ::unsetenv("HOME");
+            ::unsetenv(name);
         }
     }
-    ~HomeVariable() {
+    ~Variable() {
         if (old_) {
-            ::setenv("HOME", old_->c_str(), 1);
+            ::setenv(name_, old_->c_str(), 1);
         } else {
-            ::unsetenv("HOME");
+            ::unsetenv(name_);
         }
     }
 
 private:
+    const char* name_;
     std::optional<std::string> old_;
+};
+
+// HOME for one test, with no state directory of its own.
+class HomeVariable {
+public:
+    explicit HomeVariable(const char* value)
+        : home_("HOME", value) {}
+
+private:
+    Variable state_{"XDG_STATE_HOME", nullptr};
+    Variable home_;
 };
 
 std::optional<fs::path> passwordHome() {
@@ -82,6 +97,23 @@ TEST(GroupStore, FileLivesUnderTheHomeDirectory) {
         const auto expected = passwordHome();
         EXPECT_EQ(GroupStore::homeDirectory(), expected) << (value ? value : "(unset)");
         EXPECT_EQ(GroupStore().url, expected ? GroupStore::urlInHome(*expected) : fs::path());
+    }
+}
+
+TEST(GroupStore, FileFollowsXdgStateHomeWhenItIsAnAbsolutePath) {
+    HomeVariable home("/home/someone");
+    struct Case {
+        const char* state;
+        fs::path url;
+    };
+    const Case cases[] = {
+        {"/var/state/someone", "/var/state/someone/vesk/groups.json"},
+        {"", "/home/someone/.local/state/vesk/groups.json"},
+        {"relative/state", "/home/someone/.local/state/vesk/groups.json"},
+    };
+    for (const Case& c : cases) {
+        Variable state("XDG_STATE_HOME", c.state);
+        EXPECT_EQ(GroupStore().url, c.url) << c.state;
     }
 }
 
@@ -119,7 +151,6 @@ TEST(GroupStore, UnreadableFilesLoadAsNoGroupsAndAreReplacedBySave) {
         std::function<void(const fs::path&)> make;
     };
     const Case cases[] = {
-        {"no file", [](const fs::path&) {}},
         {"empty file", [](const fs::path& p) { writeText(p, ""); }},
         {"not JSON", [](const fs::path& p) { writeText(p, "groups: none\n"); }},
         {"an array", [](const fs::path& p) { writeText(p, "[]"); }},
@@ -141,12 +172,49 @@ TEST(GroupStore, UnreadableFilesLoadAsNoGroupsAndAreReplacedBySave) {
         TempDirectory dir;
         const GroupStore store(dir.path() / "groups.json");
         c.make(store.url);
-        EXPECT_TRUE(store.load().empty()) << c.name;
+        const GroupStore::Read read = store.read();
+        EXPECT_TRUE(read.groups.empty()) << c.name;
+        EXPECT_TRUE(read.damaged) << c.name;
         if (!fs::is_directory(store.url)) {
             EXPECT_TRUE(store.save(sampleGroups())) << c.name;
             EXPECT_EQ(store.load(), sampleGroups()) << c.name;
         }
     }
+}
+
+TEST(GroupStore, AMissingOrGoodFileIsNoDamage) {
+    TempDirectory dir;
+    const GroupStore store(dir.path() / "groups.json");
+    const GroupStore::Read missing = store.read();
+    EXPECT_TRUE(missing.groups.empty());
+    EXPECT_FALSE(missing.damaged);
+    ASSERT_TRUE(store.save(sampleGroups()));
+    const GroupStore::Read read = store.read();
+    EXPECT_EQ(read.groups, sampleGroups());
+    EXPECT_FALSE(read.damaged);
+}
+
+TEST(DamagedFile, IsRenamedAsideUnderTheTimeItWasFoundAndNeverOverAnotherCopy) {
+    TempDirectory dir;
+    const fs::path file = dir.path() / "groups.json";
+    // 2023-11-14 22:13:20 UTC, and a fraction of a second later.
+    const double date = 1700000000.75;
+    EXPECT_EQ(damagedName(file, date), dir.path() / "groups.json.damaged-20231114T221320Z");
+    for (const char* text : {"first", "second", "third"}) {
+        writeText(file, text);
+        ASSERT_TRUE(keepDamaged(file, date).has_value()) << text;
+        EXPECT_FALSE(somethingAt(file)) << text;
+    }
+    EXPECT_EQ(entries(dir.path()),
+              (std::vector<std::string>{"groups.json.damaged-20231114T221320Z",
+                                        "groups.json.damaged-20231114T221320Z-2",
+                                        "groups.json.damaged-20231114T221320Z-3"}));
+    EXPECT_EQ(contentOf(dir.path() / "groups.json.damaged-20231114T221320Z"), "first");
+    EXPECT_EQ(contentOf(dir.path() / "groups.json.damaged-20231114T221320Z-3"), "third");
+    EXPECT_FALSE(keepDamaged(file, date)) << "nothing there to keep";
+    // A link to nothing is something in the file's place too.
+    ASSERT_EQ(::symlink("/nonexistent/vesk", file.c_str()), 0);
+    EXPECT_TRUE(somethingAt(file));
 }
 
 TEST(GroupStore, ReadStopsAtTheSizeLimit) {
@@ -160,7 +228,9 @@ TEST(GroupStore, ReadStopsAtTheSizeLimit) {
 
 TEST(GroupStore, AStoreWithoutALocationDoesNothing) {
     const GroupStore store{fs::path()};
-    EXPECT_FALSE(store.save(sampleGroups()));
+    std::string problem;
+    EXPECT_FALSE(store.save(sampleGroups(), &problem));
+    EXPECT_EQ(problem, "no home directory to keep it in");
     EXPECT_TRUE(store.load().empty());
 }
 
@@ -228,7 +298,9 @@ TEST(GroupStoreFailedWrite, AWriteCutShortLeavesTheOldFile) {
     {
         FileSizeLimit limit(256);
         ASSERT_TRUE(limit.active());
-        EXPECT_FALSE(store.save(largeGroups()));
+        std::string problem;
+        EXPECT_FALSE(store.save(largeGroups(), &problem));
+        EXPECT_EQ(problem, "File too large");
     }
     EXPECT_EQ(contentOf(store.url), before);
     EXPECT_EQ(store.load(), sampleGroups());
@@ -243,14 +315,17 @@ TEST(GroupStoreFailedWrite, ImpossibleLocationsFailWithoutDamage) {
     // The file's directory is a regular file: neither it nor anything else can be created.
     const fs::path blocker = dir.path() / "state";
     writeText(blocker, "not a directory");
-    EXPECT_FALSE(GroupStore(blocker / "vesk" / "groups.json").save(sampleGroups()));
+    std::string problem;
+    EXPECT_FALSE(GroupStore(blocker / "vesk" / "groups.json").save(sampleGroups(), &problem));
+    EXPECT_EQ(problem, "Not a directory");
     EXPECT_FALSE(GroupStore(blocker / "groups.json").save(sampleGroups()));
     EXPECT_EQ(contentOf(blocker), "not a directory");
 
     // The file's name is taken by a non-empty directory: the rename fails.
     const fs::path taken = dir.path() / "taken";
     fs::create_directories(taken / "inside");
-    EXPECT_FALSE(GroupStore(taken).save(sampleGroups()));
+    EXPECT_FALSE(GroupStore(taken).save(sampleGroups(), &problem));
+    EXPECT_EQ(problem, "Is a directory");
     EXPECT_TRUE(fs::is_directory(taken / "inside"));
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"state", "taken"}))
         << "no temporary file is left behind";
@@ -262,7 +337,9 @@ TEST(GroupStoreFailedWrite, UnencodableGroupsLeaveTheOldFile) {
     ASSERT_TRUE(store.save(sampleGroups()));
     SavedGroups bad = sampleGroups();
     bad["0"][0].gap = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_FALSE(store.save(bad));
+    std::string problem;
+    EXPECT_FALSE(store.save(bad, &problem));
+    EXPECT_EQ(problem, "a number has no JSON form");
     EXPECT_EQ(store.load(), sampleGroups());
 }
 

@@ -12,10 +12,13 @@
 
 namespace vesk::x11 {
 
-/// Raw key events are sent to the root whoever has the focus and whatever is grabbed, and they
-/// carry no modifier state: the monitor keeps the held modifier keys itself (by their keysyms:
-/// Shift, Control, Alt or Meta as option, Super) and the caps lock toggle (read from the
-/// server once, then flipped by each Caps_Lock press). Main thread.
+/// Raw key events are sent to the root whoever has the focus and whatever another client
+/// grabs, and they carry no modifier state: the monitor keeps the held modifier keys itself (by
+/// their keysyms: Shift, Control, Alt or Meta as option, Super) and the caps lock toggle (read
+/// from the server once, then flipped by each Caps_Lock press). While a key grab of this
+/// program's own is active (a hot key held down) the server sends it no raw events but the
+/// grab's key events on the root: their modifier presses and releases count the same; their
+/// other key presses are not key downs (the first came as a raw event). Main thread.
 class KeyMonitor {
 public:
     KeyMonitor(Connection& connection, RootSelection& selection, const KeyboardMap& map);
@@ -34,13 +37,16 @@ public:
     /// The key code of keys outside the stored table.
     static constexpr KeyCode unknownKeyCode = 0xffff;
 
-    /// The meaning of a raw key event (an XInput generic event): a key down, or a flags change
-    /// with the flags after it (Super as fn). Absent for other events, for key releases that
-    /// change no modifier and for modifier events that change no flag.
+    /// The meaning of a raw key event (an XInput generic event) or a key event of this
+    /// program's grab on the root: a key down, or a flags change with the flags after it (Super
+    /// as fn). Absent for other events, for key releases that change no modifier and for
+    /// modifier events that change no flag.
     std::optional<MonitorEvent> handle(const xcb_generic_event_t* event);
 
 private:
     enum class Role : std::uint8_t { none, shift, control, option, super, capsLock };
+    /// A press or release of keycode, from a raw event or from a grab.
+    std::optional<MonitorEvent> take(std::uint8_t keycode, bool press, bool raw);
     Role roleOf(std::uint8_t keycode) const;
     EventFlags flags() const;
 

@@ -18,9 +18,19 @@ InputServices X11Input::services() {
 
 bool X11Input::handle(const xcb_generic_event_t* event) {
     switch (event->response_type & 0x7f) {
-    case XCB_KEY_PRESS: {
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: {
+        // On the root only while a hot key's grab is active: the monitors follow the modifiers
+        // through them too.
         const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-        return key->event == connection_.root() && hotKeys_.handlePress(*key);
+        if (key->event != connection_.root()) {
+            return false;
+        }
+        monitors_.handle(event);
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+            hotKeys_.handlePress(*key);
+        }
+        return true;
     }
     case XCB_BUTTON_PRESS:
         return taps_.handlePress(event);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -70,6 +71,36 @@ struct Connection {
     Clock::time_point deadline;
 };
 
+/// Reads what the connection holds without waiting. True once it is done with: its line taken
+/// (into lines), or dropped (too long, broken, or closed before anything came).
+bool readLine(Connection& c, std::vector<std::string>& lines) {
+    char buffer[maxUrlLine + 1];
+    for (;;) {
+        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return errno != EAGAIN; // nothing yet, or broken
+        }
+        if (n == 0) {
+            if (!c.line.empty()) {
+                lines.push_back(std::move(c.line));
+            }
+            return true;
+        }
+        c.line.append(buffer, static_cast<std::size_t>(n));
+        const std::size_t end = c.line.find('\n');
+        if (end != std::string::npos && end < maxUrlLine) {
+            lines.push_back(c.line.substr(0, end));
+            return true;
+        }
+        if (c.line.size() >= maxUrlLine) {
+            return true; // too long: dropped
+        }
+    }
+}
+
 } // namespace
 
 bool sendUrl(const std::string& path, std::string_view url) {
@@ -114,7 +145,7 @@ std::unique_ptr<UrlListener> UrlListener::listen(const std::string& path, uid_t 
     ::unlink(path.c_str());
     int wake[2];
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&*where), sizeof *where) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
         ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(fd);
         return nullptr;
@@ -147,13 +178,19 @@ UrlListener::~UrlListener() {
 }
 
 void UrlListener::run() {
-    std::vector<Connection> connections;
+    // In the order accepted: the front is the oldest.
+    std::deque<Connection> connections;
     std::vector<pollfd> fds;
+    std::vector<std::string> lines;
+    const auto lineTime =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(lineTimeout));
+    // At most half the table per turn: a connection accepted in this turn is never the one a
+    // later accept of the same turn drops, so each has had a read before it can be dropped.
+    constexpr std::size_t acceptsPerTurn = maxConnections / 2;
     for (;;) {
         fds.clear();
         fds.push_back({wakeRead_, POLLIN, 0});
-        // A full table stops accepting: the backlog holds the rest until a slot frees.
-        fds.push_back({connections.size() < maxConnections ? fd_ : -1, POLLIN, 0});
+        fds.push_back({fd_, POLLIN, 0});
         auto deadline = Clock::now() + std::chrono::hours(1);
         for (const Connection& c : connections) {
             fds.push_back({c.fd, POLLIN, 0});
@@ -165,40 +202,47 @@ void UrlListener::run() {
         if (fds[0].revents != 0) {
             break;
         }
-        std::vector<std::string> lines;
         const auto now = Clock::now();
-        for (std::size_t i = connections.size(); i-- > 0;) {
-            Connection& c = connections[i];
-            bool done = now >= c.deadline;
-            if (!done && fds[i + 2].revents != 0) {
-                char buffer[maxUrlLine + 1];
-                const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-                if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                    continue;
-                }
-                if (n > 0) {
-                    c.line.append(buffer, static_cast<std::size_t>(n));
-                }
-                const std::size_t end = c.line.find('\n');
-                if (end != std::string::npos && end < maxUrlLine) {
-                    lines.push_back(c.line.substr(0, end));
-                    done = true;
-                } else if (c.line.size() >= maxUrlLine || n < 0) {
-                    done = true; // too long, or broken: dropped
-                } else if (n == 0) {
-                    if (!c.line.empty()) {
-                        lines.push_back(c.line);
-                    }
-                    done = true;
-                }
-            }
-            if (done) {
-                ::close(c.fd);
-                connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+        std::size_t index = 2;
+        for (auto c = connections.begin(); c != connections.end(); ++index) {
+            const bool ready = fds[index].revents != 0;
+            if (now >= c->deadline || (ready && readLine(*c, lines))) {
+                ::close(c->fd);
+                c = connections.erase(c);
+            } else {
+                ++c;
             }
         }
-        // Completed in the order the connections were made.
-        std::reverse(lines.begin(), lines.end());
+        if (fds[1].revents != 0) {
+            for (std::size_t taken = 0; taken < acceptsPerTurn; ++taken) {
+                const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (client < 0) {
+                    if (errno == EINTR || errno == ECONNABORTED) {
+                        continue;
+                    }
+                    break; // none left (or no descriptor to spare: again next turn)
+                }
+                ucred peer{};
+                socklen_t size = sizeof peer;
+                if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+                    peer.uid != owner_) {
+                    ::close(client); // another user's connection: never read
+                    continue;
+                }
+                // A sender has usually written its line by now.
+                Connection c{client, {}, now + lineTime};
+                if (readLine(c, lines)) {
+                    ::close(client);
+                    continue;
+                }
+                if (connections.size() == maxConnections) {
+                    ::close(connections.front().fd);
+                    connections.pop_front();
+                }
+                connections.push_back(std::move(c));
+            }
+        }
+        // Handed on in the order they were completed.
         for (std::string& line : lines) {
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
@@ -207,23 +251,7 @@ void UrlListener::run() {
                 handler_(std::move(line));
             }
         }
-        if (fds[1].revents != 0) {
-            const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (client >= 0) {
-                ucred peer{};
-                socklen_t size = sizeof peer;
-                if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
-                    peer.uid != owner_) {
-                    ::close(client); // another user's connection: never read
-                } else {
-                    connections.push_back(
-                        {client,
-                         {},
-                         Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                            std::chrono::duration<double>(lineTimeout))});
-                }
-            }
-        }
+        lines.clear();
     }
     for (const Connection& c : connections) {
         ::close(c.fd);

@@ -20,18 +20,21 @@ inline constexpr std::size_t maxUrlLine = 512;
 /// written whole (a URL with a line break, or longer than a line may be, is never sent).
 bool sendUrl(const std::string& path, std::string_view url);
 
-/// The instance's end: a user-only stream socket on its own thread. A connection from another
-/// user is closed unread (the peer's credentials, SO_PEERCRED); a line longer than
-/// `maxUrlLine`, or one that does not arrive within `lineTimeout`, is dropped. The line ends
-/// at its line break or where the sender closes.
+/// The instance's end: a user-only stream socket on its own thread. Every connection queued is
+/// accepted (a backlog of SOMAXCONN) and read without blocking, so no peer, idle, slow or
+/// many, holds up another's line. A connection from another user is closed unread (the peer's
+/// credentials, SO_PEERCRED); a line longer than `maxUrlLine`, or one that does not arrive
+/// within `lineTimeout`, is dropped. The line ends at its line break or where the sender
+/// closes.
 class UrlListener {
 public:
     using Handler = std::function<void(std::string url)>;
 
     /// Seconds a connection may take to send its line.
     static constexpr double lineTimeout = 2.0;
-    /// Connections read at once; more wait in the socket's backlog.
-    static constexpr std::size_t maxConnections = 8;
+    /// Connections open at once; one more closes the one accepted first. A sender writes its
+    /// line as it connects, so the oldest is the one that stays silent longest.
+    static constexpr std::size_t maxConnections = 64;
 
     /// Listens at path, replacing what is there (a socket left by an instance that died): call
     /// only while holding the instance lock. handler runs on the listener's thread, once per

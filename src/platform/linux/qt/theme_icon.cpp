@@ -52,6 +52,10 @@ QImage byName(const QString& name, const std::vector<std::string>& dirs) {
 
 } // namespace
 
+QImage namedIcon(const std::string& name, const std::vector<std::string>& dataDirectories) {
+    return byName(QString::fromStdString(name), dataDirectories);
+}
+
 QImage themedIcon(const std::string& windowClass, const std::vector<std::string>& dirs) {
     if (auto name = desktopEntryIcon(windowClass, dirs)) {
         if (QImage image = byName(QString::fromStdString(*name), dirs); !image.isNull()) {

@@ -16,6 +16,11 @@ inline constexpr int themeIconSide = 64;
 /// application symbol. Never null. Needs a Qt GUI application.
 QImage themedIcon(const std::string& windowClass, const std::vector<std::string>& dataDirectories);
 
+/// The icon a desktop entry's Icon= value names: an absolute file, else the icon theme's icon of
+/// that name, else the largest of the data directories' pixmaps whose file name starts with it.
+/// Null when none is found.
+QImage namedIcon(const std::string& name, const std::vector<std::string>& dataDirectories);
+
 /// The generic application symbol: a window with a title bar, in neutral greys.
 QImage genericApplicationIcon();
 

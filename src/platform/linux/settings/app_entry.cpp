@@ -1,9 +1,11 @@
 // Desktop entries by window class.
 #include "platform/linux/settings/app_entry.h"
 
+#include "platform/linux/desktop_entries.h"
+#include "platform/linux/qt/theme_icon.h"
+
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTextStream>
 #include <optional>
 
@@ -51,28 +53,27 @@ std::optional<Entry> readEntry(const QString& path) {
     return entry;
 }
 
-QIcon iconNamed(const QString& icon) {
-    if (icon.isEmpty()) {
-        return {};
+/// The entry's icon, else the running application's, else the theme's for the class.
+QImage iconOf(const QString& iconName, const std::string& bundle,
+              const std::vector<std::string>& dirs, const QImage& running) {
+    if (!iconName.isEmpty()) {
+        if (QImage image = namedIcon(iconName.toStdString(), dirs); !image.isNull()) {
+            return image;
+        }
     }
-    if (QDir::isAbsolutePath(icon)) {
-        return QIcon(icon);
-    }
-    return QIcon::fromTheme(icon);
+    return running.isNull() ? themedIcon(bundle, dirs) : running;
 }
 
 } // namespace
 
-AppEntry appEntry(const std::string& bundle, const std::vector<QString>& applicationDirs) {
+AppEntry appEntry(const std::string& bundle, const QImage& running,
+                  const std::vector<std::string>& dataDirectories) {
     const QString wanted = QString::fromStdString(bundle);
-    std::vector<QString> dirs = applicationDirs;
-    if (dirs.empty()) {
-        const QStringList standard =
-            QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-        dirs.assign(standard.begin(), standard.end());
-    }
+    const std::vector<std::string> dirs =
+        dataDirectories.empty() ? xdgDataDirectories() : dataDirectories;
     std::optional<Entry> byFileName;
-    for (const QString& dir : dirs) {
+    for (const std::string& data : dirs) {
+        const QString dir = QString::fromStdString(data) + QStringLiteral("/applications");
         const QStringList files = QDir(dir).entryList({QStringLiteral("*.desktop")}, QDir::Files);
         for (const QString& file : files) {
             const bool nameMatches = QString::compare(file, wanted + QStringLiteral(".desktop"),
@@ -82,7 +83,7 @@ AppEntry appEntry(const std::string& bundle, const std::vector<QString>& applica
                 continue;
             }
             if (entry->wmClass == wanted) {
-                return {entry->name, iconNamed(entry->icon)};
+                return {entry->name, iconOf(entry->icon, bundle, dirs, running)};
             }
             if (nameMatches && !byFileName) {
                 byFileName = entry;
@@ -90,9 +91,9 @@ AppEntry appEntry(const std::string& bundle, const std::vector<QString>& applica
         }
     }
     if (byFileName) {
-        return {byFileName->name, iconNamed(byFileName->icon)};
+        return {byFileName->name, iconOf(byFileName->icon, bundle, dirs, running)};
     }
-    return {wanted, {}};
+    return {wanted, iconOf({}, bundle, dirs, running)};
 }
 
 } // namespace vesk::qt

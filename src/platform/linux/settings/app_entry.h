@@ -1,8 +1,9 @@
 // AppEntry: an application's name and icon from its desktop entry, found by its class.
 #pragma once
 
-#include <QIcon>
+#include <QImage>
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,21 @@ namespace vesk::qt {
 struct AppEntry {
     /// The entry's Name, or the identifier itself when no entry is found.
     QString name;
-    /// The entry's icon from the icon theme (or its file); null when there is none.
-    QIcon icon;
+    /// The icon its entry names (from the icon theme, a file or the pixmaps), else the running
+    /// application's own (`running`: xclock has no entry, its windows hint a pixmap), else the
+    /// icon the desktop's theme has for the class, else the generic application symbol: never
+    /// null, as the strip shows an icon for every window.
+    QImage icon;
 };
 
-/// Looks through the desktop entries under each folder of `applicationDirs` (the XDG
-/// "applications" folders by default) for the one whose StartupWMClass is `bundle`, or else
-/// whose file name is `bundle` (case-insensitively) with ".desktop".
-AppEntry appEntry(const std::string& bundle, const std::vector<QString>& applicationDirs = {});
+/// The icon of a running application of a class, as its windows give it; null when none runs.
+using RunningIcon = std::function<QImage(const std::string& bundle)>;
+
+/// Looks through the desktop entries under `<dir>/applications` of each data directory (the XDG
+/// ones by default) for the one whose StartupWMClass is `bundle`, or else whose file name is
+/// `bundle` (case-insensitively) with ".desktop". `running` is the icon of the application
+/// running under that class, null when none runs.
+AppEntry appEntry(const std::string& bundle, const QImage& running = {},
+                  const std::vector<std::string>& dataDirectories = {});
 
 } // namespace vesk::qt

@@ -31,9 +31,10 @@ QRegion roundedRegion(QSize size) {
 
 } // namespace
 
-QtSettingsWindow::QtSettingsWindow(QtUi& ui, std::function<void()> quit)
+QtSettingsWindow::QtSettingsWindow(QtUi& ui, std::function<void()> quit, RunningIcon runningIcon)
     : ui_(ui)
     , quit_(std::move(quit))
+    , runningIcon_(std::move(runningIcon))
     , window_(std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
                                                      Qt::WindowStaysOnTopHint |
                                                      Qt::X11BypassWindowManagerHint)) {
@@ -47,13 +48,11 @@ QtSettingsWindow::QtSettingsWindow(QtUi& ui, std::function<void()> quit)
 
 QtSettingsWindow::~QtSettingsWindow() {
     ui_.setTopWindow(nullptr);
-    if (grabbed_) {
-        window_->releaseKeyboard();
-    }
+    releaseKeys();
 }
 
 void QtSettingsWindow::setContent(SettingsModel& model, std::optional<double> maxHeight) {
-    auto* view = new SettingsView(model, maxHeight, quit_);
+    auto* view = new SettingsView(model, maxHeight, quit_, runningIcon_);
     if (view_ != nullptr) {
         // Later: the old view's own control may be what led here.
         window_->layout()->removeWidget(view_);
@@ -91,16 +90,21 @@ void QtSettingsWindow::makeKeyAndOrderFront() {
     ui_.setTopWindow(window_->windowHandle());
     window_->raise();
     // Showing maps the window before the grab request reaches the server, so it is viewable.
-    window_->grabKeyboard();
+    // The server's grab only: Qt's own keyboard grab (QWidget::grabKeyboard) would hand every
+    // key to the window itself, never to the control that has the focus (a slider's arrows).
     grabbed_ =
         window_->windowHandle() != nullptr && window_->windowHandle()->setKeyboardGrabEnabled(true);
 }
 
-void QtSettingsWindow::orderOut() {
-    if (grabbed_) {
-        window_->releaseKeyboard();
-        grabbed_ = false;
+void QtSettingsWindow::releaseKeys() {
+    if (grabbed_ && window_->windowHandle() != nullptr) {
+        window_->windowHandle()->setKeyboardGrabEnabled(false);
     }
+    grabbed_ = false;
+}
+
+void QtSettingsWindow::orderOut() {
+    releaseKeys();
     window_->hide();
 }
 

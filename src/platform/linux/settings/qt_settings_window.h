@@ -1,6 +1,7 @@
 // QtSettingsWindow: the settings panel's window on X11, hosting the Qt Widgets view.
 #pragma once
 
+#include "platform/linux/settings/app_entry.h"
 #include "platform/settings_window.h"
 
 #include <functional>
@@ -23,7 +24,8 @@ class SettingsView;
 /// QApplication.
 class QtSettingsWindow final : public SettingsWindow {
 public:
-    QtSettingsWindow(QtUi& ui, std::function<void()> quit);
+    /// `runningIcon` gives the view's application tiles the icons of running applications.
+    QtSettingsWindow(QtUi& ui, std::function<void()> quit, RunningIcon runningIcon = {});
     ~QtSettingsWindow() override;
     QtSettingsWindow(const QtSettingsWindow&) = delete;
     QtSettingsWindow& operator=(const QtSettingsWindow&) = delete;
@@ -50,9 +52,11 @@ public:
 
 private:
     void fit();
+    void releaseKeys();
 
     QtUi& ui_;
     std::function<void()> quit_;
+    RunningIcon runningIcon_;
     std::unique_ptr<QWidget> window_;
     SettingsView* view_ = nullptr;
     Rect frame_;

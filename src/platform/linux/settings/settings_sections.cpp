@@ -3,11 +3,13 @@
 
 #include "overlays/status_icon.h"
 #include "platform/linux/settings/app_entry.h"
+#include "platform/linux/settings/key_names.h"
 #include "platform/linux/settings/settings_style.h"
 #include "platform/linux/settings/settings_widgets.h"
 #include "platform/linux/tray/template_painter.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,6 +18,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vesk::qt::settingsview {
 
@@ -151,21 +154,65 @@ QGridLayout* tileGrid(int columns) {
 /// view's and the section's padding.
 constexpr double fifthOfSection = (372.0 - 2 * 14 - 2 * 12 - 4 * 6) / 5;
 
+/// The width a one-line label of text takes in a font (what its size hint asks for).
+int textWidth(const QString& text, const QFont& font) {
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 4000, 400), Qt::AlignCenter, text).width();
+}
+
+/// The size, from `size` down to `least` of it in twentieths, at which text fits width; the
+/// smallest when none does.
+double fittingSize(const QString& text, double size, FontWeight weight, double width,
+                   double least) {
+    double chosen = size;
+    while (chosen - size * 0.05 >= size * least - 1e-9 &&
+           textWidth(text, font(chosen, weight)) > width) {
+        chosen -= size * 0.05;
+    }
+    return chosen;
+}
+
 /// A label of one line whose font shrinks, down to 0.85 of the size, until the text fits the
 /// width.
 QLabel* shrinkingLabel(const QString& text, double size, const QColor& color, double width) {
-    double chosen = size;
-    while (chosen > size * 0.85 && QFontMetricsF(font(chosen)).horizontalAdvance(text) > width) {
-        chosen -= size * 0.05;
-    }
-    QLabel* l = label(text, chosen, FontWeight::regular, color);
+    QLabel* l = label(text, fittingSize(text, size, FontWeight::regular, width, 0.85),
+                      FontWeight::regular, color);
     l->setAlignment(Qt::AlignCenter);
     return l;
 }
 
+/// The shortcut line of a command tile, on its capsule. The sans-serif faces of X desktops are
+/// wider than the line was made for: the capsule's padding gives way first, then the font
+/// shrinks, down to 0.8; only a text that fits in none of these is cut short (with the whole of
+/// it as the tile's tooltip).
+QWidget* shortcutLine(Tile& tile, const QString& text, bool editing) {
+    const int room = static_cast<int>(fifthOfSection);
+    const int padding = editing ? 5 : 1;
+    const FontWeight weight = editing ? FontWeight::semibold : FontWeight::regular;
+    const double size = fittingSize(text, 10, weight, room - 2, 0.8);
+    const QFont chosen = font(size, weight);
+    QString shown = text;
+    if (textWidth(text, chosen) > room - 2) {
+        shown = QFontMetrics(chosen).elidedText(text, Qt::ElideRight, room - 4);
+        tile.setToolTip(text);
+    }
+    const int side = std::clamp((room - textWidth(shown, chosen)) / 2, 1, padding);
+
+    auto* capsule = new RoundedBox(100, editing ? withOpacity(tile.foreground(), 0.1)
+                                                : QColor(Qt::transparent));
+    capsule->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* padded = bare<QHBoxLayout>(0);
+    padded->setContentsMargins(side, 1, side, 1);
+    QLabel* line = label(shown, size, weight, withOpacity(tile.foreground(), editing ? 1 : 0.6));
+    line->setObjectName(QStringLiteral("shortcut"));
+    padded->addWidget(line);
+    capsule->setLayout(padded);
+    return capsule;
+}
+
 QWidget* appBadge(const Parts& parts, const std::string& bundle, const std::string& symbol,
                   const QString& caption, const QColor& foreground) {
-    const AppEntry entry = appEntry(bundle);
+    const AppEntry entry =
+        appEntry(bundle, parts.runningIcon ? parts.runningIcon(bundle) : QImage());
     auto* column = bare<QVBoxLayout>(3);
     column->setContentsMargins(4, 0, 4, 0);
     column->setAlignment(Qt::AlignHCenter);
@@ -179,9 +226,10 @@ QWidget* appBadge(const Parts& parts, const std::string& bundle, const std::stri
     iconArea->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* icon = new QLabel(iconArea);
     icon->setGeometry(4, 3, side, side);
-    if (!entry.icon.isNull()) {
-        icon->setPixmap(entry.icon.pixmap(side, side));
-    }
+    icon->setObjectName(QStringLiteral("badgeIcon"));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(QPixmap::fromImage(
+        entry.icon.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     auto* corner = new RoundedBox(mark / 2.0, Qt::white, iconArea);
     corner->setGeometry(4 + side + 4 - mark, 0, mark, mark);
     auto* symbolMark = new SymbolView(symbol, 11, navy, FontWeight::regular, corner);
@@ -198,7 +246,6 @@ QWidget* appBadge(const Parts& parts, const std::string& bundle, const std::stri
     QLabel* under = label(caption, 10, FontWeight::regular, withOpacity(foreground, 0.65));
     under->setAlignment(Qt::AlignCenter);
     column->addWidget(under, 0, Qt::AlignHCenter);
-    (void)parts;
     return holding(column);
 }
 
@@ -218,6 +265,12 @@ QWidget* header(const Parts& parts) {
     column->addWidget(
         label(model.running ? QString::fromStdString(model.status) : QStringLiteral("Duraklatıldı"),
               11, FontWeight::regular, secondary(parts.palette)));
+    if (model.saveFailed) {
+        QLabel* failure = label(QString::fromStdString(settingsnote::cannotSave()), 11,
+                                FontWeight::medium, orange, true);
+        failure->setObjectName(QStringLiteral("saveFailed"));
+        column->addWidget(failure);
+    }
     row->addLayout(column, 1);
     row->addWidget(boundSwitch(parts, model.running, [&model = parts.model](bool on) {
         model.running = on;
@@ -267,7 +320,7 @@ QWidget* gestureSection(const Parts& parts) {
             });
         });
         tile->content().setSpacing(2);
-        QLabel* symbol = label(qs(choice.symbol()), 15, FontWeight::semibold, tile->foreground());
+        QLabel* symbol = label(keyName(choice), 15, FontWeight::semibold, tile->foreground());
         symbol->setAlignment(Qt::AlignCenter);
         QLabel* caption = shrinkingLabel(qs(choice.caption()), 10,
                                          withOpacity(tile->foreground(), 0.75), tileText);
@@ -280,7 +333,7 @@ QWidget* gestureSection(const Parts& parts) {
     column->addWidget(
         label(model.choice == GestureChoice::off
                   ? QStringLiteral("İki parmakla geçiş kapalı.")
-                  : qs(model.choice.symbol()) + QStringLiteral(" tuşunu tut, iki parmakla kaydır."),
+                  : keyName(model.choice) + QStringLiteral(" tuşunu tut, iki parmakla kaydır."),
               11, FontWeight::regular, secondary(parts.palette), true));
 
     auto* direction = bare<QHBoxLayout>(10);
@@ -354,8 +407,9 @@ QWidget* spacingSection(const Parts& parts) {
                          [sliding = parts.sliding] { sliding(false); });
         column->addWidget(slider);
     }
-    column->addWidget(label(QStringLiteral("Varsayılan. fn basılıyken ekranda sürükleyerek her "
-                                           "kartı ayrı ayarlayabilirsin."),
+    column->addWidget(label(QStringLiteral("Varsayılan. ") + keyName(GestureChoice::fn) +
+                                QStringLiteral(" basılıyken ekranda sürükleyerek her kartı ayrı "
+                                               "ayarlayabilirsin."),
                             11, FontWeight::regular, secondary(parts.palette), true));
     return holding(column);
 }
@@ -390,28 +444,18 @@ QWidget* commandSection(const Parts& parts) {
             line = QStringLiteral("Tuşa bas…");
         } else if (const auto entry = model.shortcuts.find(command);
                    entry != model.shortcuts.end()) {
-            line = QString::fromStdString(entry->second.label());
+            line = withKeyNames(entry->second.label());
         }
-        const bool editing = model.editingShortcuts;
-        auto* capsule = new RoundedBox(100, editing ? withOpacity(tile->foreground(), 0.1)
-                                                    : QColor(Qt::transparent));
-        capsule->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* padded = bare<QHBoxLayout>(0);
-        padded->setContentsMargins(editing ? 5 : 1, 1, editing ? 5 : 1, 1);
-        QLabel* shortcut = label(line, 10, editing ? FontWeight::semibold : FontWeight::regular,
-                                 withOpacity(tile->foreground(), editing ? 1 : 0.6));
-        shortcut->setObjectName(QStringLiteral("shortcut"));
-        padded->addWidget(shortcut);
-        capsule->setLayout(padded);
-        tile->content().addWidget(capsule, 0, Qt::AlignHCenter);
+        tile->content().addWidget(shortcutLine(*tile, line, model.editingShortcuts), 0,
+                                  Qt::AlignHCenter);
         grid->addWidget(tile, index / 5, index % 5);
         ++index;
     }
     column->addLayout(grid);
 
     if (model.shortcutNote) {
-        column->addWidget(label(QString::fromStdString(*model.shortcutNote), 11,
-                                FontWeight::regular, secondary(parts.palette), true));
+        column->addWidget(label(withKeyNames(*model.shortcutNote), 11, FontWeight::regular,
+                                secondary(parts.palette), true));
     }
 
     auto* row = bare<QHBoxLayout>(8);

@@ -1,6 +1,7 @@
 // The parts of the settings view, each built from the model as it stands.
 #pragma once
 
+#include "platform/linux/settings/app_entry.h"
 #include "settings/settings_model.h"
 
 #include <QWidget>
@@ -17,6 +18,8 @@ struct Parts {
     std::function<void(bool)> sliding;
     std::function<void()> quit;
     const QWidget& palette;
+    /// Running applications' icons for the application tiles; may be empty.
+    const RunningIcon& runningIcon;
 };
 
 QWidget* header(const Parts& parts);

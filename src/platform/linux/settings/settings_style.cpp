@@ -48,6 +48,9 @@ QLabel* label(const QString& text, double size, FontWeight weight, const QColor&
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
+    // Inside a button (a tile) a label would otherwise take the button's text role, and its
+    // colour from there.
+    l->setForegroundRole(QPalette::WindowText);
     l->setWordWrap(wrap);
     l->setTextFormat(Qt::PlainText);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);

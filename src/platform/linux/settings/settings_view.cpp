@@ -17,11 +17,12 @@ namespace vesk::qt {
 using namespace settingsview;
 
 SettingsView::SettingsView(SettingsModel& model, std::optional<double> maxHeight,
-                           std::function<void()> quit, QWidget* parent)
+                           std::function<void()> quit, RunningIcon runningIcon, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , maxHeight_(maxHeight)
-    , quit_(std::move(quit)) {
+    , quit_(std::move(quit))
+    , runningIcon_(std::move(runningIcon)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -82,6 +83,13 @@ void SettingsView::changed() {
 
 void SettingsView::rebuild() {
     QWidget* old = content_;
+    // The control that has the keys (a slider moved with the arrows) keeps them in the new
+    // content: it is found again by its name.
+    QString focused;
+    if (QWidget* focus = focusWidget();
+        old != nullptr && focus != nullptr && old->isAncestorOf(focus)) {
+        focused = focus->objectName();
+    }
     content_ = buildContent();
     if (scroll_) {
         const int position = scroll_->verticalScrollBar()->value();
@@ -101,6 +109,11 @@ void SettingsView::rebuild() {
         old->hide();
         old->deleteLater();
     }
+    if (!focused.isEmpty()) {
+        if (auto* again = content_->findChild<QWidget*>(focused)) {
+            again->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 QWidget* SettingsView::buildContent() {
@@ -109,14 +122,17 @@ QWidget* SettingsView::buildContent() {
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(12);
-    const Parts parts{model_, [this](const std::function<void()>& change) { apply(change); },
+    const Parts parts{model_,
+                      [this](const std::function<void()>& change) { apply(change); },
                       [this](bool on) {
                           sliding_ = on;
                           if (!on) {
                               changed();
                           }
                       },
-                      quit_, *this};
+                      quit_,
+                      *this,
+                      runningIcon_};
     stack->addWidget(header(parts));
     if (model_.needsPermission) {
         stack->addWidget(permissionNotice(parts));

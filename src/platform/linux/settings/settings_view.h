@@ -1,6 +1,7 @@
 // SettingsView: the settings panel's content in Qt Widgets, drawn from a SettingsModel.
 #pragma once
 
+#include "platform/linux/settings/app_entry.h"
 #include "settings/settings_model.h"
 
 #include <QWidget>
@@ -22,8 +23,9 @@ class SettingsView final : public QWidget {
 public:
     static constexpr int width = 372;
 
+    /// `runningIcon` gives the application tiles the icons of running applications.
     SettingsView(SettingsModel& model, std::optional<double> maxHeight, std::function<void()> quit,
-                 QWidget* parent = nullptr);
+                 RunningIcon runningIcon = {}, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     /// The size the view wants: 372 wide, as high as its content (or the maximum height).
@@ -47,6 +49,7 @@ private:
     SettingsModel& model_;
     std::optional<double> maxHeight_;
     std::function<void()> quit_;
+    RunningIcon runningIcon_;
     Subscription observing_;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;

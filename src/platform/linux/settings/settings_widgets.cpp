@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace vesk::qt::settingsview {
@@ -185,14 +186,27 @@ double roundedPoints(double value) {
 }
 
 namespace {
+
 /// Slider positions in tenths of a point, so that a drag can stop between whole points.
 constexpr int sliderSteps = 10;
+
+/// A slider the wheel passes over: the wheel scrolls the panel under it, so that a panel
+/// scrolled with the pointer over a slider does not change the spacing on the way.
+class PointSlider final : public QSlider {
+public:
+    PointSlider()
+        : QSlider(Qt::Horizontal) {}
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
+
 } // namespace
 
 SliderRow::SliderRow(const QString& title, double value, double maximum,
                      std::function<void(double)> onChange, QWidget* parent)
     : QWidget(parent)
-    , slider_(new QSlider(Qt::Horizontal))
+    , slider_(new PointSlider)
     , value_(nullptr) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -205,7 +219,12 @@ SliderRow::SliderRow(const QString& title, double value, double maximum,
     top->addWidget(value_);
     column->addLayout(top);
 
+    slider_->setObjectName(QStringLiteral("slider:") + title);
     slider_->setRange(0, static_cast<int>(maximum * sliderSteps));
+    // The arrow keys move a whole point (a tenth would round back to the same value), page up
+    // and down ten.
+    slider_->setSingleStep(sliderSteps);
+    slider_->setPageStep(10 * sliderSteps);
     slider_->setValue(static_cast<int>(std::lround(value * sliderSteps)));
     QPalette palette = slider_->palette();
     palette.setColor(QPalette::Highlight, navy);

@@ -127,9 +127,9 @@ std::optional<std::string> SystemdServiceManager::enable(std::string_view label)
     }
     if (enabled->status != 0) {
         const std::string why = firstLine(enabled->err);
-        return why.empty()
-                   ? "systemctl --user enable exited with status " + std::to_string(enabled->status)
-                   : why;
+        return why.empty() ? "systemctl --user enable failed with exit code " +
+                                 std::to_string(enabled->status)
+                           : why;
     }
     return std::nullopt;
 }

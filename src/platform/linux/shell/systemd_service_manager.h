@@ -37,6 +37,8 @@ public:
     /// The default environment file: `$XDG_CONFIG_HOME/vesk/agent.env` (or under ~/.config).
     static std::string standardEnvironmentFile();
 
+    /// The manager's refusal: its own words when it does not answer, or the display it runs.
+    std::optional<std::string> unavailable() override { return refusal(); }
     AgentStatus status(std::string_view label) override;
     std::optional<std::string> enable(std::string_view label) override;
     bool disable(std::string_view label) override;

@@ -193,6 +193,15 @@ bool Desktop::flushWrites() {
     return connection_->sync(connection_->deadline()) == WaitStatus::ok;
 }
 
+void Desktop::activate(xcb_window_t window, Deadline deadline) {
+    const WriteContext context = writeContext();
+    writer_.activate(window, context);
+    // Without a window manager the focus goes to any window.
+    if (context.managed && !facts_.read(window, factFocus, deadline).takesFocus) {
+        writer_.unfocus();
+    }
+}
+
 bool Desktop::move(xcb_window_t window, Point origin, Deadline deadline) {
     return moveAll({{window, origin}}, deadline).front();
 }
@@ -334,6 +343,10 @@ void Desktop::place(xcb_window_t window, Point origin, const KnownGeometry& know
         reveals_->revealed(window, target);
         parked_.revealing(window);
         writer_.reveal(window);
+        // Back to the bottom, where its park put it: a window manager raises the window it
+        // maps, over the card on screen (quitting puts every card back at once). The focus
+        // raises the window of a card being shown.
+        writer_.lower(window, context);
     } else {
         reveals_->moved(window, target);
     }

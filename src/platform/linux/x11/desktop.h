@@ -82,6 +82,12 @@ public:
     std::vector<bool> resizeAll(const std::vector<std::pair<xcb_window_t, Size>>& resizes,
                                 Deadline deadline);
 
+    /// Makes the window the active one (WindowWriter::activate). A window manager gives a
+    /// window that takes no focus none, and the focus would stay where it was, on a window the
+    /// same card switch parks: it goes to the root under the pointer instead. Reads wait until
+    /// deadline.
+    void activate(xcb_window_t window, Deadline deadline);
+
     /// The state of a tracked window as last read, while no event seen since says it changed;
     /// absent otherwise. A caller takes in the events already sent first (Connection::catchUp).
     std::optional<WindowState> knownState(xcb_window_t window);

@@ -61,10 +61,10 @@ bool unpark(const std::string& displayName) {
             area = root.workarea->intersection(area);
         }
         Rect target = rootToGlobal(clampedInto(frame, area), root.primary());
-        // move() takes a frame on screen for a placement, which removes the mark.
-        if (target.size() != frame.size()) {
-            desktop->resize(window, target.size(), desktop->connection().deadline());
-        }
+        // The size too, whatever the mark holds: a card may have sized the window beyond the
+        // screen before it was parked. move() takes a frame on screen for a placement, which
+        // removes the mark.
+        desktop->resize(window, target.size(), desktop->connection().deadline());
         if (!desktop->move(window, target.origin(), desktop->connection().deadline())) {
             parkmark::clear(c, desktop->atoms(), window); // gone meanwhile, or not answering
         }

@@ -158,4 +158,10 @@ void WindowWriter::activate(xcb_window_t window, const WriteContext& context) {
     sent();
 }
 
+void WindowWriter::unfocus() {
+    xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_POINTER_ROOT,
+                        XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    sent();
+}
+
 } // namespace vesk::x11

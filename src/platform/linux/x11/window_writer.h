@@ -61,6 +61,9 @@ public:
     /// Makes the window the active one: the window manager focuses (and usually raises) it;
     /// without one the input focus moves to it.
     void activate(xcb_window_t window, const WriteContext& context);
+    /// Gives the input focus to the root under the pointer (PointerRoot): no window has it, and
+    /// hot keys, grabbed on the root, still work.
+    void unfocus();
 
 private:
     void restack(xcb_window_t window, std::uint32_t mode, const WriteContext& context);

@@ -366,7 +366,7 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
         if (!target) {
             return status == ax::success ? ax::failure : status;
         }
-        desktop_.writer().activate(*target, desktop_.writeContext());
+        desktop_.activate(*target, deadline);
         desktop_.connection().flush();
         return ax::success;
     }
@@ -393,7 +393,7 @@ AxStatus X11Accessibility::setAttribute(const Element& element, std::string_view
         if (v.asBool() != true) {
             return ax::illegalArgument;
         }
-        desktop_.writer().activate(*window, desktop_.writeContext());
+        desktop_.activate(*window, deadline);
         desktop_.connection().flush();
         std::lock_guard lock(lock_);
         lastMain_[element.pid] = *window;

@@ -1,0 +1,19 @@
+// Running applications' icons by class.
+#include "platform/linux/settings/running_icon.h"
+
+namespace vesk::qt {
+
+RunningIcon runningIcons(Workspace& workspace, const ImageSource& images) {
+    return [&workspace, &images](const std::string& bundle) {
+        for (const RunningApplication& running : workspace.runningApplications()) {
+            if (running.bundleIdentifier == bundle && running.icon) {
+                if (QImage pixels = images.pixels(*running.icon); !pixels.isNull()) {
+                    return pixels;
+                }
+            }
+        }
+        return QImage();
+    };
+}
+
+} // namespace vesk::qt
