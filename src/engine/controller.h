@@ -277,6 +277,9 @@ public:
     std::map<SpaceId, Screen> spaceScreen;
     /// The window to focus when the current card is shown next.
     std::optional<WindowNumber> focused;
+    /// The window the system said has the focus at the last refresh outside the quiet period,
+    /// until the program asks for the focus itself: a show does not ask for it again.
+    std::optional<WindowNumber> systemFocus;
     /// A presentation is queued on the main queue.
     bool showScheduled = false;
     /// Delayed synchronisation after an application change.

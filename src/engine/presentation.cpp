@@ -51,6 +51,9 @@ std::optional<SpaceId> Controller::refresh(std::optional<ProcessId> activated) {
     if (now() > quietUntil) {
         focus = windows.focusedWindow(activated);
         focused = focus;
+        // The activated application's focused window may not be the one with the focus (its
+        // activation may have been overtaken since).
+        systemFocus = activated ? windows.focusedWindow(std::nullopt) : focus;
     }
     deck.sync(present, focus);
 
@@ -114,10 +117,16 @@ void Controller::show(SpaceId space) {
     {
         const WindowServer::WriteHold hold(windows);
         relayout(space, false);
+        // A request for the focus the window already has would reach the window manager
+        // after a window it has just focused (one opened meanwhile) and take the focus back.
         if (focused && inCard.contains(*focused)) {
-            windows.focus(*focused);
+            if (focused != systemFocus) {
+                windows.focus(*focused);
+                systemFocus.reset();
+            }
         } else if (!card.empty()) {
             windows.focus(card.front());
+            systemFocus.reset();
         }
         for (WindowNumber window : hide) {
             windows.park(window);
