@@ -283,6 +283,9 @@ public:
     /// the one before, parked by then; a refresh that finds it there keeps the card on screen
     /// current.
     std::set<WindowNumber> focusTrail;
+    /// The window the system said has the focus at the last refresh outside the quiet period,
+    /// until the program asks for the focus itself: a show does not ask for it again.
+    std::optional<WindowNumber> systemFocus;
     /// A presentation is queued on the main queue.
     bool showScheduled = false;
     /// Delayed synchronisation after an application change.

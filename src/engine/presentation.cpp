@@ -64,6 +64,9 @@ std::optional<SpaceId> Controller::refresh(std::optional<ProcessId> activated) {
             focus.reset();
         }
         focused = focus;
+        // The activated application's focused window may not be the one with the focus (its
+        // activation may have been overtaken since).
+        systemFocus = activated ? windows.focusedWindow(std::nullopt) : focus;
     }
     deck.sync(present, focus);
 
@@ -130,7 +133,12 @@ void Controller::show(SpaceId space) {
         if (!card.empty()) {
             const WindowNumber target =
                 focused && inCard.contains(*focused) ? *focused : card.front();
-            windows.focus(target);
+            // A request for the focus the window already has would reach the window manager
+            // after a window it has just focused (one opened meanwhile) and take the focus back.
+            if (target != systemFocus) {
+                windows.focus(target);
+                systemFocus.reset();
+            }
             // An application moves the focus among its own windows: the show leaves it on no
             // other window of the target's.
             const auto& owners = windows.owners();
