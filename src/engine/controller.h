@@ -359,6 +359,9 @@ private:
     /// it on the one before, parked by then; a refresh that finds it there keeps the card on
     /// screen current.
     std::set<WindowNumber> focusTrail_;
+    /// The window the system said has the focus at the last refresh outside the quiet period,
+    /// until the program asks for the focus itself: a show does not ask for it again.
+    std::optional<WindowNumber> systemFocus_;
     /// A presentation is queued on the main queue.
     bool showScheduled_ = false;
     /// Delayed synchronisation after an application change.

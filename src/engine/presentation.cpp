@@ -81,6 +81,9 @@ std::optional<SpaceId> Controller::refresh(std::optional<ProcessId> activated) {
             focus.reset();
         }
         focused_ = focus;
+        // The activated application's focused window may not be the one with the focus (its
+        // activation may have been overtaken since).
+        systemFocus_ = activated ? windows_.focusedWindow(std::nullopt) : focus;
     }
     deck.sync(present, focus);
 
@@ -148,7 +151,12 @@ void Controller::show(SpaceId space) {
         if (!card.empty()) {
             const WindowNumber target =
                 focused_ && inCard.contains(*focused_) ? *focused_ : card.front();
-            windows_.focus(target);
+            // A request for the focus the window already has would reach the window manager
+            // after a window it has just focused (one opened meanwhile) and take the focus back.
+            if (target != systemFocus_) {
+                windows_.focus(target);
+                systemFocus_.reset();
+            }
             // An application moves the focus among its own windows: the show leaves it on no
             // other window of the target's.
             const auto& owners = windows_.owners();

@@ -147,11 +147,24 @@ void ProgramRun::signal(int number) {
     }
 }
 
+void ProgramRun::drain() {
+    // Only what is already there: a running program is not waited for.
+    for (std::size_t before = out_.size() + err_.size(); outFd_ >= 0 || errFd_ >= 0;
+         before = out_.size() + err_.size()) {
+        collect(0);
+        if (out_.size() + err_.size() == before) {
+            break;
+        }
+    }
+}
+
 const std::string& ProgramRun::out() {
+    drain();
     return out_;
 }
 
 const std::string& ProgramRun::err() {
+    drain();
     return err_;
 }
 

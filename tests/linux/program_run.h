@@ -36,6 +36,7 @@ public:
 
 private:
     void collect(int timeoutMs);
+    void drain();
 
     pid_t pid_ = -1;
     int outFd_ = -1;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,10 +63,26 @@ protected:
         workarea = Rect(area[0], area[1], area[2], area[3]);
     }
     void TearDown() override {
+        const auto active = probe ? probe->activeWindow() : std::nullopt;
         if (vesk && vesk->running()) {
             vesk->signal(SIGTERM);
             vesk->wait(10s);
         }
+        if (vesk && HasFailure()) {
+            // What the engine did (and where the focus ended) tells a lost event from a slow
+            // one.
+            std::cerr << "active window at the end: " << std::hex << active.value_or(0) << std::dec
+                      << "\nvesk's log, last lines:\n"
+                      << logTail(vesk->err(), 80);
+        }
+    }
+    /// The last `lines` lines of log.
+    static std::string logTail(const std::string& log, std::size_t lines) {
+        std::size_t start = log.size();
+        for (std::size_t n = 0; start > 0 && n <= lines; --start) {
+            n += log[start - 1] == '\n' ? 1 : 0;
+        }
+        return log.substr(start == 0 ? 0 : start + 1);
     }
 
     test::EnvironmentChanges environment() const {
@@ -133,9 +150,9 @@ protected:
         return open({"xterm", "-title", title, "-geometry", "60x20+100+100", "-bg", "grey50"});
     }
 
-    /// Opens an xterm per title, one after the other, each once its card is on screen (a
-    /// window mapped before the one opened before it is focused would come without
-    /// activation); the windows in the order of their cards.
+    /// Opens an xterm per title, one after the other, each once the card of the one before it
+    /// is on screen (windows that come together are taken in together, in the window list's
+    /// order); the windows in the order of their cards.
     std::vector<std::uint32_t> xtermCards(const std::vector<std::string>& titles) {
         std::vector<std::uint32_t> windows;
         for (const std::string& title : titles) {

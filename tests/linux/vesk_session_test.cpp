@@ -87,7 +87,10 @@ TEST_F(VeskSession, NoIdleSlowOrReopeningPeerHoldsUpACommand) {
         EXPECT_EQ(crowd.refused(), 0u);
         shown = 1 - shown;
         const auto took = handOff(shown == 1 ? "next" : "prev");
-        EXPECT_LT(took, alone + 100ms);
+        // A peer the command waited for would hold it for the peer's line timeout; below that,
+        // a busy machine's scheduling decides.
+        EXPECT_LT(took,
+                  alone + std::chrono::duration<double>(instance::UrlListener::lineTimeout / 2));
         EXPECT_TRUE(shows({all[shown]}, Arrangement::full, all));
         std::cout << c.peers << ": " << ms(took) << " ms\n";
     }
@@ -161,18 +164,8 @@ TEST_P(VeskOutOfRange, SpacingIsClampedAndAnEndAndUnparkLeaveEveryWindowOnTheScr
     std::ofstream(home.path() / "config/vesk/defaults.json") << preferences.preferences;
     spacing = preferences.taken;
     startVesk();
-    // Each on screen, the cards before it parked, before the next opens (where its frame is,
-    // the slots below tell).
-    std::vector<std::uint32_t> all;
-    for (const char* title : {"one", "two", "three", "four"}) {
-        const std::uint32_t window = xterm(title);
-        ASSERT_NE(window, 0u) << title;
-        all.push_back(window);
-        ASSERT_TRUE(test::waitUntil([&] {
-            return !parked(window) &&
-                   std::all_of(all.begin(), all.end() - 1, [&](auto w) { return parked(w); });
-        })) << title;
-    }
+    const std::vector<std::uint32_t> all = xtermCards({"one", "two", "three", "four"});
+    ASSERT_FALSE(HasFailure());
     command("prev");
     command("prev");
     command("prev");

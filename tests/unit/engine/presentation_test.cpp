@@ -301,6 +301,31 @@ TEST_F(PresentationTest, AFocusLeftOnAParkedCardChoosesNoCardTheUsersFocusDoes) 
     EXPECT_EQ(frameOf(d), fullFrame);
 }
 
+TEST_F(PresentationTest, AWindowFocusedWhileACardOfTheFocusedWindowIsShownKeepsTheFocus) {
+    openThree();
+    const WindowNumber page = openInBackground(browser, "Page");
+    controller->sync();
+    settle();
+    pastQuiet();
+    ASSERT_TRUE(isParked(page));
+    // The user clicks the page: its card is to be shown with the focus it already has. Before
+    // the writer gets to it, a new window of another application takes the focus.
+    sim.desktop().focus(page);
+    sim.dispatch().runUntilIdle();
+    clearWrites();
+    const WindowNumber shell = open(terminal, "Shell");
+    settle();
+    for (const sim::SimWrite& write : writes()) {
+        EXPECT_NE(write.kind, sim::SimWrite::Kind::focus)
+            << "a request for the focus the page had: " << write.window;
+    }
+    pastQuiet();
+    EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{shell});
+    EXPECT_EQ(frameOf(shell), fullFrame);
+    EXPECT_TRUE(isParked(page));
+    EXPECT_EQ(sim.desktop().frontmost(), terminal);
+}
+
 TEST_F(PresentationTest, StepMovesWithoutWrapAround) {
     openThree();
     ControllerProbe(*controller).decks[space()].current = 0;
