@@ -212,8 +212,7 @@ TEST_P(WindowServerOnX11, ADesktopSwitchChangesTheActiveSpace) {
     EXPECT_NE(server->activeSpace(), before);
     EXPECT_EQ(server->activeSpaceKey(), "1");
     Platform platform = driver->platform();
-    EXPECT_EQ(platform.windowServices.spaceType(server->connection(), server->activeSpace()),
-              spaces::desktopType);
+    EXPECT_TRUE(platform.spaces.isDesktop(server->activeSpace()));
 }
 
 TEST_P(WindowServerOnX11, TwoMonitorsGiveTwoScreensAndTheScreenOfEachWindow) {

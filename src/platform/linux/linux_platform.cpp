@@ -16,7 +16,7 @@ std::unique_ptr<LinuxPlatform> LinuxPlatform::open(const Options& options) {
     if (!desktop) {
         return nullptr;
     }
-    desktop->adoptHiddenParks();
+    desktop->adoptParks();
     desktop->tracker().start();
     std::string defaults =
         options.defaultsPath.empty() ? JsonDefaults::standardPath() : options.defaultsPath;
@@ -28,8 +28,8 @@ LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::s
     , defaults_(defaultsPath)
     , uiDesktop_(*desktop_)
     , ui_(dispatch_, uiDesktop_)
-    , accessibility_(*desktop_)
-    , windowServices_(*desktop_)
+    , windowSystem_(*desktop_)
+    , spaces_(*desktop_)
     , workspace_(*desktop_)
     , screens_(*desktop_)
     , input_(desktop_->connection(), dispatch_, &LinuxPlatform::pointerOverOwnWindow)
@@ -79,8 +79,7 @@ void LinuxPlatform::retryTracker() {
 }
 
 Platform LinuxPlatform::platform() {
-    return Platform{accessibility_, windowServices_, workspace_, screens_, dispatch_,
-                    log_,           defaults_,       ui_};
+    return Platform{windowSystem_, spaces_, workspace_, screens_, dispatch_, log_, defaults_, ui_};
 }
 
 } // namespace vesk

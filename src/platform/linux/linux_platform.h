@@ -9,9 +9,9 @@
 #include "platform/linux/qt/qt_ui.h"
 #include "platform/linux/stderr_log.h"
 #include "platform/linux/x11/desktop.h"
-#include "platform/linux/x11/x11_accessibility.h"
 #include "platform/linux/x11/x11_screens.h"
-#include "platform/linux/x11/x11_window_services.h"
+#include "platform/linux/x11/x11_spaces.h"
+#include "platform/linux/x11/x11_window_system.h"
 #include "platform/linux/x11/x11_workspace.h"
 #include "platform/linux/x11_ui_desktop.h"
 #include "platform/platform.h"
@@ -45,6 +45,7 @@ public:
     ~LinuxPlatform();
 
     Platform platform();
+    x11::X11WindowSystem& windowSystem() { return windowSystem_; }
     /// The input services: hot keys, the scroll tap, event monitors, multitouch, haptics.
     InputServices input() { return input_.services(); }
 
@@ -65,8 +66,8 @@ private:
     JsonDefaults defaults_;
     X11UiDesktop uiDesktop_;
     qt::QtUi ui_;
-    x11::X11Accessibility accessibility_;
-    x11::X11WindowServices windowServices_;
+    x11::X11WindowSystem windowSystem_;
+    x11::X11Spaces spaces_;
     x11::X11Workspace workspace_;
     x11::X11Screens screens_;
     x11::X11Input input_;

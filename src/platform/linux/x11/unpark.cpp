@@ -3,6 +3,7 @@
 
 #include "platform/linux/x11/desktop.h"
 #include "platform/linux/x11/park_mark.h"
+#include "platform/linux/x11/transaction_writer.h"
 
 namespace vesk::x11 {
 
@@ -32,6 +33,8 @@ bool unpark(const std::string& displayName) {
     if (!desktop) {
         return false;
     }
+    // Followed, so that the returns of iconified windows are seen.
+    desktop->tracker().start();
     Connection& c = desktop->connection();
     RootFacts root = desktop->root().read(rootClients | rootDesktops | rootMonitors);
     if (root.timedOut) {
@@ -51,22 +54,24 @@ bool unpark(const std::string& displayName) {
         }
     }
     // A park the window manager would not take off screen iconified the window: taken as a
-    // hidden park here, the move below maps it again (whatever iconified it: a marked window
-    // belongs on screen), and the flush waits until it is back.
-    desktop->adoptHiddenParks();
+    // hidden park here, the placement below maps it again (whatever iconified it: a marked
+    // window belongs on screen), and the flush waits until it is back.
+    desktop->adoptParks();
+    std::vector<PlacementWrite> placements;
     for (const auto& [window, frame] : marked) {
         const Monitor& home = homeOf(frame, root);
         Rect area = home.rect;
         if (root.workarea && root.workarea->intersects(area)) {
             area = root.workarea->intersection(area);
         }
-        Rect target = rootToGlobal(clampedInto(frame, area), root.primary());
-        // move() takes a frame on screen for a placement, which removes the mark.
-        if (target.size() != frame.size()) {
-            desktop->resize(window, target.size(), desktop->connection().deadline());
-        }
-        if (!desktop->move(window, target.origin(), desktop->connection().deadline())) {
-            parkmark::clear(c, desktop->atoms(), window); // gone meanwhile, or not answering
+        // A placement removes the mark.
+        placements.push_back(
+            PlacementWrite{window, rootToGlobal(clampedInto(frame, area), root.primary())});
+    }
+    TransactionAnswers answers = TransactionWriter(*desktop).apply(placements, std::nullopt, {});
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (answers.placements[i].outcome == WriteOutcome::gone) {
+            parkmark::clear(c, desktop->atoms(), placements[i].window);
         }
     }
     return desktop->flushWrites();

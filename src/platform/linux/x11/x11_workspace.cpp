@@ -1,7 +1,6 @@
 // Running applications from the tracked client windows.
 #include "platform/linux/x11/x11_workspace.h"
 
-#include "platform/ax_names.h"
 #include "platform/linux/x11/classification.h"
 #include "platform/linux/x11/focus.h"
 #include "platform/linux/x11/icon_pixmap.h"
@@ -191,8 +190,8 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
             if (!app.bundleIdentifier && f->className) {
                 app.bundleIdentifier = f->className;
             }
-            std::string_view subrole = subroleOf(*f);
-            regular |= subrole == ax::standardWindow || subrole == ax::dialog;
+            const WindowKind kind = kindOf(*f);
+            regular |= kind == WindowKind::normal || kind == WindowKind::dialog;
             if (auto it = iconByWindow.find(w); it != iconByWindow.end()) {
                 const WindowFacts& shown = *it->second;
                 if (!hinted) {

@@ -1,0 +1,290 @@
+// Snapshots, events and transactions of X client windows.
+#include "platform/linux/x11/x11_window_system.h"
+
+#include "platform/linux/x11/classification.h"
+#include "platform/linux/x11/focus.h"
+
+namespace vesk::x11 {
+
+namespace {
+
+constexpr std::uint32_t allDesktops = 0xffffffffu;
+
+/// What a snapshot reads of every window each time: it changes without a described property.
+constexpr std::uint32_t snapshotFacts =
+    factAttributes | factGeometry | factDesktop | factExtents | factOpacity;
+
+bool onDesktop(const WindowFacts& f, std::uint32_t current) {
+    if (f.state.sticky || !f.desktop) {
+        return true;
+    }
+    return *f.desktop == current || *f.desktop == allDesktops;
+}
+
+bool minimized(const WindowState& state) {
+    return state.hidden || state.iconic;
+}
+
+} // namespace
+
+X11WindowSystem::X11WindowSystem(Desktop& desktop)
+    : desktop_(desktop)
+    , writer_(desktop) {
+    ClientTracker& tracker = desktop_.tracker();
+    using Kind = WindowEvent::Kind;
+    appeared_ = tracker.windowAppeared.connect(
+        [this](xcb_window_t w, ProcessId pid) { emit(Kind::appeared, w, pid); });
+    gone_ = tracker.windowGone.connect(
+        [this](xcb_window_t w, ProcessId pid, bool) { emit(Kind::closed, w, pid); });
+    frames_ = tracker.frameChanged.connect(
+        [this](xcb_window_t w, ProcessId pid, bool moved, bool resized) {
+            if (moved) {
+                emit(Kind::moved, w, pid);
+            }
+            if (resized) {
+                emit(Kind::resized, w, pid);
+            }
+        });
+    titles_ = tracker.titleChanged.connect(
+        [this](xcb_window_t w, ProcessId pid) { emit(Kind::titleChanged, w, pid); });
+    states_ = tracker.statesChanged.connect(
+        [this](xcb_window_t w, ProcessId pid) { emit(Kind::statesChanged, w, pid); });
+    active_ = tracker.activeChanged.connect(
+        [this](std::optional<xcb_window_t> w, std::optional<ProcessId> pid) {
+            // A window not described yet is reported once it is (the tracker repeats it).
+            if (w && desktop_.tracker().tracks(*w)) {
+                emit(Kind::activated, *w, pid.value_or(0));
+            }
+        });
+    screens_ = tracker.screensChanged.connect(
+        [this] { events_.fire(WindowEvent{Kind::screensChanged, 0, 0}); });
+}
+
+void X11WindowSystem::emit(WindowEvent::Kind kind, xcb_window_t window, ProcessId pid) {
+    events_.fire(WindowEvent{kind, desktop_.numbers().number(window), pid});
+}
+
+bool X11WindowSystem::isTrusted(bool) {
+    return !desktop_.connection().isBroken() && !desktop_.root().read(rootClients).timedOut;
+}
+
+void X11WindowSystem::setTimeout(double seconds) {
+    if (seconds > 0) {
+        // The X server answers for every client, so one bound serves all windows.
+        desktop_.connection().setTimeout(seconds);
+    }
+}
+
+std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t>& windows,
+                                                  Deadline deadline) {
+    std::vector<std::optional<WindowFacts>> described = desktop_.tracker().described(windows);
+    std::vector<xcb_window_t> unknown;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (!described[i]) {
+            unknown.push_back(windows[i]);
+        }
+    }
+    FactsReader& reader = desktop_.facts();
+    FactsRequest now = reader.send(windows, snapshotFacts);
+    FactsRequest rest = reader.send(unknown, ClientTracker::describedFacts | factPid);
+    std::vector<WindowFacts> facts = reader.collect(now, deadline);
+    std::vector<WindowFacts> others = reader.collect(rest, deadline);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        WindowFacts& f = facts[i];
+        const WindowFacts* d = described[i] ? &*described[i] : &others[next++];
+        f.timedOut = f.timedOut || d->timedOut;
+        f.exists = f.exists && !f.timedOut;
+        f.type = d->type;
+        f.transientFor = d->transientFor;
+        f.state = d->state;
+        f.pid = d->pid;
+        f.className = d->className;
+        f.title = d->title;
+        f.takesFocus = d->takesFocus;
+    }
+    return facts;
+}
+
+WindowInfo X11WindowSystem::infoOf(const WindowFacts& f, const RootFacts& root,
+                                   Deadline deadline) {
+    const bool managed = root.wm.has_value();
+    WindowRecords& records = desktop_.records();
+    const Decoration decoration = desktop_.decorationFor(f, managed, deadline);
+    desktop_.noteGeometry(f.id, decoration, f.client->size());
+    const Rect outer = expanded(*f.client, decoration);
+    const xcb_screen_t& screen = desktop_.connection().screen();
+    const Rect rootRect(0, 0, screen.width_in_pixels, screen.height_in_pixels);
+
+    WindowInfo info;
+    info.id = desktop_.numbers().number(f.id);
+    info.pid = f.pid.value_or(0);
+    info.appId = f.className.value_or("");
+    info.title = f.title.value_or("");
+    info.frame = rootToGlobal(outer, root.primary());
+    info.kind = kindOf(f);
+    info.states = statesOf(f.state);
+    if (f.opacity) {
+        info.opacity = static_cast<double>(*f.opacity) / 0xffffffffu;
+    }
+    info.takesFocus = f.takesFocus;
+    if (auto target = records.revealTarget(f.id)) {
+        // On its way back from the iconified state: where it was sent, as if there already.
+        info.frame = Rect(rootToGlobal(Rect(*target, outer.size()), root.primary()).origin(),
+                          outer.size());
+        info.states.minimized = false;
+    } else if (auto park = records.park(f.id)) {
+        if (park->hidden && managed) {
+            // Iconified to keep it out of sight: listed as if on screen at its park's corner.
+            info.frame = Rect(park->asked, outer.size());
+            info.parked = true;
+            info.states.minimized = false;
+        } else if (isParkFrame(outer, rootRect)) {
+            info.parked = true;
+        }
+    }
+    return info;
+}
+
+std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
+    Connection& c = desktop_.connection();
+    if (c.isBroken()) {
+        return std::nullopt;
+    }
+    const Deadline deadline = c.deadline();
+    RootFacts root = desktop_.root().read(rootClients | rootDesktops | rootMonitors, deadline);
+    if (root.timedOut) {
+        return std::nullopt;
+    }
+    const bool managed = root.wm.has_value();
+    // Without a window manager the root's children are the windows.
+    const std::vector<xcb_window_t> order = managed ? desktop_.stacked(root, deadline) : root.children;
+    std::vector<WindowFacts> facts = factsOf(order, deadline);
+    WindowRecords& records = desktop_.records();
+    std::vector<WindowInfo> list;
+    for (auto it = facts.rbegin(); it != facts.rend(); ++it) {
+        const WindowFacts& f = *it;
+        if (f.timedOut) {
+            return std::nullopt; // an unreadable window list is no empty desktop
+        }
+        if (!f.exists || f.inputOnly || !f.client) {
+            continue;
+        }
+        const bool parkedHidden = managed && records.hidden(f.id);
+        const bool comingBack = records.revealTarget(f.id).has_value();
+        const bool shown = parkedHidden || comingBack || (f.viewable && !minimized(f.state));
+        if (!shown || !onDesktop(f, root.currentDesktop)) {
+            continue;
+        }
+        list.push_back(infoOf(f, root, deadline));
+    }
+    return list;
+}
+
+std::optional<WindowInfo> X11WindowSystem::window(WindowNumber id) {
+    Connection& c = desktop_.connection();
+    // A destroyed window's number names nothing: no server is asked about an id that may
+    // already belong to another window.
+    auto w = desktop_.numbers().window(id);
+    if (!w || c.isBroken()) {
+        return std::nullopt;
+    }
+    const Deadline deadline = c.deadline();
+    RootFacts root = desktop_.root().read(rootMonitors, deadline);
+    WindowFacts f = factsOf({*w}, deadline).front();
+    if (!f.exists) {
+        if (!f.timedOut) {
+            desktop_.numbers().markGone(*w);
+        }
+        return std::nullopt;
+    }
+    if (root.timedOut || !f.client) {
+        return std::nullopt;
+    }
+    return infoOf(f, root, deadline);
+}
+
+std::optional<WindowNumber> X11WindowSystem::activeWindow() {
+    Connection& c = desktop_.connection();
+    if (c.isBroken()) {
+        return std::nullopt;
+    }
+    const Deadline deadline = c.deadline();
+    RootFacts root = desktop_.root().read(rootActive, deadline);
+    if (root.timedOut) {
+        return std::nullopt;
+    }
+    std::optional<xcb_window_t> active = root.wm ? root.activeWindow : focusedTopLevel(c, deadline);
+    if (!active) {
+        return std::nullopt;
+    }
+    return desktop_.numbers().number(*active);
+}
+
+Subscription X11WindowSystem::onEvent(std::function<void(const WindowEvent&)> handler) {
+    return events_.connect(std::move(handler));
+}
+
+TransactionResult X11WindowSystem::apply(const Transaction& t) {
+    WindowNumbers& numbers = desktop_.numbers();
+    TransactionResult result;
+    auto goneResult = [](WindowNumber n) {
+        WriteResult r;
+        r.window = n;
+        r.outcome = WriteOutcome::gone;
+        r.reason = "BadWindow";
+        return r;
+    };
+    auto resultOf = [](WindowNumber n, const WriteAnswer& a) {
+        WriteResult r;
+        r.window = n;
+        r.outcome = a.outcome;
+        r.frame = a.frame;
+        r.method = a.method;
+        r.reason = a.reason;
+        return r;
+    };
+    // Windows the server said are gone fail at once.
+    std::vector<PlacementWrite> placements;
+    std::vector<std::size_t> placed;
+    for (std::size_t i = 0; i < t.placements.size(); ++i) {
+        const Placement& p = t.placements[i];
+        if (auto w = numbers.window(p.window)) {
+            placements.push_back(PlacementWrite{*w, p.frame, p.move, p.resize});
+            placed.push_back(i);
+        }
+    }
+    std::vector<ParkWrite> parks;
+    std::vector<std::size_t> parked;
+    for (std::size_t j = 0; j < t.parks.size(); ++j) {
+        if (auto w = numbers.window(t.parks[j].window)) {
+            parks.push_back(ParkWrite{*w, t.parks[j].corner});
+            parked.push_back(j);
+        }
+    }
+    std::optional<xcb_window_t> focus;
+    if (t.focus) {
+        focus = numbers.window(*t.focus);
+    }
+    TransactionAnswers answers = writer_.apply(placements, focus, parks);
+    for (std::size_t i = 0, k = 0; i < t.placements.size(); ++i) {
+        const WindowNumber n = t.placements[i].window;
+        const bool written = k < placed.size() && placed[k] == i;
+        result.placements.push_back(written ? resultOf(n, answers.placements[k++]) : goneResult(n));
+    }
+    for (std::size_t j = 0, k = 0; j < t.parks.size(); ++j) {
+        const WindowNumber n = t.parks[j].window;
+        const bool written = k < parked.size() && parked[k] == j;
+        result.parks.push_back(written ? resultOf(n, answers.parks[k++]) : goneResult(n));
+    }
+    if (t.focus) {
+        result.focus = focus ? resultOf(*t.focus, *answers.focus) : goneResult(*t.focus);
+    }
+    return result;
+}
+
+void X11WindowSystem::flush() {
+    desktop_.flushWrites();
+}
+
+} // namespace vesk::x11
