@@ -71,7 +71,7 @@ TEST(ParkMarkTest, RememberedFramesAreClampedOntoTheScreen) {
     EXPECT_EQ(clampedInto(Rect(50, 50, 2000, 1000), screen), Rect(0, 0, 1440, 874));
 }
 
-TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilMappedAndTellsOwnMapsFromOthers) {
+TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilRestoredByAnotherClient) {
     Atoms atoms;
     WindowRecords records(atoms);
     const Point asked{1439, 899};
@@ -82,19 +82,20 @@ TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilMappedAndTellsOwnMapsFromOther
     EXPECT_TRUE(records.hidden(7)) << "parked again, still iconified";
     EXPECT_EQ(records.park(7)->asked, asked);
 
-    // This program's return, parked and hidden again before its map notification is read.
+    // This program's return ends the park: a restore told afterwards is its own.
     records.revealing(7, Point{100, 100});
     EXPECT_FALSE(records.hidden(7));
     EXPECT_EQ(records.revealTarget(7), (Point{100, 100}));
+    EXPECT_FALSE(records.restoredByAnother(7)) << "the news of the own return";
+    records.arrived(records.revealTargets(7), {7});
     records.parked(7, asked);
     records.hid(7, kept);
-    EXPECT_FALSE(records.mappedByAnother(7)) << "the late notification of the own return";
     EXPECT_TRUE(records.hidden(7));
-    EXPECT_EQ(records.mappedByAnother(7), kept) << "a task bar brings it back where it was kept";
+    EXPECT_EQ(records.restoredByAnother(7), kept) << "a task bar brings it back where it was kept";
     EXPECT_FALSE(records.hidden(7));
     EXPECT_EQ(records.revealTarget(7), kept) << "and its return is awaited there";
-    EXPECT_FALSE(records.mappedByAnother(7)) << "once";
-    EXPECT_FALSE(records.mappedByAnother(8)) << "never hidden";
+    EXPECT_FALSE(records.restoredByAnother(7)) << "once";
+    EXPECT_FALSE(records.restoredByAnother(8)) << "never hidden";
 }
 
 TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {

@@ -124,6 +124,11 @@ TEST_P(ParkTransactionTest, AMaximizedWindowIsParkedAndPlacedLikeAnyOther) {
     EXPECT_TRUE(waitUntil([&] { return probe->frame(c.window) == Rect(100, 80, 500, 400); }))
         << probe->frame(c.window).value_or(Rect());
     expectHidden(park(c.window), c.window);
+    // Back exactly to its slot, though its decoration changed with the state.
+    WriteResult back = place(c.window, Rect(100, 80, 500, 400));
+    EXPECT_EQ(back.outcome, WriteOutcome::done) << describe(back);
+    EXPECT_EQ(back.frame, Rect(100, 80, 500, 400));
+    EXPECT_EQ(probe->frame(c.window), Rect(100, 80, 500, 400));
 }
 
 TEST_P(ParkTransactionTest, AParkedWindowAnotherClientBringsBackIsActivated) {
@@ -131,10 +136,15 @@ TEST_P(ParkTransactionTest, AParkedWindowAnotherClientBringsBackIsActivated) {
         GTEST_SKIP() << "parked windows are not iconified here";
     }
     XSession::Client parked = client({"--geometry", "300x200+100+100"});
+    // Followed, as every window the engine parks is: its restore is told by its states, also
+    // when the iconify and the restore come in one burst.
+    ASSERT_TRUE(spinUntil([&] { return backend->desktop().tracker().tracks(parked.window); }));
     expectHidden(park(parked.window), parked.window);
+    // The events of the park are taken in: the window manager moved the focus off it.
+    x11::ClientTracker& tracker = backend->desktop().tracker();
+    ASSERT_TRUE(spinUntil([&] { return tracker.activeWindow() != parked.window; }));
     std::vector<WindowEvent> events;
-    Subscription heard =
-        windowSystem().onEvent([&](const WindowEvent& e) { events.push_back(e); });
+    Subscription heard = windowSystem().onEvent([&](const WindowEvent& e) { events.push_back(e); });
     // A plain ICCCM client (a task bar) maps it.
     ASSERT_TRUE(session->run({"xdotool", "windowmap", std::to_string(parked.window)}));
     EXPECT_TRUE(spinUntil([&] {
@@ -143,9 +153,10 @@ TEST_P(ParkTransactionTest, AParkedWindowAnotherClientBringsBackIsActivated) {
                                      parked.process->pid()}) != events.end();
     })) << "a wish to use it";
     EXPECT_TRUE(spinUntil([&] { return probe->viewable(parked.window); }));
-    auto info = windowSystem().window(parked.window);
-    ASSERT_TRUE(info.has_value());
-    EXPECT_FALSE(info->parked);
+    EXPECT_TRUE(spinUntil([&] {
+        auto info = windowSystem().window(parked.window);
+        return info && !info->parked && !info->states.minimized;
+    })) << "no longer parked once its restore is told";
 }
 
 // An instance that is killed leaves its parks behind, marked: the next one takes the iconified

@@ -27,7 +27,10 @@ TEST_P(WindowSystemTest, DescribesAWindowOfARealApplication) {
     EXPECT_FALSE(info->parked);
     EXPECT_EQ(info->frame, probe->frame(xterm.window));
     EXPECT_EQ(listed(xterm.window), info) << "the snapshot says the same";
-    EXPECT_EQ(windowSystem().activeWindow(), xterm.window);
+    if (managed()) {
+        // Without a window manager the focus follows the pointer until someone sets it.
+        EXPECT_EQ(windowSystem().activeWindow(), xterm.window);
+    }
 }
 
 TEST_P(WindowSystemTest, PlacesWindowsAtTheirOuterFrameAndAnswersWithTheFrameTheyTook) {
@@ -109,8 +112,7 @@ TEST_P(WindowSystemTest, AParkIsMarkedWithTheFrameTheWindowHadWhenParked) {
     const Case cases[] = {{"where it was placed", std::nullopt}, {"moved since", Point{260, 240}}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ASSERT_EQ(place(c.window, Rect(40, 50, 300, 200), true, false).outcome,
-                  WriteOutcome::done);
+        ASSERT_EQ(place(c.window, Rect(40, 50, 300, 200), true, false).outcome, WriteOutcome::done);
         ASSERT_EQ(probe->frame(c.window)->origin(), (Point{40, 50}));
         if (k.movedByClient) {
             const Point to = *k.movedByClient;
@@ -273,8 +275,9 @@ TEST_P(WindowSystemTest, NothingIsAnsweredWhileAnotherClientGrabsTheServer) {
     ASSERT_EQ(grabber.process->command("ungrab"), "ok");
     // Quitting puts every window back with one placement each and no retry: a placement may
     // not be lost because the server was busy.
-    EXPECT_TRUE(waitUntil([&] { return probe->frame(victim.window)->origin() == Point{250, 160}; }))
-        << "the placement was dropped";
+    EXPECT_TRUE(waitUntil([&] {
+        return probe->frame(victim.window)->origin() == Point{250, 160};
+    })) << "the placement was dropped";
     EXPECT_TRUE(windowSystem().window(victim.window).has_value());
     windowSystem().setTimeout(0.3);
 }

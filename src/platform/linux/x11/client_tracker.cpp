@@ -196,8 +196,12 @@ void ClientTracker::checkStates() {
             continue;
         }
         WindowStates now = statesOf(it->second.facts.state);
-        if (std::exchange(it->second.states, now) != now) {
+        const WindowStates before = std::exchange(it->second.states, now);
+        if (before != now) {
             statesChanged.fire(w, it->second.pid);
+        }
+        if (!now.minimized) {
+            clientRestored.fire(w);
         }
     }
 }
@@ -341,8 +345,8 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
             // A frame (or, without a window manager, a client) the server moved or resized.
             if (auto it = byFrame_.find(e->window); it != byFrame_.end()) {
                 const double b = e->border_width;
-                frameConfigured(it->second,
-                                Rect(e->x, e->y, e->width + 2 * b, e->height + 2 * b), true);
+                frameConfigured(it->second, Rect(e->x, e->y, e->width + 2 * b, e->height + 2 * b),
+                                true);
             }
         } else if (e->event == e->window && clients_.count(e->window) != 0) {
             // The client's own notification; the root's copy (substructure) would report it
@@ -379,16 +383,9 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
     case XCB_UNMAP_NOTIFY: {
         // Without a window manager, mapping is what makes a window a client.
         auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-        bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
         // An unmapped window no longer covers anything, but what lay under it shows again.
         if (e->event == root) {
             topLevelRestacked.fire(e->window);
-        }
-        // A client's own map notification: its window list entry is unchanged (a client
-        // iconified and restored stays in the window manager's list), only listeners of the
-        // map itself care.
-        if (mapped && e->event == e->window && clients_.count(e->window) != 0) {
-            clientMapped.fire(e->window);
         }
         if (e->event == root && !managed_) {
             clientsChanged_ = true;

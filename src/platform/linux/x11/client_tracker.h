@@ -84,9 +84,12 @@ public:
     /// moved or restacked, and may now stand over windows that were above it (or no longer
     /// hide the ones below).
     Signal<xcb_window_t> topLevelRestacked;
-    /// A tracked client window was mapped (its own notification; a window manager maps a
-    /// client again when it leaves the iconified state).
-    Signal<xcb_window_t> clientMapped;
+    /// A tracked client's states changed and, read afresh, it is not iconified (WM_STATE,
+    /// _NET_WM_STATE_HIDDEN): told by its states rather than a map, since some window managers
+    /// (mutter, muffin, icewm) keep an iconified client mapped and only hide its frame, and by
+    /// the fresh read rather than the change, since an iconify and a restore may come in one
+    /// burst of events.
+    Signal<xcb_window_t> clientRestored;
 
     /// Processes with client windows, in the order they were first seen.
     std::vector<ProcessId> processes() const;

@@ -135,7 +135,7 @@ private:
     IconStore icons_;
     std::mutex atomLock_;
     std::map<xcb_atom_t, std::string> atomNames_;
-    Subscription clientMapped_;
+    Subscription clientRestored_;
 };
 
 } // namespace vesk::x11

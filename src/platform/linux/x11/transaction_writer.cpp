@@ -58,6 +58,9 @@ struct TransactionWriter::Placing {
     bool revealed = false;
     /// Its state and map state are asked before the writes, answered after them.
     bool asked = false;
+    /// Maximized, full screen or shaded until this placement: its frame was sent with the
+    /// decoration it had then.
+    bool unpinned = false;
 };
 
 /// What a park needs and found.
@@ -73,8 +76,8 @@ struct TransactionWriter::Parking {
 TransactionWriter::TransactionWriter(Desktop& desktop)
     : desktop_(desktop) {}
 
-void TransactionWriter::place(const PlacementWrite& write, Placing& p,
-                              const WriteContext& context, Deadline deadline) {
+void TransactionWriter::place(const PlacementWrite& write, Placing& p, const WriteContext& context,
+                              Deadline deadline) {
     WindowWriter& writer = desktop_.writer();
     WindowRecords& records = desktop_.records();
     const xcb_window_t w = write.window;
@@ -85,6 +88,7 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p,
     }
     if (p.state) {
         writer.clearPinningStates(w, *p.state, context);
+        p.unpinned = p.unpinned || (context.managed && p.state->pinsGeometry());
     }
     const bool reveal = !p.revealed && (p.hidden || (p.state && minimized(*p.state)));
     if (reveal) {
@@ -123,6 +127,54 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p,
     parkmark::clear(desktop_.connection(), desktop_.atoms(), w);
 }
 
+void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& placements,
+                                           std::vector<Placing>& placing,
+                                           std::vector<WindowFacts>& facts,
+                                           const WriteContext& context, Deadline deadline) {
+    // A window manager draws a maximized window with other borders (xfwm4 and fluxbox none at
+    // all): once the state is gone, its frame stands off the asked one by the difference, so
+    // the size and position go out again with the decoration it has now.
+    std::vector<std::size_t> again;
+    std::vector<xcb_window_t> windows;
+    for (std::size_t i = 0, at = 0; i < placements.size(); ++i) {
+        if (!placing[i].known) {
+            continue;
+        }
+        WindowFacts& f = facts[at++];
+        if (!placing[i].unpinned || !f.exists || !f.client) {
+            continue;
+        }
+        const Decoration now = desktop_.decorationFor(f, context.managed, deadline);
+        if (now == placing[i].known->decoration) {
+            continue;
+        }
+        placing[i].known->decoration = now;
+        const PlacementWrite& write = placements[i];
+        WindowWriter& writer = desktop_.writer();
+        if (write.move && write.resize) {
+            writer.moveResize(write.window, write.frame, now, context);
+        } else if (write.resize) {
+            writer.resize(write.window, write.frame.size(), now, context);
+        } else {
+            writer.move(write.window, write.frame.origin(), f.client->size(), context);
+        }
+        desktop_.noteGeometry(
+            write.window, now,
+            write.resize ? clientSizeFor(write.frame.size(), now) : f.client->size(), true);
+        again.push_back(at - 1);
+        windows.push_back(write.window);
+    }
+    if (again.empty()) {
+        return;
+    }
+    desktop_.connection().flush();
+    desktop_.sync().settle(context.managed, deadline);
+    std::vector<WindowFacts> fresh = desktop_.facts().read(windows, confirmedFacts, deadline);
+    for (std::size_t k = 0; k < again.size(); ++k) {
+        facts[again[k]] = fresh[k];
+    }
+}
+
 void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
                                  const WriteContext& context) {
     WindowWriter& writer = desktop_.writer();
@@ -133,12 +185,14 @@ void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
     desktop_.records().parked(write.window, write.corner);
 }
 
-void TransactionWriter::sendFocus(xcb_window_t window, bool takesFocus,
-                                  const WriteContext& context, Deadline deadline) {
+void TransactionWriter::sendFocus(xcb_window_t window, bool takesFocus, const WriteContext& context,
+                                  Deadline deadline) {
     WindowWriter& writer = desktop_.writer();
     writer.raise(window, context);
-    if (takesFocus) {
-        const bool stamped = context.managed && context.supportsActivate;
+    const bool stamped = context.managed && context.supportsActivate;
+    if (takesFocus || stamped) {
+        // A window manager raises a window it is asked to activate even when the window takes
+        // no focus; some (fluxbox) raise it no other way, ignoring restacks without a sibling.
         writer.activate(window, context,
                         stamped ? desktop_.sync().serverTime(deadline) : XCB_CURRENT_TIME);
     }
@@ -175,8 +229,7 @@ WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window, const WriteConte
             return answer(WriteOutcome::gone, "BadWindow");
         }
         char text[96];
-        std::snprintf(text, sizeof text, "the window manager kept 0x%x active",
-                      now ? *now : 0u);
+        std::snprintf(text, sizeof text, "the window manager kept 0x%x active", now ? *now : 0u);
         return answer(WriteOutcome::refused, text);
     }
     auto focused = focusedTopLevel(c, deadline);
@@ -193,7 +246,8 @@ WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window, const WriteConte
     return answer(WriteOutcome::refused, text);
 }
 
-void TransactionWriter::unfocusParked(const std::vector<ParkWrite>& parks, Deadline deadline) {
+void TransactionWriter::unfocusParked(const std::vector<ParkWrite>& parks,
+                                      std::optional<xcb_window_t> raised, Deadline deadline) {
     if (parks.empty()) {
         return;
     }
@@ -208,7 +262,7 @@ void TransactionWriter::unfocusParked(const std::vector<ParkWrite>& parks, Deadl
     }
     std::vector<xcb_window_t> tops = topLevels(c, windows, deadline);
     if (std::find(tops.begin(), tops.end(), *focused) != tops.end()) {
-        desktop_.writer().unfocus();
+        desktop_.writer().unfocus(raised);
         c.flush();
     }
 }
@@ -227,7 +281,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     if (focus) {
         answers.focus = answer(WriteOutcome::noAnswer, late);
     }
-    if (c.isBroken()) {
+    if (c.isBroken() || (placements.empty() && !focus && parks.empty())) {
         return answers;
     }
     const WriteContext context = desktop_.writeContext();
@@ -296,10 +350,9 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     const std::uint64_t seen = records.statesSeen();
     FactsRequest placeRequest = reader.send(askedPlacements, factState | factAttributes);
     FactsRequest parkRequest = reader.send(askedParks, factState | factGeometry | factExtents);
-    FactsRequest focusRequest =
-        reader.send(focus && !takesFocus ? std::vector<xcb_window_t>{*focus}
-                                         : std::vector<xcb_window_t>{},
-                    factFocus | factAttributes);
+    FactsRequest focusRequest = reader.send(focus && !takesFocus ? std::vector<xcb_window_t>{*focus}
+                                                                 : std::vector<xcb_window_t>{},
+                                            factFocus | factAttributes);
 
     // Every write that needs no answer goes out now; a switch is on the wire before the first
     // wait. A park of a window this program placed is marked with the frame it placed it at
@@ -416,6 +469,9 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     const RootFacts monitors = desktop_.root().read(rootMonitors, deadline);
     const Rect& primary = monitors.primary();
     std::vector<WindowFacts> facts = reader.read(written, confirmedFacts, deadline);
+    if (settled != Settled::timedOut) {
+        correctDecorations(placements, placing, facts, context, deadline);
+    }
     std::size_t at = 0;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (!placing[i].known) {
@@ -506,25 +562,27 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             } else if (hid == Settled::timedOut) {
                 answers.parks[j] = answer(WriteOutcome::noAnswer, late);
             } else {
-                answers.parks[j] = answer(
-                    WriteOutcome::refused,
-                    keptAt(rootToGlobal(keptFrames[k], primary)) + " and not iconified");
+                answers.parks[j] =
+                    answer(WriteOutcome::refused,
+                           keptAt(rootToGlobal(keptFrames[k], primary)) + " and not iconified");
             }
         }
     }
     if (focus) {
         if (takesFocus == false) {
-            answers.focus = answer(WriteOutcome::refused,
-                                   "takes no focus (no input hint, no WM_TAKE_FOCUS)");
+            answers.focus =
+                answer(WriteOutcome::refused, "takes no focus (no input hint, no WM_TAKE_FOCUS)");
         } else if (!takesFocus) {
-            answers.focus = desktop_.numbers().gone(*focus) ? answer(WriteOutcome::gone, "BadWindow")
-                                                            : answer(WriteOutcome::noAnswer, late);
+            answers.focus = desktop_.numbers().gone(*focus)
+                                ? answer(WriteOutcome::gone, "BadWindow")
+                                : answer(WriteOutcome::noAnswer, late);
         } else {
             answers.focus = focusAnswer(*focus, context, deadline, late);
         }
     }
     if (!answers.focus || answers.focus->outcome != WriteOutcome::done) {
-        unfocusParked(parks, deadline);
+        unfocusParked(parks, focus && !desktop_.numbers().gone(*focus) ? focus : std::nullopt,
+                      deadline);
     }
     return answers;
 }

@@ -67,6 +67,11 @@ private:
 
     void place(const PlacementWrite& write, Placing& p, const WriteContext& context,
                Deadline deadline);
+    /// Sends again, with the decoration read now, the placements of windows that a pinning
+    /// state framed otherwise; their facts are read again.
+    void correctDecorations(const std::vector<PlacementWrite>& placements,
+                            std::vector<Placing>& placing, std::vector<WindowFacts>& facts,
+                            const WriteContext& context, Deadline deadline);
     void sendPark(const ParkWrite& write, const Parking& p, const WriteContext& context);
     /// Raises the window and, when it takes the focus, activates it.
     void sendFocus(xcb_window_t window, bool takesFocus, const WriteContext& context,
@@ -76,8 +81,11 @@ private:
     WriteAnswer focusAnswer(xcb_window_t window, const WriteContext& context, Deadline deadline,
                             const std::string& late);
     /// Takes the focus off a window just parked, where it stayed (the window given the focus
-    /// refused it, or none was given).
-    void unfocusParked(const std::vector<ParkWrite>& parks, Deadline deadline);
+    /// refused it, or none was given): to the window raised in its place when there is one,
+    /// since a window manager that reverts a lost focus (fluxbox) gives it back to the last
+    /// focused window, the parked one.
+    void unfocusParked(const std::vector<ParkWrite>& parks, std::optional<xcb_window_t> raised,
+                       Deadline deadline);
 
     Desktop& desktop_;
 };

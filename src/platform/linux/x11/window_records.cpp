@@ -19,9 +19,8 @@ WindowRecords::WindowRecords(const Atoms& atoms)
 bool WindowRecords::describes(xcb_atom_t atom) const {
     const Atoms& a = atoms_;
     return atom == XCB_ATOM_WM_CLASS || atom == XCB_ATOM_WM_NAME || atom == a.netWmName ||
-           atom == XCB_ATOM_WM_TRANSIENT_FOR || atom == a.netWmWindowType ||
-           atom == a.netWmState || atom == a.wmState || atom == XCB_ATOM_WM_HINTS ||
-           atom == a.wmProtocols;
+           atom == XCB_ATOM_WM_TRANSIENT_FOR || atom == a.netWmWindowType || atom == a.netWmState ||
+           atom == a.wmState || atom == XCB_ATOM_WM_HINTS || atom == a.wmProtocols;
 }
 
 void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
@@ -117,7 +116,8 @@ void WindowRecords::keepStates(const std::vector<WindowFacts>& facts, std::uint6
         return; // a change since the read was sent may be newer than what it found
     }
     for (const WindowFacts& f : facts) {
-        if (auto it = records_.find(f.id); f.exists && it != records_.end() && it->second.followed) {
+        if (auto it = records_.find(f.id);
+            f.exists && it != records_.end() && it->second.followed) {
             it->second.state = f.state;
         }
     }
@@ -189,7 +189,6 @@ void WindowRecords::revealing(xcb_window_t window, Point corner) {
     r.revealTarget = corner;
     r.park.reset();
     r.placed = corner;
-    ++r.ownMaps;
 }
 
 void WindowRecords::parked(xcb_window_t window, Point asked) {
@@ -225,17 +224,13 @@ bool WindowRecords::hidden(xcb_window_t window) const {
     return r != nullptr && r->park && r->park->hidden;
 }
 
-std::optional<Point> WindowRecords::mappedByAnother(xcb_window_t window) {
+std::optional<Point> WindowRecords::restoredByAnother(xcb_window_t window) {
     std::lock_guard lock(lock_);
     auto it = records_.find(window);
     if (it == records_.end()) {
         return std::nullopt;
     }
     Record& r = it->second;
-    if (r.ownMaps > 0) {
-        --r.ownMaps;
-        return std::nullopt;
-    }
     if (!r.park || !r.park->hidden) {
         return std::nullopt;
     }
@@ -271,7 +266,8 @@ void WindowRecords::arrived(const std::map<xcb_window_t, Point>& waited,
         auto it = records_.find(w);
         auto asked = waited.find(w);
         // A window sent elsewhere meanwhile is awaited at its new target.
-        if (it != records_.end() && asked != waited.end() && it->second.revealTarget == asked->second) {
+        if (it != records_.end() && asked != waited.end() &&
+            it->second.revealTarget == asked->second) {
             it->second.revealTarget.reset();
         }
     }

@@ -86,7 +86,7 @@ public:
     /// park is over; a window still on its way back is awaited there instead.
     void placed(xcb_window_t window, std::optional<Point> corner);
     /// A placement that maps a hidden window back, to corner (root coordinates): its return is
-    /// awaited there, and the map notification it brings is this program's own.
+    /// awaited there, and the restore it brings is this program's own.
     void revealing(xcb_window_t window, Point corner);
     /// A park to asked (global coordinates); a window parked again while iconified stays so.
     void parked(xcb_window_t window, Point asked);
@@ -94,10 +94,10 @@ public:
     void hid(xcb_window_t window, Point kept);
     std::optional<ParkRecord> park(xcb_window_t window) const;
     bool hidden(xcb_window_t window) const;
-    /// For a client's map notification: whether another client brought back a window this
-    /// program hid (then the corner it returns to, as given to hid), rather than this program's
-    /// own return. The park is then over and its return awaited.
-    std::optional<Point> mappedByAnother(xcb_window_t window);
+    /// For a client that left the iconified state: whether another client brought back a window
+    /// this program hid (then the corner it returns to, as given to hid), rather than this
+    /// program's own return. The park is then over and its return awaited.
+    std::optional<Point> restoredByAnother(xcb_window_t window);
 
     /// Where a window on its way back from the iconified state was sent (root coordinates).
     std::optional<Point> revealTarget(xcb_window_t window) const;
@@ -116,8 +116,6 @@ private:
         std::optional<KnownGeometry> geometry;
         std::optional<Point> placed;
         std::optional<ParkRecord> park;
-        /// Map notifications still to come from this program's own returns.
-        int ownMaps = 0;
         std::optional<Point> revealTarget;
     };
     /// The record of window, made when missing (the table bounded).

@@ -99,8 +99,8 @@ void WindowWriter::resize(xcb_window_t window, Size outer, const Decoration& dec
     sent();
 }
 
-void WindowWriter::moveResize(xcb_window_t window, const Rect& frame,
-                              const Decoration& decoration, const WriteContext& context) {
+void WindowWriter::moveResize(xcb_window_t window, const Rect& frame, const Decoration& decoration,
+                              const WriteContext& context) {
     Point root = globalToRoot(frame.origin(), context.primary);
     std::int32_t x = coordinate(root.x);
     std::int32_t y = coordinate(root.y);
@@ -181,8 +181,8 @@ void WindowWriter::activate(xcb_window_t window, const WriteContext& context,
     sent();
 }
 
-void WindowWriter::unfocus() {
-    xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE,
+void WindowWriter::unfocus(std::optional<xcb_window_t> to) {
+    xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_POINTER_ROOT, to.value_or(XCB_NONE),
                         XCB_CURRENT_TIME);
     sent();
 }

@@ -67,8 +67,9 @@ public:
     /// (WmSync::serverTime), which window managers weigh against the user's last input.
     void activate(xcb_window_t window, const WriteContext& context, xcb_timestamp_t time);
 
-    /// Takes the keyboard focus off every window (the focus goes to none).
-    void unfocus();
+    /// Takes the keyboard focus off the window that has it: to `to` (whatever its input hint
+    /// asks), or to none.
+    void unfocus(std::optional<xcb_window_t> to);
 
 private:
     void restack(xcb_window_t window, std::uint32_t mode, const WriteContext& context);

@@ -56,8 +56,9 @@ X11WindowSystem::X11WindowSystem(Desktop& desktop)
                 emit(Kind::activated, *w, pid.value_or(0));
             }
         });
-    screens_ = tracker.screensChanged.connect(
-        [this] { events_.fire(WindowEvent{Kind::screensChanged, 0, 0}); });
+    screens_ = tracker.screensChanged.connect([this] {
+        events_.fire(WindowEvent{Kind::screensChanged, 0, 0});
+    });
 }
 
 void X11WindowSystem::emit(WindowEvent::Kind kind, xcb_window_t window, ProcessId pid) {
@@ -106,8 +107,7 @@ std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t
     return facts;
 }
 
-WindowInfo X11WindowSystem::infoOf(const WindowFacts& f, const RootFacts& root,
-                                   Deadline deadline) {
+WindowInfo X11WindowSystem::infoOf(const WindowFacts& f, const RootFacts& root, Deadline deadline) {
     const bool managed = root.wm.has_value();
     WindowRecords& records = desktop_.records();
     const Decoration decoration = desktop_.decorationFor(f, managed, deadline);
@@ -123,15 +123,19 @@ WindowInfo X11WindowSystem::infoOf(const WindowFacts& f, const RootFacts& root,
     info.title = f.title.value_or("");
     info.frame = rootToGlobal(outer, root.primary());
     info.kind = kindOf(f);
-    info.states = statesOf(f.state);
+    if (managed) {
+        // Only a window manager keeps states; without one a client's own _NET_WM_STATE
+        // describes nothing that is so.
+        info.states = statesOf(f.state);
+    }
     if (f.opacity) {
         info.opacity = static_cast<double>(*f.opacity) / 0xffffffffu;
     }
     info.takesFocus = f.takesFocus;
     if (auto target = records.revealTarget(f.id)) {
         // On its way back from the iconified state: where it was sent, as if there already.
-        info.frame = Rect(rootToGlobal(Rect(*target, outer.size()), root.primary()).origin(),
-                          outer.size());
+        info.frame =
+            Rect(rootToGlobal(Rect(*target, outer.size()), root.primary()).origin(), outer.size());
         info.states.minimized = false;
     } else if (auto park = records.park(f.id)) {
         if (park->hidden && managed) {
@@ -158,7 +162,8 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
     }
     const bool managed = root.wm.has_value();
     // Without a window manager the root's children are the windows.
-    const std::vector<xcb_window_t> order = managed ? desktop_.stacked(root, deadline) : root.children;
+    const std::vector<xcb_window_t> order =
+        managed ? desktop_.stacked(root, deadline) : root.children;
     std::vector<WindowFacts> facts = factsOf(order, deadline);
     WindowRecords& records = desktop_.records();
     std::vector<WindowInfo> list;
@@ -172,7 +177,8 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
         }
         const bool parkedHidden = managed && records.hidden(f.id);
         const bool comingBack = records.revealTarget(f.id).has_value();
-        const bool shown = parkedHidden || comingBack || (f.viewable && !minimized(f.state));
+        const bool shown =
+            parkedHidden || comingBack || (f.viewable && !(managed && minimized(f.state)));
         if (!shown || !onDesktop(f, root.currentDesktop)) {
             continue;
         }
