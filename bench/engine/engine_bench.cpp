@@ -2,6 +2,7 @@
 // crowded space, and one coalescing tick of a window the user resizes.
 #include "engine/controller.h"
 #include "platform/sim/sim_platform.h"
+#include "support/controller_probe.h"
 
 #include <memory>
 #include <string>
@@ -42,12 +43,12 @@ struct Desktop {
     }
     ~Desktop() { controller.reset(); }
 
-    SpaceId space() { return controller->windows.activeSpace(); }
+    SpaceId space() { return controller->windows().activeSpace(); }
 };
 
 // 200 windows in 60 cards: 20 cards of four and 40 of three, on screen.
 void crowd(Desktop& desktop) {
-    Deck& deck = desktop.controller->decks[desktop.space()];
+    Deck& deck = ControllerProbe(*desktop.controller).decks[desktop.space()];
     deck.cards.clear();
     std::size_t next = 0;
     for (int card = 0; card < 60; ++card) {
@@ -69,15 +70,15 @@ void refreshAndShow(benchmark::State& state) {
     crowd(desktop);
     for (auto _ : state) {
         auto space = desktop.controller->refresh();
-        Deck& current = desktop.controller->decks[*space];
+        Deck& current = ControllerProbe(*desktop.controller).decks[*space];
         current.current = (current.current + 1) % static_cast<int>(current.cards.size());
         desktop.controller->show(*space);
         state.PauseTiming();
         desktop.sim.settle();
         state.ResumeTiming();
     }
-    state.counters["cards"] =
-        static_cast<double>(desktop.controller->decks[desktop.space()].cards.size());
+    state.counters["cards"] = static_cast<double>(
+        ControllerProbe(*desktop.controller).decks[desktop.space()].cards.size());
 }
 BENCHMARK(refreshAndShow)->Unit(benchmark::kMicrosecond);
 
@@ -87,7 +88,7 @@ void showOnly(benchmark::State& state) {
     crowd(desktop);
     const SpaceId space = desktop.space();
     for (auto _ : state) {
-        Deck& current = desktop.controller->decks[space];
+        Deck& current = ControllerProbe(*desktop.controller).decks[space];
         current.current = (current.current + 1) % static_cast<int>(current.cards.size());
         desktop.controller->show(space);
         state.PauseTiming();
@@ -101,7 +102,7 @@ BENCHMARK(showOnly)->Unit(benchmark::kMicrosecond);
 // window: the new split, the three neighbours' placements and the settle rescheduled.
 void applyResizeTick(benchmark::State& state) {
     Desktop desktop(4);
-    Deck& deck = desktop.controller->decks[desktop.space()];
+    Deck& deck = ControllerProbe(*desktop.controller).decks[desktop.space()];
     deck.cards = {Card(desktop.windows, Layout::grid)};
     deck.current = 0;
     desktop.controller->present(desktop.space());

@@ -46,15 +46,15 @@ struct Desktop {
     std::vector<WindowNumber> windows;
 };
 
-/// The simulated window server's own cost of producing the 500-entry list, for comparison.
-void windowListAlone(benchmark::State& state) {
+/// The simulated window system's own cost of producing the 500-window snapshot, for comparison.
+void snapshotAlone(benchmark::State& state) {
     Desktop desktop;
-    WindowServices& services = desktop.sim.windowServices();
+    WindowSystem& windows = desktop.sim.windowSystem();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(services.windowList(17, 0));
+        benchmark::DoNotOptimize(windows.windows());
     }
 }
-BENCHMARK(windowListAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(snapshotAlone)->Unit(benchmark::kMicrosecond);
 
 void listSteadyState(benchmark::State& state) {
     Desktop desktop;

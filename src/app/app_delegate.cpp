@@ -1,10 +1,30 @@
-// Construction, the launch sequence, the permission poll, gesture wiring, fn release, the deck
-// commands and the shortcut table.
+// Construction, the launch sequence, the permission poll, gesture wiring, the card commands and
+// the shortcut table.
 #include "app/app_delegate.h"
 
 #include "app/identity.h"
 
 namespace vesk {
+
+namespace {
+
+DeckCommand deckCommand(CardCommand command) {
+    switch (command) {
+    case CardCommand::merge:
+        return DeckCommand::merge;
+    case CardCommand::layout:
+        return DeckCommand::cycleLayout;
+    case CardCommand::split:
+        return DeckCommand::split;
+    case CardCommand::up:
+        return DeckCommand::moveUp;
+    case CardCommand::down:
+        return DeckCommand::moveDown;
+    }
+    return DeckCommand::merge;
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(const ShellPlatform& shell, const InputServices& input, GroupStore store)
     : controller(shell.platform, std::move(store))
@@ -54,7 +74,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         bind(command, shortcut);
     }
     fnHold.onBegin = [&controller = controller] { controller.beginHold(); };
-    fnHold.onEnd = [this] { fnReleased(); };
+    fnHold.onEnd = [&controller = controller] { controller.endHold(); };
     restoreOnSignals();
     checkPermission();
 }
@@ -64,19 +84,10 @@ void AppDelegate::wireGestures() {
          {static_cast<CardGesture*>(&gesture), static_cast<CardGesture*>(&threeFingers)}) {
         each->onBegin = weakly([](AppDelegate& self) {
             self.hitEnd = false;
-            Controller& c = self.controller;
-            c.aim(c.windows.mouseScreen());
-            c.stripHide.cancel();
-            if (const auto space = c.refresh()) {
-                c.showStrip(*space);
-            }
+            self.controller.beginGesture();
         });
         each->onStep = weakly([](AppDelegate& self, std::int64_t n) { self.gestureStep(n); });
-        each->onEnd = [&controller = controller] {
-            if (!controller.holding) {
-                controller.strip.hide();
-            }
-        };
+        each->onEnd = [&controller = controller] { controller.endGesture(); };
     }
     gesture.isThreeFingerSwipe = [alive = std::weak_ptr<AppDelegate*>(self_)] {
         auto self = alive.lock();
@@ -85,7 +96,7 @@ void AppDelegate::wireGestures() {
 }
 
 void AppDelegate::checkPermission() {
-    if (platform_.accessibility.isProcessTrusted(true) && gesture.start()) {
+    if (platform_.windowSystem.isTrusted(true) && gesture.start()) {
         controller.start();
         fnHold.start();
         return;
@@ -96,7 +107,7 @@ void AppDelegate::checkPermission() {
 }
 
 void AppDelegate::permissionTick() {
-    if (!platform_.accessibility.isProcessTrusted(false) || !gesture.start()) {
+    if (!platform_.windowSystem.isTrusted(false) || !gesture.start()) {
         return;
     }
     if (permissionTimer) {
@@ -106,22 +117,6 @@ void AppDelegate::permissionTick() {
     updateIcon();
     controller.start();
     fnHold.start();
-}
-
-void AppDelegate::fnReleased() {
-    controller.holding = false;
-    if (controller.dragSource || controller.grabbed) {
-        return;
-    }
-    // Hiding the layer ends a spacing drag without its callback: the drag is ended here, so
-    // the new spacing is laid out and saved at once.
-    const bool adjusting = controller.grab.adjusting().has_value();
-    controller.strip.panel().setIgnoresMouseEvents(true);
-    controller.strip.hide();
-    controller.grab.hide();
-    if (adjusting) {
-        controller.endAdjust();
-    }
 }
 
 void AppDelegate::gestureStep(std::int64_t n) {
@@ -152,80 +147,8 @@ void AppDelegate::applyGesture() {
     }
 }
 
-void AppDelegate::changeDeck(bool (Deck::*operation)()) {
-    if (!controller.holding) {
-        controller.aim(controller.windows.mouseScreen());
-    }
-    const std::optional<SpaceId> space = controller.refresh();
-    if (!space) {
-        return;
-    }
-    auto found = controller.decks.find(*space);
-    if (found == controller.decks.end()) {
-        return;
-    }
-    Deck deck = found->second;
-    if (!(deck.*operation)()) {
-        return;
-    }
-    controller.decks[*space] = std::move(deck);
-    controller.save();
-    controller.present(*space);
-}
-
-void AppDelegate::merge() {
-    changeDeck(&Deck::mergeWithNext);
-}
-
-void AppDelegate::cycleLayout() {
-    changeDeck(&Deck::cycleLayout);
-}
-
-void AppDelegate::split() {
-    changeDeck(&Deck::split);
-}
-
-void AppDelegate::reorder(int delta) {
-    if (!controller.holding) {
-        controller.aim(controller.windows.mouseScreen());
-    }
-    if (const std::optional<SpaceId> space = controller.refresh()) {
-        auto found = controller.decks.find(*space);
-        if (found != controller.decks.end()) {
-            Deck& deck = found->second;
-            const int count = static_cast<int>(deck.cards.size());
-            const int i = deck.current;
-            const int j = i + delta;
-            if (i >= 0 && i < count && j >= 0 && j < count) {
-                std::swap(deck.cards[static_cast<std::size_t>(i)],
-                          deck.cards[static_cast<std::size_t>(j)]);
-                deck.current = j;
-                controller.save();
-                controller.present(*space);
-            }
-        }
-    }
-    controller.flashStrip();
-}
-
 void AppDelegate::run(CardCommand command) {
-    switch (command) {
-    case CardCommand::merge:
-        merge();
-        return;
-    case CardCommand::layout:
-        cycleLayout();
-        return;
-    case CardCommand::split:
-        split();
-        return;
-    case CardCommand::up:
-        reorder(-1);
-        return;
-    case CardCommand::down:
-        reorder(1);
-        return;
-    }
+    controller.run(deckCommand(command));
 }
 
 ShortcutTable AppDelegate::shortcuts() {

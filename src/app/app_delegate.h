@@ -26,8 +26,9 @@ namespace vesk {
 
 /// The application's delegate. Construction builds every component and reads the input
 /// preferences; the launch connects gestures, hot keys, fn hold, the status item, the URL
-/// commands, the update check and the signals, and starts the engine once the Accessibility
-/// permission is there (polling every 2 s until then). Main thread only.
+/// commands, the update check and the signals, and starts the engine once the window system
+/// lets the program move windows (`WindowSystem::isTrusted`, polled every 2 s until then). Main
+/// thread only.
 class AppDelegate : public ApplicationDelegate {
 public:
     /// Seconds between two permission checks while it is missing.
@@ -51,12 +52,8 @@ public:
     void gestureStep(std::int64_t n);
     /// Pushes `choice` and `threeFingersOn` to the gestures.
     void applyGesture();
-    /// Moves the current card one place up (-1) or down (+1); the strip always flashes.
-    void reorder(int delta);
-    void merge();
-    void cycleLayout();
-    void split();
-    /// The action of a card command, as its hot key, its URL and the settings tile run it.
+    /// The action of a card command, as its hot key, its URL and the settings tile run it: the
+    /// controller's deck command.
     void run(CardCommand command);
 
     /// Every command's shortcut: the stored one, or its default.
@@ -84,9 +81,6 @@ public:
     bool setShortcut(CardCommand command, std::optional<Shortcut> shortcut);
     /// A URL event's direct object: runs the command its host names.
     void handleURL(const std::optional<std::string>& url);
-    /// Pauses (restoring every window) or resumes; a request for the current state does
-    /// nothing.
-    void setPaused(bool paused);
 
     // ---- Signals (termination.cpp) ----
 
@@ -105,7 +99,7 @@ public:
     Updater updater;
     SettingsPanel settings;
     std::unique_ptr<StatusItem> statusItem;
-    /// Present exactly while the program waits for the Accessibility permission.
+    /// Present exactly while the program waits for the permission to move windows.
     std::optional<WorkItem> permissionTimer;
     std::vector<Subscription> signalSources;
     /// The current gesture already reported the end of the deck.
@@ -130,9 +124,6 @@ private:
     void wireGestures();
     void checkPermission();
     void permissionTick();
-    void fnReleased();
-    /// The three deck commands' shared routine.
-    void changeDeck(bool (Deck::*operation)());
     void bindSettingsActions();
     void fillModel();
     std::vector<std::string> sortedExclusions() const;

@@ -24,7 +24,7 @@ void AppDelegate::setUpStatusItem() {
 
 void AppDelegate::bindSettingsActions() {
     SettingsModel& model = settings.model;
-    model.setRunning = weakly([](AppDelegate& self, bool on) { self.setPaused(!on); });
+    model.setRunning = weakly([](AppDelegate& self, bool on) { self.controller.setPaused(!on); });
     model.choose = weakly([](AppDelegate& self, GestureChoice choice) {
         self.choice = choice;
         self.platform_.defaults.set("gesture", Value(std::string(choice.rawValue())));
@@ -80,19 +80,6 @@ void AppDelegate::bindSettingsActions() {
     });
 }
 
-void AppDelegate::setPaused(bool paused) {
-    if (controller.paused == paused) {
-        return;
-    }
-    if (paused) {
-        controller.restoreAll();
-        controller.paused = true;
-    } else {
-        controller.paused = false;
-        controller.sync();
-    }
-}
-
 bool AppDelegate::setShortcut(CardCommand command, std::optional<Shortcut> shortcut) {
     const Shortcut old = shortcuts().at(command);
     const Shortcut wanted = shortcut.value_or(command.defaultShortcut());
@@ -133,8 +120,8 @@ void AppDelegate::updateIcon() {
 }
 
 std::vector<std::string> AppDelegate::sortedExclusions() const {
-    std::vector<std::string> list(controller.windows.excludedApps.begin(),
-                                  controller.windows.excludedApps.end());
+    std::vector<std::string> list(controller.windows().excludedApps.begin(),
+                                  controller.windows().excludedApps.end());
     std::sort(list.begin(), list.end());
     return list;
 }
@@ -142,12 +129,12 @@ std::vector<std::string> AppDelegate::sortedExclusions() const {
 void AppDelegate::fillModel() {
     SettingsModel& model = settings.model;
     model.status = controller.status();
-    model.running = !controller.paused;
+    model.running = !controller.paused();
     model.choice = choice;
     model.threeFingers = threeFingersOn;
     model.reversed = reversed;
-    model.gap = controller.gap;
-    model.margin = controller.margin;
+    model.gap = controller.gap();
+    model.margin = controller.margin();
     model.marginY = controller.marginY();
     model.haptics = hapticsOn;
     model.autoUpdate = updater.automatic();

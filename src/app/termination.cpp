@@ -12,7 +12,7 @@ void AppDelegate::restoreOnSignals() {
             signal, [&controller = controller, &application = shell_.application] {
                 controller.save();
                 controller.restoreAll();
-                controller.windows.flush();
+                controller.windows().flush();
                 application.exit(0);
             }));
     }
@@ -21,7 +21,7 @@ void AppDelegate::restoreOnSignals() {
 void AppDelegate::applicationWillTerminate() {
     controller.save();
     controller.restoreAll();
-    controller.windows.flush();
+    controller.windows().flush();
 }
 
 } // namespace vesk

@@ -22,16 +22,16 @@ void AppDelegate::handleURL(const std::optional<std::string>& url) {
     }
     switch (std::get<UrlCommand::Own>(found->command)) {
     case UrlCommand::Own::next:
+        controller.run(DeckCommand::next);
+        return;
     case UrlCommand::Own::prev:
-        controller.refresh();
-        controller.step(std::get<UrlCommand::Own>(found->command) == UrlCommand::Own::next ? 1
-                                                                                           : -1);
+        controller.run(DeckCommand::previous);
         return;
     case UrlCommand::Own::pause:
-        setPaused(true);
+        controller.setPaused(true);
         return;
     case UrlCommand::Own::resume:
-        setPaused(false);
+        controller.setPaused(false);
         return;
     case UrlCommand::Own::settings:
         togglePanel();

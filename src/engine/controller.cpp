@@ -3,7 +3,6 @@
 #include "engine/controller.h"
 
 #include "persistence/deck_restore.h"
-#include "platform/ax_names.h"
 
 #include <cmath>
 
@@ -41,48 +40,48 @@ std::unordered_set<std::string> stringSetPreference(Defaults& defaults, std::str
 } // namespace
 
 Controller::Controller(const Platform& platform, GroupStore groups)
-    : windows(platform)
-    , watcher(platform.accessibility, platform.workspace)
-    , strip(platform.ui)
-    , grid(platform.ui, platform.screens)
-    , grab(platform.ui, platform.screens)
-    , store(std::move(groups))
+    : windows_(platform)
+    , watcher_(platform.windowSystem, platform.workspace)
+    , strip_(platform.ui)
+    , grid_(platform.ui, platform.screens)
+    , grab_(platform.ui, platform.screens)
+    , store_(std::move(groups))
     , platform_(platform)
     , self_(std::make_shared<Controller*>(this)) {
-    gap = numberPreference(platform_.defaults, "gap").value_or(defaultSpacing);
-    margin = numberPreference(platform_.defaults, "margin").value_or(defaultSpacing);
-    windows.excludedApps = stringSetPreference(platform_.defaults, "excludedApps");
+    gap_ = numberPreference(platform_.defaults, "gap").value_or(defaultSpacing);
+    margin_ = numberPreference(platform_.defaults, "margin").value_or(defaultSpacing);
+    windows_.excludedApps = stringSetPreference(platform_.defaults, "excludedApps");
     connectOverlays();
 }
 
 void Controller::connectOverlays() {
-    strip.onClick = weakly([](Controller& self, int row) { self.pick(row); });
-    strip.onDragStart = weakly([](Controller& self, int row) { self.dragStarted(row); });
+    strip_.onClick = weakly([](Controller& self, int row) { self.pick(row); });
+    strip_.onDragStart = weakly([](Controller& self, int row) { self.dragStarted(row); });
     // Holds only the drop grid: following the pointer needs nothing else.
-    strip.onDragMove = [&grid = grid] { grid.update(); };
-    strip.onDrop = weakly([](Controller& self) { self.dropped(); });
-    grab.onDragStart = weakly([](Controller& self, int slot) { self.grabStarted(slot); });
-    grab.onDragMove = weakly([](Controller& self) { self.grabMoved(); });
-    grab.onDrop = weakly([](Controller& self) { self.grabDropped(); });
-    grab.onAdjustBegin = weakly([](Controller& self) { self.beginAdjust(); });
-    grab.onAdjustEnd = weakly([](Controller& self) { self.endAdjust(); });
-    grab.onAdjust = weakly([](Controller& self, const SpacingZone::Kind& kind, Vector grow) {
+    strip_.onDragMove = [&grid = grid_] { grid.update(); };
+    strip_.onDrop = weakly([](Controller& self) { self.dropped(); });
+    grab_.onDragStart = weakly([](Controller& self, int slot) { self.grabStarted(slot); });
+    grab_.onDragMove = weakly([](Controller& self) { self.grabMoved(); });
+    grab_.onDrop = weakly([](Controller& self) { self.grabDropped(); });
+    grab_.onAdjustBegin = weakly([](Controller& self) { self.beginAdjust(); });
+    grab_.onAdjustEnd = weakly([](Controller& self) { self.endAdjust(); });
+    grab_.onAdjust = weakly([](Controller& self, const SpacingZone::Kind& kind, Vector grow) {
         self.adjustSpacing(kind, grow);
     });
 }
 
 Controller::~Controller() {
     self_.reset();
-    pendingSync.cancel();
-    stripHide.cancel();
-    resizeSettle.cancel();
+    pendingSync_.cancel();
+    stripHide_.cancel();
+    resizeSettle_.cancel();
     resizeTick_.cancel();
-    windows.onNewWindow = nullptr;
-    watcher.onChange = nullptr;
-    watcher.onResize = nullptr;
-    watcher.onDestroyed = nullptr;
+    windows_.onNewWindow = nullptr;
+    watcher_.onChange = nullptr;
+    watcher_.onResize = nullptr;
+    watcher_.onDestroyed = nullptr;
     // The strip's drag-move callback refers to the grid, which goes first.
-    strip.onDragMove = nullptr;
+    strip_.onDragMove = nullptr;
 }
 
 void Controller::start() {
@@ -92,39 +91,33 @@ void Controller::start() {
     }));
     activations_ = platform_.workspace.onApplicationActivated(
         weakly([](Controller& self, const RunningApplication& app) {
-            self.watcher.watch(app);
-            if (self.now() > self.quietUntil) {
+            self.watcher_.watch(app);
+            if (self.now() > self.quietUntil_) {
                 self.sync(app.pid);
             } else {
                 self.syncAfterQuiet();
             }
         }));
-    windows.onNewWindow = weakly([](Controller& self, const Element& window, ProcessId pid) {
-        self.watcher.watchWindow(window, pid);
+    windows_.onNewWindow = weakly([](Controller& self, WindowNumber window, ProcessId pid) {
+        self.watcher_.watchWindow(window, pid);
     });
-    watcher.onChange = weakly([](Controller& self, ProcessId pid) { self.appChanged(pid); });
-    watcher.onResize =
-        weakly([](Controller& self, const Element& window) { self.windowResized(window); });
-    watcher.onDestroyed =
+    watcher_.onChange = weakly([](Controller& self, ProcessId pid) { self.appChanged(pid); });
+    watcher_.onResize =
+        weakly([](Controller& self, WindowNumber window) { self.windowResized(window); });
+    watcher_.onDestroyed =
         weakly([](Controller& self, ProcessId pid) { self.windowDestroyed(pid); });
-    watcher.start();
+    watcher_.start();
     sync();
 }
 
 void Controller::sync(std::optional<ProcessId> activated) {
-    if (!holding) {
-        std::optional<Screen> screen;
-        if (activated) {
-            screen = windows.focusedScreen(*activated);
-        }
-        aim(screen ? screen : windows.mouseScreen());
-    }
+    aimUnlessHolding(activated ? windows_.focusedScreen(*activated) : std::nullopt);
     // The card on screen before the refresh: only while refresh leaves it as it was do its
     // windows still stand at its frames. A card that refresh has just made (a first start, a
     // saved grouping, a window that may come in parked) or that lost a window has not been laid
     // out yet, even when the visible set already equals its windows.
     std::optional<Card> before;
-    if (const Card* card = currentCard(windows.activeSpace())) {
+    if (const Card* card = currentCard(windows_.activeSpace())) {
         before = *card;
     }
     auto space = refresh(activated);
@@ -135,8 +128,8 @@ void Controller::sync(std::optional<ProcessId> activated) {
     if (card == nullptr) {
         return;
     }
-    auto shown = visible.find(*space);
-    if (shown != visible.end() &&
+    auto shown = visible_.find(*space);
+    if (shown != visible_.end() &&
         shown->second == std::set<WindowNumber>(card->windows.begin(), card->windows.end()) &&
         before == *card) {
         return;
@@ -145,8 +138,8 @@ void Controller::sync(std::optional<ProcessId> activated) {
 }
 
 std::string Controller::status() const {
-    auto deck = decks.find(windows.activeSpace());
-    if (deck == decks.end() || deck->second.cards.empty()) {
+    auto deck = decks_.find(windows_.activeSpace());
+    if (deck == decks_.end() || deck->second.cards.empty()) {
         return "Kart yok";
     }
     return "Kart " + std::to_string(deck->second.current + 1) + " / " +
@@ -155,28 +148,28 @@ std::string Controller::status() const {
 
 double Controller::marginY() {
     if (!marginY_) {
-        marginY_ = numberPreference(platform_.defaults, "marginY").value_or(margin);
+        marginY_ = numberPreference(platform_.defaults, "marginY").value_or(margin_);
     }
     return *marginY_;
 }
 
 SavedGroups& Controller::saved() {
     if (!saved_) {
-        saved_ = store.load();
+        saved_ = store_.load();
     }
     return *saved_;
 }
 
 void Controller::save() {
     SavedGroups& groups = saved();
-    for (const auto& [space, deck] : decks) {
-        auto key = spaceKey.find(space);
-        if (key == spaceKey.end()) {
+    for (const auto& [space, deck] : decks_) {
+        auto key = spaceKey_.find(space);
+        if (key == spaceKey_.end()) {
             continue;
         }
-        groups[key->second] = savedCards(deck, windows.keys(deck.allWindows()));
+        groups[key->second] = savedCards(deck, windows_.keys(deck.allWindows()));
     }
-    store.save(groups);
+    store_.save(groups);
 }
 
 void Controller::restoreSaved(Deck& deck, const std::string& key,
@@ -184,24 +177,24 @@ void Controller::restoreSaved(Deck& deck, const std::string& key,
     const SavedGroups& groups = saved();
     auto found = groups.find(key);
     static const std::vector<SavedCard> none;
-    restore(deck, found == groups.end() ? none : found->second, windows.keys(present));
+    restore(deck, found == groups.end() ? none : found->second, windows_.keys(present));
 }
 
 Spacing Controller::spacing() {
-    return Spacing{gap, margin, marginY()};
+    return Spacing{gap_, margin_, marginY()};
 }
 
 bool Controller::isDesktop(SpaceId space) {
-    return platform_.windowServices.spaceType(windows.connection(), space) == spaces::desktopType;
+    return platform_.spaces.isDesktop(space);
 }
 
 Rect Controller::usableArea() {
-    return windows.axRect(windows.display.visibleFrame);
+    return windows_.axRect(windows_.display.visibleFrame);
 }
 
 Card* Controller::currentCard(SpaceId space) {
-    auto deck = decks.find(space);
-    if (deck == decks.end() || deck->second.current < 0 ||
+    auto deck = decks_.find(space);
+    if (deck == decks_.end() || deck->second.current < 0 ||
         deck->second.current >= static_cast<int>(deck->second.cards.size())) {
         return nullptr;
     }
@@ -210,8 +203,8 @@ Card* Controller::currentCard(SpaceId space) {
 
 void Controller::place(WindowNumber window, const Rect& frame, std::optional<Rect> previous,
                        bool centered, bool latestOnly) {
-    placedUntil[window] = now() + echoPeriod;
-    windows.place(window, frame, previous, centered, latestOnly);
+    placedUntil_[window] = now() + echoPeriod;
+    windows_.place(window, frame, previous, centered, latestOnly);
 }
 
 void Controller::logDeck(const std::string& message) {

@@ -2,6 +2,7 @@
 // parked, card switching, the strip, resizes, grab mode, spacing and saving.
 #pragma once
 
+#include "engine/deck_command.h"
 #include "engine/spacing_drag.h"
 #include "model/card.h"
 #include "model/deck.h"
@@ -33,7 +34,7 @@
 namespace vesk {
 
 /// The engine of the program, created once by the application shell and started once the
-/// Accessibility permission is there.
+/// window system lets it move other programs' windows.
 ///
 /// It follows the window list of the active space, folds it into that space's deck, shows the
 /// current card (placing its windows at their frames, focusing one) and parks the windows of
@@ -41,9 +42,8 @@ namespace vesk {
 /// `WindowServer`'s writer. Every delay is a `Dispatch` work item and every time stamp comes
 /// from `Dispatch::now()`, so the whole engine runs on virtual time in tests.
 ///
-/// The fields below are the engine's state; the shell reads and writes several of them
-/// directly (`decks`, `holding`, `dragSource`, `grabbed`, `paused`, `strip`, `grab`,
-/// `stripHide`, `windows`, `gap`, `margin`).
+/// Its state is its own: the shell runs commands (`run`), passes on what the user does (gestures,
+/// fn, spacing, pausing) and reads the few values it shows.
 class Controller {
 public:
     /// Delays and periods, in seconds.
@@ -118,7 +118,17 @@ public:
     /// Makes the managed form of screen the one the controller works on.
     void aim(const std::optional<Screen>& screen);
 
-    /// Moves the current card by n without wrap-around; true when it changed.
+    /// Aims at `preferred`, or the pointer's screen without one, unless fn is held: while it is,
+    /// the screen grab mode chose stays.
+    void aimUnlessHolding(const std::optional<Screen>& preferred = std::nullopt);
+
+    /// Runs a user's command on the active space's deck, aimed at the pointer's screen unless
+    /// fn is held; a command that changes the deck saves it and presents the card. True when
+    /// the deck changed (for next and previous: the current card).
+    bool run(DeckCommand command);
+
+    /// Moves the current card by n without wrap-around (a gesture's step; no refresh first);
+    /// true when it changed.
     bool step(int n);
 
     /// Makes the card at index current (a click on a strip row).
@@ -154,6 +164,10 @@ public:
     /// window counts as on screen.
     void restoreAll();
 
+    /// Pausing restores every window and then stops refreshing and presenting; resuming
+    /// synchronises. Asking for the current state does nothing.
+    void setPaused(bool paused);
+
     // ---- Application and resize events ----
 
     /// Something changed in application pid's windows: one synchronisation 0.1 s after the
@@ -168,16 +182,28 @@ public:
 
     /// A window was resized: unless it is the echo of the engine's own placement, its split is
     /// applied on the next coalescing tick.
-    void windowResized(const Element& element);
+    void windowResized(WindowNumber window);
 
     /// Moves the current card's split to follow the resized window's edge, lays out its
     /// neighbours at once and snaps the window itself 0.4 s after the last resize.
     void applyResize(WindowNumber window);
 
+    // ---- Gestures ----
+
+    /// A card gesture began: aims at the pointer's screen, refreshes and shows the strip.
+    void beginGesture();
+
+    /// A card gesture ended: the strip goes unless fn is held.
+    void endGesture();
+
     // ---- Grab mode ----
 
     /// fn is held: the strip takes the mouse and the grab layer covers the current card.
     void beginHold();
+
+    /// fn was released: the strip and the grab layer go, unless a card or window is being
+    /// dragged; a spacing drag ends (laid out and saved) with them.
+    void endHold();
 
     /// A strip row is dragged onto the screen: shows the slots the current card would have
     /// with that card joined, unless the two would hold more than four windows.
@@ -230,62 +256,87 @@ public:
     /// (empty when it cannot be read).
     SavedGroups& saved();
 
-    // ---- State ----
+    // ---- What the shell reads ----
 
+    /// One deck per space seen.
+    const std::map<SpaceId, Deck>& decks() const { return decks_; }
+    /// fn is held: grab mode is on.
+    bool holding() const { return holding_; }
+    /// No refresh, no presentation, resizes ignored.
+    bool paused() const { return paused_; }
     /// Global space between windows and horizontal edge margin, points.
-    double gap = defaultSpacing;
-    double margin = defaultSpacing;
+    double gap() const { return gap_; }
+    double margin() const { return margin_; }
 
     /// The window list, spaces, screens and placement.
-    WindowServer windows;
-    /// Application and window observers.
-    AppWatcher watcher;
-    /// The card strip.
-    Strip strip;
-    /// The drop slots of a strip drag or a window drag.
-    DropGrid grid;
-    /// The grab-mode overlay.
-    GrabLayer grab;
-
-    /// Window being dragged in the grab layer.
-    std::optional<WindowNumber> grabbed;
-    /// The current card's effective spacing when the last spacing drag began.
-    std::optional<SpacingStart> spacingStart;
-    /// fn is held: grab mode is on.
-    bool holding = false;
-    /// First window of the card being dragged out of the strip.
-    std::optional<WindowNumber> dragSource;
-    /// The saved groups file.
-    GroupStore store;
-
-    /// One deck per space seen; never removed while the program runs.
-    std::map<SpaceId, Deck> decks;
-    /// Per space, the windows on screen (not parked) as far as the engine knows.
-    std::map<SpaceId, std::set<WindowNumber>> visible;
-    /// Per space, its persistent key, filled on the space's first refresh.
-    std::map<SpaceId, std::string> spaceKey;
-    /// Per space, the screen it was last refreshed for.
-    std::map<SpaceId, Screen> spaceScreen;
-    /// The window to focus when the current card is shown next.
-    std::optional<WindowNumber> focused;
-    /// A presentation is queued on the main queue.
-    bool showScheduled = false;
-    /// Delayed synchronisation after an application change.
-    WorkItem pendingSync;
-    /// Until then, activations do not synchronise and refresh leaves `focused` alone.
-    double quietUntil = 0;
-    /// No refresh, no presentation, resizes ignored.
-    bool paused = false;
-    /// Delayed hiding of the strip.
-    WorkItem stripHide;
-    /// Per window, until when its resize notifications are the echo of a placement.
-    std::unordered_map<WindowNumber, double> placedUntil;
-    /// Delayed snapping of a window the user resized.
-    WorkItem resizeSettle;
-    /// Window whose resize waits for the coalescing tick.
-    std::optional<WindowNumber> pendingResize;
+    WindowServer& windows() { return windows_; }
+    const WindowServer& windows() const { return windows_; }
+    /// The application and window observers.
+    const AppWatcher& watcher() const { return watcher_; }
+    /// The card strip, the drop slots of a drag and the grab-mode overlay.
+    Strip& strip() { return strip_; }
+    DropGrid& grid() { return grid_; }
+    GrabLayer& grab() { return grab_; }
 
 private:
+    friend struct ControllerProbe; // the tests' access to the state
+
+    // The engine's state. The declaration order is the construction order: the strip's
+    // drag-move callback refers to the grid.
+
+    /// Global space between windows and horizontal edge margin, points.
+    double gap_ = defaultSpacing;
+    double margin_ = defaultSpacing;
+
+    /// The window list, spaces, screens and placement.
+    WindowServer windows_;
+    /// Application and window observers.
+    AppWatcher watcher_;
+    /// The card strip.
+    Strip strip_;
+    /// The drop slots of a strip drag or a window drag.
+    DropGrid grid_;
+    /// The grab-mode overlay.
+    GrabLayer grab_;
+
+    /// Window being dragged in the grab layer.
+    std::optional<WindowNumber> grabbed_;
+    /// The current card's effective spacing when the last spacing drag began.
+    std::optional<SpacingStart> spacingStart_;
+    /// fn is held: grab mode is on.
+    bool holding_ = false;
+    /// First window of the card being dragged out of the strip.
+    std::optional<WindowNumber> dragSource_;
+    /// The saved groups file.
+    GroupStore store_;
+
+    /// One deck per space seen; never removed while the program runs.
+    std::map<SpaceId, Deck> decks_;
+    /// Per space, the windows on screen (not parked) as far as the engine knows.
+    std::map<SpaceId, std::set<WindowNumber>> visible_;
+    /// Per space, its persistent key, filled on the space's first refresh.
+    std::map<SpaceId, std::string> spaceKey_;
+    /// Per space, the screen it was last refreshed for.
+    std::map<SpaceId, Screen> spaceScreen_;
+    /// The window to focus when the current card is shown next.
+    std::optional<WindowNumber> focused_;
+    /// A presentation is queued on the main queue.
+    bool showScheduled_ = false;
+    /// Delayed synchronisation after an application change.
+    WorkItem pendingSync_;
+    /// Until then, activations do not synchronise and refresh leaves `focused` alone.
+    double quietUntil_ = 0;
+    /// No refresh, no presentation, resizes ignored.
+    bool paused_ = false;
+    /// Delayed hiding of the strip.
+    WorkItem stripHide_;
+    /// Per window, until when its resize notifications are the echo of a placement.
+    std::unordered_map<WindowNumber, double> placedUntil_;
+    /// Delayed snapping of a window the user resized.
+    WorkItem resizeSettle_;
+    /// Window whose resize waits for the coalescing tick.
+    std::optional<WindowNumber> pendingResize_;
+
     /// A callable that runs f on the controller while it lives and does nothing afterwards.
     template <typename F>
     auto weakly(F f) {
@@ -311,9 +362,11 @@ private:
     void connectOverlays();
     void hideGrid();
     void hideStripAfterDrag();
-    /// A drop in grab mode: unless fn is held aims at the pointer's screen, refreshes and
-    /// applies `change` to the active space's deck, saving and presenting when it changed it.
-    void changeDeck(const std::function<bool(Deck&)>& change);
+    /// Unless fn is held aims at the pointer's screen, refreshes and applies `change` to the
+    /// active space's deck, saving and presenting when it changed it; true then.
+    bool changeDeck(const std::function<bool(Deck&)>& change);
+    /// Moves the current card by delta places; the strip flashes whatever happened.
+    bool reorder(int delta);
     std::optional<Image> iconOf(WindowNumber window) const;
 
     /// Asked to synchronise within the quiet period after a show: the change behind it may be

@@ -13,28 +13,28 @@ void Controller::appChanged(ProcessId pid) {
         // Background applications are taken in by the next activation or space change.
         return;
     }
-    pendingSync.cancel();
-    pendingSync = platform_.dispatch.after(appChangeDelay, weakly([pid](Controller& self) {
-                                               if (self.now() > self.quietUntil) {
-                                                   self.sync(pid);
-                                               } else {
-                                                   self.syncAfterQuiet();
-                                               }
-                                           }));
+    pendingSync_.cancel();
+    pendingSync_ = platform_.dispatch.after(appChangeDelay, weakly([pid](Controller& self) {
+                                                if (self.now() > self.quietUntil_) {
+                                                    self.sync(pid);
+                                                } else {
+                                                    self.syncAfterQuiet();
+                                                }
+                                            }));
 }
 
 void Controller::windowDestroyed(ProcessId) {
     // Unlike other changes of a background application, a closed window cannot wait for the
     // next activation: its card would show a hole until then, and every switch would spend
     // writes on a window that is gone.
-    pendingSync.cancel();
-    pendingSync = platform_.dispatch.after(appChangeDelay, weakly([](Controller& self) {
-                                               if (!(self.now() > self.quietUntil)) {
-                                                   self.syncAfterQuiet();
-                                                   return;
-                                               }
-                                               self.sync(self.frontmostPid());
-                                           }));
+    pendingSync_.cancel();
+    pendingSync_ = platform_.dispatch.after(appChangeDelay, weakly([](Controller& self) {
+                                                if (!(self.now() > self.quietUntil_)) {
+                                                    self.syncAfterQuiet();
+                                                    return;
+                                                }
+                                                self.sync(self.frontmostPid());
+                                            }));
 }
 
 std::optional<ProcessId> Controller::frontmostPid() const {
@@ -43,55 +43,51 @@ std::optional<ProcessId> Controller::frontmostPid() const {
 }
 
 void Controller::syncAfterQuiet() {
-    pendingSync.cancel();
-    pendingSync = platform_.dispatch.after(appChangeDelay, weakly([](Controller& self) {
-                                               if (!(self.now() > self.quietUntil)) {
-                                                   self.syncAfterQuiet();
-                                                   return;
-                                               }
-                                               if (self.windowListChanged()) {
-                                                   self.sync(self.frontmostPid());
-                                               }
-                                           }));
+    pendingSync_.cancel();
+    pendingSync_ = platform_.dispatch.after(appChangeDelay, weakly([](Controller& self) {
+                                                if (!(self.now() > self.quietUntil_)) {
+                                                    self.syncAfterQuiet();
+                                                    return;
+                                                }
+                                                if (self.windowListChanged()) {
+                                                    self.sync(self.frontmostPid());
+                                                }
+                                            }));
 }
 
 bool Controller::windowListChanged() {
-    if (paused) {
+    if (paused_) {
         return false;
     }
-    const SpaceId space = windows.activeSpace();
+    const SpaceId space = windows_.activeSpace();
     if (!isDesktop(space)) {
         return false;
     }
-    const std::optional<std::vector<WindowNumber>> listed = windows.list();
+    const std::optional<std::vector<WindowNumber>> listed = windows_.list();
     if (!listed) {
         return false;
     }
-    auto deck = decks.find(space);
+    auto deck = decks_.find(space);
     const std::vector<WindowNumber> known =
-        deck == decks.end() ? std::vector<WindowNumber>{} : deck->second.allWindows();
+        deck == decks_.end() ? std::vector<WindowNumber>{} : deck->second.allWindows();
     return std::set<WindowNumber>(listed->begin(), listed->end()) !=
            std::set<WindowNumber>(known.begin(), known.end());
 }
 
-void Controller::windowResized(const Element& element) {
-    if (paused) {
+void Controller::windowResized(WindowNumber window) {
+    if (paused_) {
         return;
     }
-    auto window = platform_.accessibility.windowNumber(element);
-    if (!window) {
+    if (auto placed = placedUntil_.find(window);
+        placed != placedUntil_.end() && !(now() > placed->second)) {
         return;
     }
-    if (auto placed = placedUntil.find(*window);
-        placed != placedUntil.end() && !(now() > placed->second)) {
-        return;
-    }
-    const bool waiting = pendingResize.has_value();
-    pendingResize = *window;
+    const bool waiting = pendingResize_.has_value();
+    pendingResize_ = window;
     if (!waiting) {
         resizeTick_ = platform_.dispatch.after(resizeTick, weakly([](Controller& self) {
-                                                   auto latest = self.pendingResize;
-                                                   self.pendingResize.reset();
+                                                   auto latest = self.pendingResize_;
+                                                   self.pendingResize_.reset();
                                                    if (latest) {
                                                        self.applyResize(*latest);
                                                    }
@@ -100,10 +96,10 @@ void Controller::windowResized(const Element& element) {
 }
 
 void Controller::applyResize(WindowNumber window) {
-    if (!holding) {
-        aim(windows.screen(window));
+    if (!holding_) {
+        aim(windows_.screen(window));
     }
-    const SpaceId space = windows.activeSpace();
+    const SpaceId space = windows_.activeSpace();
     if (!isDesktop(space)) {
         return;
     }
@@ -111,8 +107,8 @@ void Controller::applyResize(WindowNumber window) {
     if (card == nullptr || card->windows.size() < 2) {
         return;
     }
-    const auto shown = visible.find(space);
-    if (shown == visible.end() || !shown->second.contains(window)) {
+    const auto shown = visible_.find(space);
+    if (shown == visible_.end() || !shown->second.contains(window)) {
         return;
     }
     const auto position = std::find(card->windows.begin(), card->windows.end(), window);
@@ -120,7 +116,7 @@ void Controller::applyResize(WindowNumber window) {
         return;
     }
     const auto index = static_cast<std::size_t>(position - card->windows.begin());
-    auto actual = windows.frame(window);
+    auto actual = windows_.frame(window);
     if (!actual) {
         return;
     }
@@ -143,8 +139,8 @@ void Controller::applyResize(WindowNumber window) {
         place(updated.windows[i], after[i], before[i], false, false);
     }
 
-    resizeSettle.cancel();
-    resizeSettle = platform_.dispatch.after(
+    resizeSettle_.cancel();
+    resizeSettle_ = platform_.dispatch.after(
         settleDelay,
         weakly([space, window, rect](Controller& self) { self.settle(space, window, rect); }));
 }

@@ -8,42 +8,68 @@
 namespace vesk {
 
 void Controller::beginHold() {
-    aim(windows.mouseScreen());
-    holding = true;
-    stripHide.cancel();
+    aim(windows_.mouseScreen());
+    holding_ = true;
+    stripHide_.cancel();
     auto space = refresh();
     if (!space) {
         return;
     }
     showStrip(*space);
-    strip.panel().setIgnoresMouseEvents(false);
+    strip_.panel().setIgnoresMouseEvents(false);
     showGrab(*space);
 }
 
+void Controller::endHold() {
+    holding_ = false;
+    if (dragSource_ || grabbed_) {
+        return;
+    }
+    // Hiding the layer ends a spacing drag without its callback: the drag is ended here, so
+    // the new spacing is laid out and saved at once.
+    const bool adjusting = grab_.adjusting().has_value();
+    strip_.panel().setIgnoresMouseEvents(true);
+    strip_.hide();
+    grab_.hide();
+    if (adjusting) {
+        endAdjust();
+    }
+}
+
 void Controller::hideGrid() {
-    grid.panel().orderOut();
-    grid.setHovered(std::nullopt);
-    grid.clearSlots();
+    grid_.panel().orderOut();
+    grid_.setHovered(std::nullopt);
+    grid_.clearSlots();
 }
 
 void Controller::hideStripAfterDrag() {
-    strip.panel().setIgnoresMouseEvents(true);
-    strip.hide();
+    strip_.panel().setIgnoresMouseEvents(true);
+    strip_.hide();
 }
 
-void Controller::changeDeck(const std::function<bool(Deck&)>& change) {
-    if (!holding) {
-        aim(windows.mouseScreen());
+bool Controller::changeDeck(const std::function<bool(Deck&)>& change) {
+    aimUnlessHolding();
+    const auto space = refresh();
+    if (!space) {
+        return false;
     }
-    auto space = refresh();
-    if (space && change(decks[*space])) {
-        save();
-        present(*space);
+    auto found = decks_.find(*space);
+    if (found == decks_.end()) {
+        return false;
     }
+    // Changed on a copy: an operation that reports no change leaves the deck as it was.
+    Deck deck = found->second;
+    if (!change(deck)) {
+        return false;
+    }
+    found->second = std::move(deck);
+    save();
+    present(*space);
+    return true;
 }
 
 std::optional<Image> Controller::iconOf(WindowNumber window) const {
-    auto icons = windows.icons({window});
+    auto icons = windows_.icons({window});
     return icons.empty() ? std::nullopt : icons.front();
 }
 
@@ -52,7 +78,7 @@ void Controller::dragStarted(int row) {
     if (!space) {
         return;
     }
-    const Deck& deck = decks[*space];
+    const Deck& deck = decks_[*space];
     const int count = static_cast<int>(deck.cards.size());
     if (row < 0 || row >= count || row == deck.current || deck.current < 0 ||
         deck.current >= count) {
@@ -64,31 +90,32 @@ void Controller::dragStarted(int row) {
     if (dragged.windows.empty() || total > 4) {
         return;
     }
-    dragSource = dragged.windows.front();
-    grab.hide();
+    dragSource_ = dragged.windows.front();
+    grab_.hide();
     const Rect rect = usableArea();
     const Spacing effective = effectiveSpacing(current, spacing());
     const Layout layout = Layout::defaultLayout(static_cast<int>(total));
-    grid.show(layout.frames(rect, effective.gap, effective.margin, effective.marginY, neutralSplit),
-              rect, iconOf(*dragSource));
+    grid_.show(
+        layout.frames(rect, effective.gap, effective.margin, effective.marginY, neutralSplit), rect,
+        iconOf(*dragSource_));
 }
 
 void Controller::dropped() {
-    const std::optional<int> slot = grid.hovered();
+    const std::optional<int> slot = grid_.hovered();
     hideGrid();
-    if (!dragSource || !slot) {
-        dragSource.reset();
-        if (!holding) {
+    if (!dragSource_ || !slot) {
+        dragSource_.reset();
+        if (!holding_) {
             hideStripAfterDrag();
         }
         return;
     }
     changeDeck([&](Deck& deck) {
-        auto index = deck.cardIndex(*dragSource);
+        auto index = deck.cardIndex(*dragSource_);
         return index && deck.absorb(*index, *slot);
     });
-    dragSource.reset();
-    if (holding) {
+    dragSource_.reset();
+    if (holding_) {
         if (auto space = refresh()) {
             showStrip(*space);
             showGrab(*space);
@@ -107,25 +134,25 @@ void Controller::grabStarted(int slot) {
     if (card == nullptr || slot < 0 || slot >= static_cast<int>(card->windows.size())) {
         return;
     }
-    grabbed = card->windows[static_cast<std::size_t>(slot)];
-    grab.setGhost(iconOf(*grabbed));
-    grab.followPointer();
-    grab.ghostPanel().orderFrontRegardless();
-    const Deck& deck = decks[*space];
-    strip.show(stripCards(deck), deck.current, true, windows.display);
+    grabbed_ = card->windows[static_cast<std::size_t>(slot)];
+    grab_.setGhost(iconOf(*grabbed_));
+    grab_.followPointer();
+    grab_.ghostPanel().orderFrontRegardless();
+    const Deck& deck = decks_[*space];
+    strip_.show(stripCards(deck), deck.current, true, windows_.display);
 }
 
 void Controller::grabMoved() {
     const Point pointer = platform_.screens.pointerLocation();
-    const auto target = strip.target(pointer);
-    strip.markTarget(target);
+    const auto target = strip_.target(pointer);
+    strip_.markTarget(target);
     if (!target) {
         if (auto screen = screenTarget(pointer)) {
-            if (grid.slots() != screen->frames) {
-                grid.show(screen->frames, usableArea(), std::nullopt);
+            if (grid_.slots() != screen->frames) {
+                grid_.show(screen->frames, usableArea(), std::nullopt);
             }
-            grid.setHovered(screen->slot);
-            grid.paint();
+            grid_.setHovered(screen->slot);
+            grid_.paint();
             return;
         }
     }
@@ -133,12 +160,12 @@ void Controller::grabMoved() {
 }
 
 std::optional<Controller::ScreenTarget> Controller::screenTarget(Point point) {
-    if (!grabbed) {
+    if (!grabbed_) {
         return std::nullopt;
     }
-    const Card* card = currentCard(windows.activeSpace());
+    const Card* card = currentCard(windows_.activeSpace());
     if (card == nullptr ||
-        std::find(card->windows.begin(), card->windows.end(), *grabbed) == card->windows.end()) {
+        std::find(card->windows.begin(), card->windows.end(), *grabbed_) == card->windows.end()) {
         return std::nullopt;
     }
     const Rect rect = usableArea();
@@ -163,34 +190,34 @@ std::optional<Controller::ScreenTarget> Controller::screenTarget(Point point) {
 
 void Controller::grabDropped() {
     const Point pointer = platform_.screens.pointerLocation();
-    const auto target = strip.target(pointer);
+    const auto target = strip_.target(pointer);
     std::optional<ScreenTarget> onScreen;
     if (!target) {
         onScreen = screenTarget(pointer);
     }
-    strip.markTarget(std::nullopt);
+    strip_.markTarget(std::nullopt);
     hideGrid();
 
-    if (grabbed && onScreen) {
+    if (grabbed_ && onScreen) {
         changeDeck(
-            [&](Deck& deck) { return deck.arrange(*grabbed, onScreen->layout, onScreen->slot); });
-    } else if (grabbed && target) {
+            [&](Deck& deck) { return deck.arrange(*grabbed_, onScreen->layout, onScreen->slot); });
+    } else if (grabbed_ && target) {
         changeDeck([&](Deck& deck) {
             return target->row == Strip::Target::Row::card
-                       ? deck.moveWindow(*grabbed, target->index)
-                       : deck.detach(*grabbed);
+                       ? deck.moveWindow(*grabbed_, target->index)
+                       : deck.detach(*grabbed_);
         });
     }
 
-    grabbed.reset();
-    if (holding) {
+    grabbed_.reset();
+    if (holding_) {
         if (auto space = refresh()) {
             showStrip(*space);
             showGrab(*space);
             return;
         }
     }
-    grab.hide();
+    grab_.hide();
     hideStripAfterDrag();
 }
 

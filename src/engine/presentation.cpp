@@ -27,30 +27,30 @@ std::string describe(const Windows& windows) {
 } // namespace
 
 std::optional<SpaceId> Controller::refresh(std::optional<ProcessId> activated) {
-    if (paused) {
+    if (paused_) {
         return std::nullopt;
     }
-    const SpaceId space = windows.activeSpace();
+    const SpaceId space = windows_.activeSpace();
     if (!isDesktop(space)) {
         return std::nullopt;
     }
     // A list that could not be read says nothing about the windows: folding it in as empty
     // would drop every card. The deck stays as it is until a later refresh reads the list.
-    const std::optional<std::vector<WindowNumber>> listed = windows.list();
+    const std::optional<std::vector<WindowNumber>> listed = windows_.list();
     if (!listed) {
         return std::nullopt;
     }
     const std::vector<WindowNumber>& present = *listed;
-    auto stored = decks.find(space);
-    const bool isNew = stored == decks.end();
+    auto stored = decks_.find(space);
+    const bool isNew = stored == decks_.end();
     Deck deck = isNew ? Deck{} : stored->second;
     const std::vector<WindowNumber> before = deck.allWindows();
     const std::set<WindowNumber> known(before.begin(), before.end());
 
     std::optional<WindowNumber> focus;
-    if (now() > quietUntil) {
-        focus = windows.focusedWindow(activated);
-        focused = focus;
+    if (now() > quietUntil_) {
+        focus = windows_.focusedWindow(activated);
+        focused_ = focus;
     }
     deck.sync(present, focus);
 
@@ -62,35 +62,35 @@ std::optional<SpaceId> Controller::refresh(std::optional<ProcessId> activated) {
     }
 
     if (isNew) {
-        if (auto key = windows.activeSpaceKey()) {
-            spaceKey[space] = *key;
+        if (auto key = windows_.activeSpaceKey()) {
+            spaceKey_[space] = *key;
             restoreSaved(deck, *key, present);
         }
     }
-    spaceScreen.insert_or_assign(space, windows.display);
+    spaceScreen_.insert_or_assign(space, windows_.display);
 
     const std::set<WindowNumber> presentSet(present.begin(), present.end());
-    std::set<WindowNumber>& shown = visible[space];
+    std::set<WindowNumber>& shown = visible_[space];
     shown.insert(added.begin(), added.end());
     std::erase_if(shown, [&](WindowNumber window) { return !presentSet.contains(window); });
 
-    decks.insert_or_assign(space, std::move(deck));
+    decks_.insert_or_assign(space, std::move(deck));
     return space;
 }
 
 void Controller::present(SpaceId space) {
-    if (showScheduled) {
+    if (showScheduled_) {
         return;
     }
-    showScheduled = true;
+    showScheduled_ = true;
     platform_.dispatch.async(weakly([space](Controller& self) {
-        self.showScheduled = false;
+        self.showScheduled_ = false;
         self.show(space);
     }));
 }
 
 void Controller::show(SpaceId space) {
-    if (space != windows.activeSpace()) {
+    if (space != windows_.activeSpace()) {
         return;
     }
     const Card* found = currentCard(space);
@@ -100,31 +100,31 @@ void Controller::show(SpaceId space) {
     const std::vector<WindowNumber> card = found->windows;
     const std::set<WindowNumber> inCard(card.begin(), card.end());
     std::set<WindowNumber> hide;
-    for (WindowNumber window : visible[space]) {
+    for (WindowNumber window : visible_[space]) {
         if (!inCard.contains(window)) {
             hide.insert(window);
         }
     }
     logDeck("show " + describe(card) + " hide " + describe(hide));
-    quietUntil = now() + quietPeriod;
+    quietUntil_ = now() + quietPeriod;
 
     // Placements, then the focus, then the parking: the new card is in place before the old
     // one leaves, so the screen never shows an empty desktop in between. Held until all are
     // asked, so that they reach the writer as one batch of placements and one of parks.
     {
-        const WindowServer::WriteHold hold(windows);
+        const WindowServer::WriteHold hold(windows_);
         relayout(space, false);
-        if (focused && inCard.contains(*focused)) {
-            windows.focus(*focused);
+        if (focused_ && inCard.contains(*focused_)) {
+            windows_.focus(*focused_);
         } else if (!card.empty()) {
-            windows.focus(card.front());
+            windows_.focus(card.front());
         }
         for (WindowNumber window : hide) {
-            windows.park(window);
+            windows_.park(window);
         }
     }
-    visible[space] = inCard;
-    if (!grabbed && !dragSource) {
+    visible_[space] = inCard;
+    if (!grabbed_ && !dragSource_) {
         showGrab(space);
     }
 }
@@ -157,30 +157,29 @@ std::vector<Rect> Controller::windowFrames(const Card& card, const Rect& in) {
 }
 
 void Controller::aim(const std::optional<Screen>& screen) {
-    Screen managed = windows.managed(screen);
+    Screen managed = windows_.managed(screen);
     // The same display whose usable area changed (a dock or menu bar moved) is taken over
     // quietly, so that layouts use its current area.
-    const bool same = managed.displayNumber ? managed.displayNumber == windows.display.displayNumber
-                                            : managed == windows.display;
+    const bool same = managed.displayNumber
+                          ? managed.displayNumber == windows_.display.displayNumber
+                          : managed == windows_.display;
     if (!same) {
         logDeck("display " + managed.localizedName);
     }
-    windows.display = std::move(managed);
+    windows_.display = std::move(managed);
 }
 
 bool Controller::step(int n) {
-    if (paused) {
+    if (paused_) {
         return false;
     }
-    if (!holding) {
-        aim(windows.mouseScreen());
-    }
-    const SpaceId space = windows.activeSpace();
+    aimUnlessHolding();
+    const SpaceId space = windows_.activeSpace();
     if (!isDesktop(space)) {
         return false;
     }
-    auto found = decks.find(space);
-    if (found == decks.end() || found->second.cards.empty()) {
+    auto found = decks_.find(space);
+    if (found == decks_.end() || found->second.cards.empty()) {
         return false;
     }
     Deck& deck = found->second;
@@ -191,8 +190,8 @@ bool Controller::step(int n) {
         return false;
     }
     deck.current = target;
-    focused.reset();
-    strip.select(target);
+    focused_.reset();
+    strip_.select(target);
     present(space);
     return true;
 }
@@ -202,24 +201,24 @@ void Controller::pick(int index) {
     if (!space) {
         return;
     }
-    Deck& deck = decks[*space];
+    Deck& deck = decks_[*space];
     if (index < 0 || index >= static_cast<int>(deck.cards.size())) {
         return;
     }
     deck.current = index;
-    focused.reset();
-    strip.select(index);
+    focused_.reset();
+    strip_.select(index);
     present(*space);
 }
 
 void Controller::showGrab(SpaceId space) {
-    const Card* card = holding ? currentCard(space) : nullptr;
+    const Card* card = holding_ ? currentCard(space) : nullptr;
     if (card == nullptr) {
-        grab.hide();
+        grab_.hide();
         return;
     }
     const Rect rect = usableArea();
-    grab.show(slotFrames(*card, rect), rect);
+    grab_.show(slotFrames(*card, rect), rect);
 }
 
 std::vector<Strip::Card> Controller::stripCards(const Deck& deck) const {
@@ -227,35 +226,33 @@ std::vector<Strip::Card> Controller::stripCards(const Deck& deck) const {
     rows.reserve(deck.cards.size());
     for (const Card& card : deck.cards) {
         // A lone window with a place is still shown as the application's icon.
-        rows.push_back(Strip::Card{card.layout, card.split, windows.icons(card.windows)});
+        rows.push_back(Strip::Card{card.layout, card.split, windows_.icons(card.windows)});
     }
     return rows;
 }
 
 void Controller::showStrip(SpaceId space) {
-    auto found = decks.find(space);
-    if (found == decks.end()) {
+    auto found = decks_.find(space);
+    if (found == decks_.end()) {
         return;
     }
     const Deck& deck = found->second;
-    if ((!holding && deck.cards.size() < 2) || deck.cards.empty()) {
+    if ((!holding_ && deck.cards.size() < 2) || deck.cards.empty()) {
         return;
     }
-    strip.show(stripCards(deck), deck.current, false, windows.display);
+    strip_.show(stripCards(deck), deck.current, false, windows_.display);
 }
 
 void Controller::flashStrip() {
-    if (!holding) {
-        aim(windows.mouseScreen());
-    }
+    aimUnlessHolding();
     auto space = refresh();
     if (!space) {
         return;
     }
     showStrip(*space);
-    stripHide.cancel();
-    stripHide =
-        platform_.dispatch.after(stripFlash, weakly([](Controller& self) { self.strip.hide(); }));
+    stripHide_.cancel();
+    stripHide_ =
+        platform_.dispatch.after(stripFlash, weakly([](Controller& self) { self.strip_.hide(); }));
 }
 
 } // namespace vesk

@@ -8,19 +8,19 @@
 namespace vesk {
 
 void Controller::beginAdjust() {
-    const Card* card = currentCard(windows.activeSpace());
+    const Card* card = currentCard(windows_.activeSpace());
     if (card == nullptr) {
         return;
     }
     const Spacing effective = effectiveSpacing(*card, spacing());
-    spacingStart = SpacingStart{effective.gap, Size{effective.margin, effective.marginY}};
+    spacingStart_ = SpacingStart{effective.gap, Size{effective.margin, effective.marginY}};
 }
 
 void Controller::adjustSpacing(const SpacingZone::Kind& kind, Vector grow) {
-    if (!spacingStart) {
+    if (!spacingStart_) {
         return;
     }
-    const SpaceId space = windows.activeSpace();
+    const SpaceId space = windows_.activeSpace();
     if (!isDesktop(space)) {
         return;
     }
@@ -28,17 +28,17 @@ void Controller::adjustSpacing(const SpacingZone::Kind& kind, Vector grow) {
     if (card == nullptr) {
         return;
     }
-    auto label = adjustCardSpacing(*card, kind, grow, *spacingStart, usableArea());
+    auto label = adjustCardSpacing(*card, kind, grow, *spacingStart_, usableArea());
     if (!label) {
         return;
     }
     relayout(space, true);
     showGrab(space);
-    grab.showValue(*label);
+    grab_.showValue(*label);
 }
 
 void Controller::endAdjust() {
-    const SpaceId space = windows.activeSpace();
+    const SpaceId space = windows_.activeSpace();
     if (!isDesktop(space)) {
         return;
     }
@@ -51,21 +51,19 @@ void Controller::setSpacing(double newGap, double newMargin, double newMarginY) 
     const auto limited = [](double value, double upper, double current) {
         return std::isfinite(value) ? std::clamp(wholePoints(value), 0.0, upper) : current;
     };
-    gap = limited(newGap, maximumGap, gap);
-    margin = limited(newMargin, maximumGlobalMargin, margin);
+    gap_ = limited(newGap, maximumGap, gap_);
+    margin_ = limited(newMargin, maximumGlobalMargin, margin_);
     marginY_ = limited(newMarginY, maximumGlobalMargin, marginY());
-    platform_.defaults.set("gap", Value(gap));
-    platform_.defaults.set("margin", Value(margin));
+    platform_.defaults.set("gap", Value(gap_));
+    platform_.defaults.set("margin", Value(margin_));
     platform_.defaults.set("marginY", Value(*marginY_));
-    if (!holding) {
-        aim(windows.mouseScreen());
-    }
-    const SpaceId space = windows.activeSpace();
+    aimUnlessHolding();
+    const SpaceId space = windows_.activeSpace();
     if (!isDesktop(space)) {
         return;
     }
     relayout(space, true);
-    if (holding) {
+    if (holding_) {
         showGrab(space);
     }
 }
@@ -73,18 +71,18 @@ void Controller::setSpacing(double newGap, double newMargin, double newMarginY) 
 void Controller::setExcluded(const std::string& bundleIdentifier, bool excluded) {
     if (excluded) {
         unpark([&](WindowNumber window) {
-            auto owner = windows.owners().find(window);
-            if (owner == windows.owners().end()) {
+            auto owner = windows_.owners().find(window);
+            if (owner == windows_.owners().end()) {
                 return false;
             }
             auto app = platform_.workspace.application(owner->second);
             return app && app->bundleIdentifier == bundleIdentifier;
         });
-        windows.excludedApps.insert(bundleIdentifier);
+        windows_.excludedApps.insert(bundleIdentifier);
     } else {
-        windows.excludedApps.erase(bundleIdentifier);
+        windows_.excludedApps.erase(bundleIdentifier);
     }
-    std::vector<std::string> sorted(windows.excludedApps.begin(), windows.excludedApps.end());
+    std::vector<std::string> sorted(windows_.excludedApps.begin(), windows_.excludedApps.end());
     std::sort(sorted.begin(), sorted.end());
     Value::Array stored(sorted.begin(), sorted.end());
     platform_.defaults.set("excludedApps", Value(std::move(stored)));

@@ -1,7 +1,7 @@
 // Plane geometry values: points, sizes, vectors and rectangles as 64-bit floats in points.
 //
 // A rectangle carries no convention of its own; callers know whether it is in top-left-origin
-// (window list, accessibility, card geometry) or bottom-left-origin (screens, panels, mouse)
+// (window system, card geometry) or bottom-left-origin (screens, panels, mouse)
 // coordinates.
 #pragma once
 

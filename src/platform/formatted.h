@@ -5,7 +5,7 @@
 
 namespace vesk {
 
-/// Formats like printf, e.g. formatted("park %u attempt %ld: AX %d", n, attempt, status).
+/// Formats like printf, e.g. formatted("park %u attempt %ld: %s", n, attempt, reason).
 /// The compiler checks the arguments against the format.
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

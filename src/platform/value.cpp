@@ -75,17 +75,6 @@ void describeTo(std::ostream& out, const Value& v) {
         out << '}';
         break;
     }
-    case Value::Kind::point:
-        out << "point" << *v.asPoint();
-        break;
-    case Value::Kind::size:
-        out << "size" << *v.asSize();
-        break;
-    case Value::Kind::element: {
-        Element e = *v.asElement();
-        out << "element(" << static_cast<int>(e.kind) << ", pid " << e.pid << ", " << e.id << ")";
-        break;
-    }
     }
 }
 
@@ -143,27 +132,6 @@ std::optional<double> Value::asDouble() const {
 std::optional<std::string> Value::asString() const {
     if (const std::string* s = std::get_if<std::string>(&storage_)) {
         return *s;
-    }
-    return std::nullopt;
-}
-
-std::optional<Point> Value::asPoint() const {
-    if (const Point* p = std::get_if<Point>(&storage_)) {
-        return *p;
-    }
-    return std::nullopt;
-}
-
-std::optional<Size> Value::asSize() const {
-    if (const Size* s = std::get_if<Size>(&storage_)) {
-        return *s;
-    }
-    return std::nullopt;
-}
-
-std::optional<Element> Value::asElement() const {
-    if (const Element* e = std::get_if<Element>(&storage_)) {
-        return *e;
     }
     return std::nullopt;
 }

@@ -1,8 +1,5 @@
-// Value: the property-list-like variant that every platform call hands back and takes.
+// Value: the property-list-like variant of stored preferences.
 #pragma once
-
-#include "model/geometry.h"
-#include "platform/element.h"
 
 #include <concepts>
 #include <cstdint>
@@ -15,8 +12,7 @@
 
 namespace vesk {
 
-/// A property-list value (absent, bool, integer, float, string, data, array, dictionary) or one
-/// of the accessibility kinds (point, size, element).
+/// A property-list value: absent, bool, integer, float, string, data, array or dictionary.
 ///
 /// Accessors never fail loudly: a value of another kind reads as absent (an empty optional or a
 /// null pointer), so callers can make type checks explicit ("present, is an integer, fits 32
@@ -33,9 +29,6 @@ public:
         data,
         array,
         dictionary,
-        point,
-        size,
-        element,
     };
 
     using Array = std::vector<Value>;
@@ -65,12 +58,6 @@ public:
         : storage_(std::move(a)) {}
     Value(Dictionary d)
         : storage_(std::move(d)) {}
-    Value(Point p)
-        : storage_(p) {}
-    Value(Size s)
-        : storage_(s) {}
-    Value(Element e)
-        : storage_(e) {}
 
     Kind kind() const { return static_cast<Kind>(storage_.index()); }
     bool isAbsent() const { return kind() == Kind::absent; }
@@ -90,9 +77,6 @@ public:
     /// A float or an integer, as a 64-bit float.
     std::optional<double> asDouble() const;
     std::optional<std::string> asString() const;
-    std::optional<Point> asPoint() const;
-    std::optional<Size> asSize() const;
-    std::optional<Element> asElement() const;
 
     /// Contents of a data, array or dictionary value; null for any other kind. Not callable on
     /// temporaries, whose contents would not outlive the expression.
@@ -121,8 +105,7 @@ public:
     friend bool operator==(const Value&, const Value&) = default;
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, Data, Array, Dictionary,
-                 Point, Size, Element>
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, Data, Array, Dictionary>
         storage_;
 };
 

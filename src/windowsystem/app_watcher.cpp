@@ -1,19 +1,23 @@
-// Application and window observers and the routing of their notifications.
+// The watched applications and windows, and the routing of window events to the callbacks.
 #include "windowsystem/app_watcher.h"
-
-#include "platform/ax_names.h"
 
 namespace vesk {
 
-AppWatcher::AppWatcher(Accessibility& accessibility, Workspace& workspace)
-    : accessibility_(accessibility)
-    , workspace_(workspace)
-    , self_(std::make_shared<AppWatcher*>(this)) {}
+AppWatcher::AppWatcher(WindowSystem& windowSystem, Workspace& workspace)
+    : workspace_(workspace)
+    , self_(std::make_shared<AppWatcher*>(this)) {
+    std::weak_ptr<AppWatcher*> weak = self_;
+    events_ = windowSystem.onEvent([weak](const WindowEvent& event) {
+        if (auto self = weak.lock()) {
+            (*self)->handle(event);
+        }
+    });
+}
 
 AppWatcher::~AppWatcher() {
-    // Unregister first, so no observer or handler outlives the fields it would reach.
+    // Unsubscribe first, so no handler outlives the fields it would reach.
+    events_.cancel();
     terminations_.cancel();
-    observers_.clear();
 }
 
 void AppWatcher::start() {
@@ -29,71 +33,55 @@ void AppWatcher::start() {
 }
 
 void AppWatcher::watch(const RunningApplication& app) {
-    const ProcessId pid = app.pid;
-    if (app.activationPolicy != ActivationPolicy::regular || observers_.contains(pid)) {
-        return;
-    }
-    std::weak_ptr<AppWatcher*> weak = self_;
-    auto observer = accessibility_.createObserver(
-        pid, [weak](const AxObserver& from, const Element& element, std::string_view name) {
-            if (auto self = weak.lock()) {
-                (*self)->notified(from, element, name);
-            }
-        });
-    if (!observer) {
-        return;
-    }
-    const Element appElement = accessibility_.application(pid);
-    int registered = 0;
-    for (std::string_view name : {ax::windowCreated, ax::focusedWindowChanged}) {
-        if (observer->addNotification(appElement, name) == ax::success) {
-            ++registered;
-        }
-    }
-    if (registered > 0) {
-        observers_.emplace(pid, std::move(observer));
+    if (app.activationPolicy == ActivationPolicy::regular) {
+        watched_.insert(app.pid);
     }
 }
 
-void AppWatcher::watchWindow(const Element& window, ProcessId pid) {
+void AppWatcher::watchWindow(WindowNumber window, ProcessId pid) {
     if (auto app = workspace_.application(pid)) {
         watch(*app);
     }
-    auto found = observers_.find(pid);
-    if (found == observers_.end()) {
-        return;
+    if (watched_.contains(pid)) {
+        windows_[window] = pid;
     }
-    found->second->addNotification(window, ax::uiElementDestroyed);
-    found->second->addNotification(window, ax::resized);
 }
 
-void AppWatcher::notified(const AxObserver& observer, const Element& element,
-                          std::string_view name) {
-    if (name == ax::resized) {
-        if (onResize) {
-            onResize(element);
+void AppWatcher::handle(const WindowEvent& event) {
+    switch (event.kind) {
+    case WindowEvent::Kind::resized:
+        if (windows_.contains(event.window) && onResize) {
+            onResize(event.window);
         }
         return;
+    case WindowEvent::Kind::appeared:
+    case WindowEvent::Kind::activated:
+    case WindowEvent::Kind::closed:
+        break;
+    default:
+        return;
     }
-    // By identity: a notification of an observer that was dropped finds no entry, even when a
-    // new application got the same process id.
-    for (const auto& [pid, watched] : observers_) {
-        if (watched.get() == &observer) {
-            const ProcessId owner = pid; // the callbacks may drop the observer
-            if (onChange) {
-                onChange(owner);
-            }
-            if (name == ax::uiElementDestroyed && onDestroyed) {
-                onDestroyed(owner);
-            }
-            return;
-        }
+    const bool closed = event.kind == WindowEvent::Kind::closed;
+    if (closed) {
+        windows_.erase(event.window);
+    }
+    // The application is looked up when the event is handled: one that terminated meanwhile is
+    // no longer watched, even when a new one got the same process id.
+    if (!watched_.contains(event.pid)) {
+        return;
+    }
+    const ProcessId owner = event.pid; // the callbacks may change the watcher
+    if (onChange) {
+        onChange(owner);
+    }
+    if (closed && onDestroyed) {
+        onDestroyed(owner);
     }
 }
 
 void AppWatcher::terminated(const RunningApplication& app) {
-    // Dropping the observer removes its registrations from the main run loop.
-    observers_.erase(app.pid);
+    watched_.erase(app.pid);
+    std::erase_if(windows_, [&](const auto& entry) { return entry.second == app.pid; });
 }
 
 } // namespace vesk

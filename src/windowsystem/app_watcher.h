@@ -1,25 +1,27 @@
 // AppWatcher: reports changes inside applications (windows created, closed, focused) and
-// window resizes, through one accessibility observer per ordinary application.
+// window resizes, from the window system's events.
 #pragma once
 
 #include "model/ids.h"
-#include "platform/accessibility.h"
 #include "platform/subscription.h"
+#include "platform/window_system.h"
 #include "platform/workspace.h"
 
 #include <functional>
 #include <memory>
-#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vesk {
 
-/// Watches every regular application: window creation and focus changes on the application
-/// element, destruction and resizing on each managed window. Main thread only; both callbacks
-/// arrive on the main thread.
+/// Watches every regular application: a window of it appearing, taking the focus or closing
+/// is a change of the application; a resize is reported for each managed window registered
+/// with `watchWindow`. Main thread only; the callbacks arrive on the main thread.
 class AppWatcher {
 public:
-    AppWatcher(Accessibility& accessibility, Workspace& workspace);
+    /// Listens to the window system's events from now on; they count once an application is
+    /// watched.
+    AppWatcher(WindowSystem& windowSystem, Workspace& workspace);
     ~AppWatcher();
     AppWatcher(const AppWatcher&) = delete;
     AppWatcher& operator=(const AppWatcher&) = delete;
@@ -28,37 +30,37 @@ public:
     std::function<void(ProcessId pid)> onChange;
 
     /// That window was resized.
-    std::function<void(const Element& window)> onResize;
+    std::function<void(WindowNumber window)> onResize;
 
-    /// A window of application pid was destroyed (after `onChange` for the same notification).
+    /// A window of application pid closed (after `onChange` for the same event).
     std::function<void(ProcessId pid)> onDestroyed;
 
-    /// Watches every running application and forgets the observer of each application that
-    /// terminates. Called once, after both callbacks are set.
+    /// Watches every running application and forgets each application that terminates, with
+    /// its windows. Called once, after the callbacks are set.
     void start();
 
-    /// Observes one application, unless it is not regular (no Dock icon) or already watched.
-    /// An application that accepts neither application-level notification stays unwatched and
-    /// is tried again next time.
+    /// Watches one application, unless it is not regular (no Dock icon) or already watched.
     void watch(const RunningApplication& app);
 
-    /// Registers destruction and resizing of one window of application pid, watching the
-    /// application first when it runs. Without an observer the window gets no notifications.
-    void watchWindow(const Element& window, ProcessId pid);
+    /// Reports resizes of one window of application pid, watching the application first when
+    /// it runs. A window of an application that is not watched gets no reports.
+    void watchWindow(WindowNumber window, ProcessId pid);
 
-    /// True when application pid has an observer.
-    bool isWatching(ProcessId pid) const { return observers_.contains(pid); }
+    /// True when application pid is watched.
+    bool isWatching(ProcessId pid) const { return watched_.contains(pid); }
 
 private:
-    void notified(const AxObserver& observer, const Element& element, std::string_view name);
+    void handle(const WindowEvent& event);
     void terminated(const RunningApplication& app);
 
-    Accessibility& accessibility_;
     Workspace& workspace_;
-    std::unordered_map<ProcessId, std::unique_ptr<AxObserver>> observers_;
+    std::unordered_set<ProcessId> watched_;
+    /// The windows whose resizes are reported, with their application.
+    std::unordered_map<WindowNumber, ProcessId> windows_;
+    Subscription events_;
     Subscription terminations_;
-    /// Callbacks hold this weakly, so a notification already on its way to a watcher that is
-    /// gone does nothing.
+    /// Callbacks hold this weakly, so an event already on its way to a watcher that is gone
+    /// does nothing.
     std::shared_ptr<AppWatcher*> self_;
 };
 

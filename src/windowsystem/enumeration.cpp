@@ -1,7 +1,5 @@
-// Which windows are managed: the window-list pass, the accessibility walk and the lookups that
-// name windows (keys, icons, focus).
-#include "platform/ax_names.h"
-#include "platform/rect_dictionary.h"
+// Which windows are managed: the filter of the window system's snapshot, the recording of new
+// windows, and the lookups that name windows (keys, icons, focus).
 #include "windowsystem/placement_geometry.h"
 #include "windowsystem/screen_geometry.h"
 #include "windowsystem/window_server.h"
@@ -10,40 +8,9 @@
 
 namespace vesk {
 
-namespace {
-
-/// The array's entries when it is an array of dictionaries only; the platform hands the list
-/// over as a whole, so one malformed entry spoils it.
-const Value::Array* arrayOfDictionaries(const Value& value) {
-    const Value::Array* entries = value.asArray();
-    if (entries == nullptr) {
-        return nullptr;
-    }
-    bool allDictionaries = std::all_of(entries->begin(), entries->end(),
-                                       [](const Value& entry) { return entry.isDictionary(); });
-    return allDictionaries ? entries : nullptr;
-}
-
-/// The array's entries when it is an array of elements only.
-const Value::Array* arrayOfElements(const Value& value) {
-    const Value::Array* entries = value.asArray();
-    if (entries == nullptr) {
-        return nullptr;
-    }
-    bool allElements = std::all_of(entries->begin(), entries->end(), [](const Value& entry) {
-        return entry.kind() == Value::Kind::element;
-    });
-    return allElements ? entries : nullptr;
-}
-
-} // namespace
-
 std::optional<std::vector<WindowNumber>> WindowServer::list() {
-    const Value listed = platform_.windowServices.windowList(
-        windowlist::optionOnScreenOnly | windowlist::optionExcludeDesktopElements,
-        windowlist::nullWindow);
-    const Value::Array* entries = arrayOfDictionaries(listed);
-    if (entries == nullptr) {
+    const std::optional<std::vector<WindowInfo>> snapshot = platform_.windowSystem.windows();
+    if (!snapshot) {
         return std::nullopt;
     }
 
@@ -53,137 +20,71 @@ std::optional<std::vector<WindowNumber>> WindowServer::list() {
     const Rect managedFrame = flipRect(display.frame, top);
     const std::vector<Rect> others = otherScreenFrames(screens, top);
     const double now = platform_.dispatch.now();
-    // One registry lookup per application and call, however many windows it has.
-    std::unordered_map<ProcessId, bool> excludedOwner;
 
-    std::vector<Candidate> candidates;
-    candidates.reserve(entries->size());
-    for (const Value& entry : *entries) {
-        // Cheap tests first; the registry lookup and the geometry come last.
-        if (entry.member(windowlist::layer).asInteger() != 0) {
+    std::vector<WindowNumber> result;
+    result.reserve(snapshot->size());
+    for (const WindowInfo& window : *snapshot) {
+        // Cheap tests first; the geometry comes last.
+        if (isLayered(window.kind) || !(window.opacity > 0) || window.id == 0) {
             continue;
         }
-        if (auto alpha = entry.member(windowlist::alpha).asDouble(); alpha && !(*alpha > 0)) {
+        if (window.pid == 0 || window.pid == self) {
             continue;
         }
-        auto id = entry.member(windowlist::number).asUInt32();
-        if (!id) {
-            continue;
-        }
-        auto pid = entry.member(windowlist::ownerPID).asInt32();
-        if (!pid || *pid == self) {
-            continue;
-        }
-        if (auto stamp = rejected_.find(*id);
+        if (auto stamp = rejected_.find(window.id);
             stamp != rejected_.end() && !(now - stamp->second > rejectionAge)) {
             continue;
         }
-        if (!excludedApps.empty()) {
-            auto [known, inserted] = excludedOwner.try_emplace(*pid, false);
-            if (inserted) {
-                auto app = platform_.workspace.application(*pid);
-                known->second =
-                    app && app->bundleIdentifier && excludedApps.contains(*app->bundleIdentifier);
-            }
-            if (known->second) {
-                continue;
-            }
-        }
-        auto bounds = rectFromDictionary(entry.member(windowlist::bounds));
-        if (!bounds) {
+        if (!window.appId.empty() && excludedApps.contains(window.appId)) {
             continue;
         }
-        if (!(bounds->width >= minimumWidth && bounds->height >= minimumHeight)) {
+        const Rect& bounds = window.frame;
+        if (!isFinite(bounds) ||
+            !(bounds.width >= minimumWidth && bounds.height >= minimumHeight)) {
             continue;
         }
-        if (!bounds->intersects(managedFrame)) {
+        if (!bounds.intersects(managedFrame)) {
             continue;
         }
-        const double onDisplay = overlapArea(*bounds, managedFrame);
+        const double onDisplay = overlapArea(bounds, managedFrame);
         bool mostlyElsewhere = std::any_of(others.begin(), others.end(), [&](const Rect& other) {
-            return overlapArea(*bounds, other) > onDisplay;
+            return overlapArea(bounds, other) > onDisplay;
         });
         if (mostlyElsewhere) {
             continue;
         }
-        candidates.push_back({*id, *pid});
-    }
-
-    std::unordered_set<ProcessId> missing;
-    for (const Candidate& candidate : candidates) {
-        if (!elements_.contains(candidate.id)) {
-            missing.insert(candidate.pid);
+        if (!owners_.contains(window.id)) {
+            if (window.kind != WindowKind::normal) {
+                rejected_[window.id] = now;
+                continue;
+            }
+            owners_[window.id] = window.pid;
+            if (onNewWindow) {
+                onNewWindow(window.id, window.pid);
+            }
         }
-    }
-    std::unordered_set<ProcessId> loaded;
-    for (ProcessId pid : missing) {
-        if (loadWindows(pid)) {
-            loaded.insert(pid);
-        }
-    }
-
-    std::vector<WindowNumber> result;
-    result.reserve(candidates.size());
-    for (const Candidate& candidate : candidates) {
-        if (elements_.contains(candidate.id)) {
-            result.push_back(candidate.id);
-        } else if (loaded.contains(candidate.pid)) {
-            // The application's windows were read and this one was not a standard window.
-            rejected_[candidate.id] = platform_.dispatch.now();
-        }
+        listed_.insert_or_assign(window.id, Listed{window.appId, window.title});
+        result.push_back(window.id);
     }
     return result;
-}
-
-bool WindowServer::loadWindows(ProcessId pid) {
-    Accessibility& ax = platform_.accessibility;
-    const AxResult read = ax.copyAttribute(ax.application(pid), ax::windows);
-    if (!read.ok()) {
-        return false;
-    }
-    const Value::Array* windows = arrayOfElements(read.value);
-    if (windows == nullptr) {
-        return false;
-    }
-    for (const Value& value : *windows) {
-        const Element window = *value.asElement();
-        auto number = ax.windowNumber(window);
-        if (!number || elements_.contains(*number)) {
-            continue;
-        }
-        const AxResult subrole = ax.copyAttribute(window, ax::subrole);
-        if (subrole.ok() && subrole.value.asString() == ax::standardWindow) {
-            elements_[*number] = window;
-            owners_[*number] = pid;
-            if (onNewWindow) {
-                onNewWindow(window, pid);
-            }
-        } else {
-            rejected_[*number] = platform_.dispatch.now();
-        }
-    }
-    return true;
 }
 
 WindowKeys WindowServer::keys(const std::vector<WindowNumber>& windows) const {
     WindowKeys result;
     for (WindowNumber window : windows) {
-        auto owner = owners_.find(window);
-        if (owner == owners_.end()) {
+        if (!owners_.contains(window)) {
             continue;
         }
-        auto app = platform_.workspace.application(owner->second);
-        if (!app || !app->bundleIdentifier) {
+        Listed known;
+        if (auto now = platform_.windowSystem.window(window)) {
+            known = Listed{now->appId, now->title};
+        } else if (auto last = listed_.find(window); last != listed_.end()) {
+            known = last->second;
+        }
+        if (known.appId.empty()) {
             continue;
         }
-        std::string title;
-        if (auto element = elements_.find(window); element != elements_.end()) {
-            const AxResult read = platform_.accessibility.copyAttribute(element->second, ax::title);
-            if (read.ok()) {
-                title = read.value.asString().value_or("");
-            }
-        }
-        result[window] = WindowKey{*app->bundleIdentifier, std::move(title)};
+        result[window] = WindowKey{std::move(known.appId), std::move(known.title)};
     }
     return result;
 }
@@ -205,20 +106,12 @@ WindowServer::icons(const std::vector<WindowNumber>& windows) const {
 }
 
 std::optional<WindowNumber> WindowServer::focusedWindow(std::optional<ProcessId> pid) const {
-    if (!pid) {
-        auto frontmost = platform_.workspace.frontmostApplication();
-        if (!frontmost) {
-            return std::nullopt;
-        }
-        pid = frontmost->pid;
+    auto active = platform_.windowSystem.activeWindow();
+    if (!active || !pid) {
+        return active;
     }
-    Accessibility& ax = platform_.accessibility;
-    const AxResult read = ax.copyAttribute(ax.application(*pid), ax::focusedWindow);
-    if (!read.ok()) {
-        return std::nullopt;
-    }
-    auto window = read.value.asElement();
-    return window ? ax.windowNumber(*window) : std::nullopt;
+    auto window = platform_.windowSystem.window(*active);
+    return window && window->pid == *pid ? active : std::nullopt;
 }
 
 } // namespace vesk

@@ -20,7 +20,7 @@ struct LivePlacement {
 };
 
 /// The `latest` table. The main thread stores, drain jobs on the writer take; the mutex is held
-/// only for one lookup and one change, never across an accessibility call. Because the check
+/// only for one lookup and one change, never across a window-system call. Because the check
 /// for a pending entry and the insert happen under one hold, and the take under another, a
 /// stored frame is either taken by a job that is still looking or its store tells the caller to
 /// queue a fresh job.

@@ -1,109 +1,155 @@
-// The write side on the main thread: turning place, park and focus into writer jobs, reading a
-// window's frame and waiting for the writer.
+// The write side on the main thread: turning place, park and focus into batches for the writer,
+// reading a window's frame and waiting for the writer.
 #include "platform/formatted.h"
-#include "windowsystem/ax_reads.h"
-#include "windowsystem/job_batch.h"
+#include "windowsystem/placement_geometry.h"
 #include "windowsystem/screen_geometry.h"
 #include "windowsystem/window_server.h"
 #include "windowsystem/write_jobs.h"
 
+#include <algorithm>
+
 namespace vesk {
+
+namespace {
+
+bool placed(const Writes& writes, WindowNumber window) {
+    return std::any_of(writes.placements.begin(), writes.placements.end(),
+                       [&](const PlacementJob& job) { return job.placement.window == window; });
+}
+
+bool parked(const Writes& writes, WindowNumber window) {
+    return std::any_of(writes.parks.begin(), writes.parks.end(),
+                       [&](const Park& park) { return park.window == window; });
+}
+
+} // namespace
 
 void WindowServer::place(WindowNumber window, const Rect& frame, std::optional<Rect> previous,
                          bool centered, bool latestOnly) {
-    auto found = elements_.find(window);
-    if (found == elements_.end()) {
+    if (!owners_.contains(window)) {
         return;
     }
-    const Element element = found->second;
-    Accessibility& ax = platform_.accessibility;
+    WindowSystem& windows = platform_.windowSystem;
     if (latestOnly) {
         // No job is queued while one of this round is pending: that job looks again after each
         // write and picks up the new frame.
         if (auto round = latest_->store(window, LivePlacement{frame, centered})) {
-            queue([&ax, latest = latest_, window, round = *round, element] {
-                runDrain(ax, *latest, window, round, element);
+            queue([&windows, latest = latest_, window, round = *round] {
+                runDrain(windows, *latest, window, round);
             });
         }
         return;
     }
     latest_->nextRound(window);
-    PlacementJob job{window, element, frame, true, true, centered};
+    PlacementJob job{Placement{window, frame, true, true}, centered};
     if (previous) {
-        job.move = previous->origin() != frame.origin();
-        job.resize = previous->size() != frame.size();
+        job.placement.move = previous->origin() != frame.origin();
+        job.placement.resize = previous->size() != frame.size();
     }
-    openParks_.reset();
-    // A window placed twice is placed twice in order: the second placement waits for a batch
-    // of its own.
-    if (openPlacements_ && !batchedPlacements_.contains(window) && openPlacements_->add(job)) {
-        batchedPlacements_.insert(window);
-        return; // the job queued for the placements just before this one has not started yet
-    }
-    openPlacements_ = std::make_shared<JobBatch<PlacementJob>>();
-    openPlacements_->add(job);
-    batchedPlacements_ = {window};
-    post([&ax, batch = openPlacements_] { runPlacements(ax, batch->take()); });
+    const bool held = holds_ > 0;
+    write([&](Writes& writes) {
+        if (held) {
+            // The window is placed after it was parked: it is no longer parked; placed twice,
+            // it takes the newer frame.
+            std::erase_if(writes.parks, [&](const Park& park) { return park.window == window; });
+            auto same = std::find_if(
+                writes.placements.begin(), writes.placements.end(),
+                [&](const PlacementJob& other) { return other.placement.window == window; });
+            if (same != writes.placements.end()) {
+                *same = job;
+                return true;
+            }
+        } else if (writes.focus || !writes.parks.empty() || placed(writes, window)) {
+            // Outside a hold a write keeps its order: a window placed twice is placed twice,
+            // and nothing overtakes a focus or a park asked for before it.
+            return false;
+        }
+        writes.placements.push_back(job);
+        return true;
+    });
 }
 
 void WindowServer::park(WindowNumber window) {
-    auto found = elements_.find(window);
-    if (found == elements_.end()) {
+    if (!owners_.contains(window)) {
         platform_.log.log(logSubsystem, logcategory::windows, LogLevel::error,
-                          formatted("park %u: no AX element", window));
+                          formatted("park %u: unknown window", window));
         return;
     }
     latest_->nextRound(window);
     const std::vector<Screen> screens = parkScreens();
     const double top = primaryTop(screens);
-    ParkJob job{window, found->second, flipRect(display.frame, top),
-                otherScreenFrames(screens, top)};
-    openPlacements_.reset();
-    if (openParks_ && openParks_->add(job)) {
-        return; // the job queued for the parks just before this one has not started yet
+    const std::vector<Rect> others = otherScreenFrames(screens, top);
+    // With no other screen both corners score nothing and the first wins whatever the size.
+    Size size = unknownParkSize;
+    if (!others.empty()) {
+        if (auto known = knownFrame(window)) {
+            size = known->size();
+        }
     }
-    openParks_ = std::make_shared<JobBatch<ParkJob>>();
-    openParks_->add(std::move(job));
-    Accessibility& ax = platform_.accessibility;
-    Log& log = platform_.log;
-    SerialQueue& writer = *writer_;
-    post([&ax, &log, &writer, batch = openParks_] { runParks(ax, log, writer, batch->take()); });
+    const Park job{window, parkTarget(flipRect(display.frame, top), others, size)};
+    write([&](Writes& writes) {
+        if (!parked(writes, window)) {
+            writes.parks.push_back(job);
+        }
+        return true;
+    });
 }
 
 void WindowServer::focus(WindowNumber window) {
-    auto element = elements_.find(window);
-    auto owner = owners_.find(window);
-    if (element == elements_.end() || owner == owners_.end()) {
+    if (!owners_.contains(window)) {
         return;
     }
-    Accessibility& ax = platform_.accessibility;
-    FocusJob job{element->second, ax.application(owner->second)};
-    queue([&ax, job] { runFocus(ax, job); });
+    const bool held = holds_ > 0;
+    write([&](Writes& writes) {
+        if (!held && (writes.focus || !writes.parks.empty())) {
+            return false;
+        }
+        writes.focus = window;
+        return true;
+    });
 }
 
 std::optional<Rect> WindowServer::frame(WindowNumber window) const {
-    auto element = elements_.find(window);
-    if (element == elements_.end()) {
-        return std::nullopt;
-    }
-    return readFrame(platform_.accessibility, element->second);
+    return owners_.contains(window) ? knownFrame(window) : std::nullopt;
 }
 
-void WindowServer::closeBatches() {
-    openParks_.reset();
-    openPlacements_.reset();
+std::optional<Rect> WindowServer::knownFrame(WindowNumber window) const {
+    auto info = platform_.windowSystem.window(window);
+    if (!info || !isFinite(info->frame)) {
+        return std::nullopt;
+    }
+    return info->frame;
+}
+
+void WindowServer::write(const std::function<bool(Writes&)>& change) {
+    if (open_ && open_->join(change)) {
+        return; // the job queued for the batch has not started yet
+    }
+    open_ = std::make_shared<WriteBatch>();
+    open_->join(change);
+    WindowSystem& windows = platform_.windowSystem;
+    Log& log = platform_.log;
+    SerialQueue& writer = *writer_;
+    post([&windows, &log, &writer, batch = open_] {
+        runWrites(windows, log, writer, batch->take());
+    });
+}
+
+void WindowServer::closeBatch() {
+    open_.reset();
 }
 
 void WindowServer::queue(std::function<void()> job) {
     // Writes asked for after this job must not overtake it in the batch before it.
-    closeBatches();
+    closeBatch();
     post(std::move(job));
 }
 
 void WindowServer::flush() {
-    closeBatches();
+    closeBatch();
     release();
-    writer_->sync([] {});
+    WindowSystem& windows = platform_.windowSystem;
+    writer_->sync([&windows] { windows.flush(); });
 }
 
 void WindowServer::post(std::function<void()> job) {
@@ -134,12 +180,16 @@ std::vector<Screen> WindowServer::parkScreens() {
 
 WindowServer::WriteHold::WriteHold(WindowServer& server)
     : server_(server) {
-    ++server_.holds_;
+    if (server_.holds_++ == 0) {
+        // The writes of the hold make a batch of their own.
+        server_.closeBatch();
+    }
 }
 
 WindowServer::WriteHold::~WriteHold() {
     if (--server_.holds_ == 0) {
         server_.heldScreens_.reset();
+        server_.closeBatch();
         server_.release();
     }
 }

@@ -1,7 +1,14 @@
 // Park corner choice and the re-centring rule.
 #include "windowsystem/placement_geometry.h"
 
+#include <cmath>
+
 namespace vesk {
+
+bool isFinite(const Rect& rect) {
+    return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) &&
+           std::isfinite(rect.height);
+}
 
 double overlapArea(const Rect& a, const Rect& b) {
     const Rect common = a.intersection(b);

@@ -9,9 +9,13 @@
 
 namespace vesk {
 
-/// The window size assumed for choosing a park corner when the real size cannot be read; large
-/// enough to overlap any neighbouring screen it could reach.
+/// The window size assumed for choosing a park corner when the window's size is not known;
+/// large enough to overlap any neighbouring screen it could reach.
 inline constexpr Size unknownParkSize{8000, 8000};
+
+/// True when every coordinate is a finite number: a frame a window system reports otherwise is
+/// no frame at all.
+bool isFinite(const Rect& rect);
 
 /// The area two rectangles share; 0 when they do not overlap.
 double overlapArea(const Rect& a, const Rect& b);

@@ -1,84 +1,39 @@
 // Spaces and screens: the active space of the managed display, its persistent key, which
 // screen a window or the pointer is on, which screen may be managed, and the coordinate flip.
-#include "platform/ax_names.h"
-#include "windowsystem/ax_reads.h"
 #include "windowsystem/placement_geometry.h"
 #include "windowsystem/screen_geometry.h"
 #include "windowsystem/window_server.h"
 
 #include <algorithm>
-#include <cctype>
-#include <string_view>
 
 namespace vesk {
 
-namespace {
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-/// The entries of an array of dictionaries; empty for anything else, including an array with
-/// one entry of another kind.
-std::vector<const Value::Dictionary*> dictionaries(const Value& value) {
-    std::vector<const Value::Dictionary*> result;
-    const Value::Array* entries = value.asArray();
-    if (entries == nullptr) {
-        return result;
-    }
-    for (const Value& entry : *entries) {
-        const Value::Dictionary* dictionary = entry.asDictionary();
-        if (dictionary == nullptr) {
-            return {};
-        }
-        result.push_back(dictionary);
-    }
-    return result;
-}
-
-const Value& memberOf(const Value::Dictionary& dictionary, std::string_view key) {
-    static const Value absent;
-    auto found = dictionary.find(key);
-    return found == dictionary.end() ? absent : found->second;
-}
-
-} // namespace
-
-std::optional<Value::Dictionary> WindowServer::displaySpaces() const {
-    const Value structure = platform_.windowServices.managedDisplaySpaces(connection_);
-    const std::vector<const Value::Dictionary*> entries = dictionaries(structure);
+std::optional<DisplaySpaces> WindowServer::displaySpaces() const {
+    const std::optional<std::vector<DisplaySpaces>> displays = platform_.spaces.displays();
     if (!display.displayNumber) {
         return std::nullopt;
     }
-    auto uuid = platform_.windowServices.displayUUID(*display.displayNumber);
-    if (!uuid) {
+    auto id = platform_.spaces.displayId(*display.displayNumber);
+    if (!id || !displays) {
         return std::nullopt;
     }
-    for (const Value::Dictionary* entry : entries) {
-        auto identifier = memberOf(*entry, spaces::displayIdentifier).asString();
-        if (identifier && equalIgnoringCase(*identifier, *uuid)) {
-            return *entry;
+    for (const DisplaySpaces& entry : *displays) {
+        if (entry.displayId == *id) {
+            return entry;
         }
     }
     const std::vector<Screen> screens = platform_.screens.screens();
-    if (!screens.empty() && sameScreen(display, screens.front()) && !entries.empty()) {
-        return *entries.front();
+    if (!screens.empty() && sameScreen(display, screens.front()) && !displays->empty()) {
+        return displays->front();
     }
     return std::nullopt;
 }
 
 SpaceId WindowServer::activeSpace() const {
-    if (auto entry = displaySpaces(); entry && !entry->empty()) {
-        if (auto current = memberOf(*entry, spaces::currentSpace).asDictionary()) {
-            if (auto id = memberOf(*current, spaces::managedSpaceID).asUInt64()) {
-                return *id;
-            }
-        }
+    if (auto entry = displaySpaces()) {
+        return entry->current;
     }
-    return platform_.windowServices.activeSpace(connection_);
+    return platform_.spaces.activeSpace();
 }
 
 std::optional<std::string> WindowServer::activeSpaceKey() const {
@@ -87,26 +42,16 @@ std::optional<std::string> WindowServer::activeSpaceKey() const {
     if (!entry) {
         return std::nullopt;
     }
-    const Value& listed = memberOf(*entry, spaces::spaces);
-    if (!listed.isArray()) {
+    auto match = std::find(entry->spaces.begin(), entry->spaces.end(), space);
+    if (match == entry->spaces.end()) {
         return std::nullopt;
     }
-    const std::vector<const Value::Dictionary*> spaceEntries = dictionaries(listed);
-    auto match = std::find_if(spaceEntries.begin(), spaceEntries.end(), [&](auto* spaceEntry) {
-        return memberOf(*spaceEntry, spaces::managedSpaceID).asUInt64() == space;
-    });
-    if (match == spaceEntries.end()) {
-        return std::nullopt;
-    }
-    const std::string index = std::to_string(match - spaceEntries.begin());
+    const std::string index = std::to_string(match - entry->spaces.begin());
     const std::vector<Screen> screens = platform_.screens.screens();
-    if (!screens.empty() && sameScreen(display, screens.front())) {
+    if ((!screens.empty() && sameScreen(display, screens.front())) || entry->displayId.empty()) {
         return index;
     }
-    if (auto identifier = memberOf(*entry, spaces::displayIdentifier).asString()) {
-        return *identifier + "/" + index;
-    }
-    return index;
+    return entry->displayId + "/" + index;
 }
 
 Rect WindowServer::axRect(const Rect& rect) const {
@@ -131,24 +76,18 @@ std::optional<Screen> WindowServer::screenCovering(const Rect& rect) const {
     return bestArea > 0 ? std::optional<Screen>(screens[best]) : std::nullopt;
 }
 
-std::optional<Screen> WindowServer::screenOfElement(const Element& window) const {
-    auto frame = readFrame(platform_.accessibility, window);
+std::optional<Screen> WindowServer::screenOfWindow(WindowNumber window) const {
+    auto frame = knownFrame(window);
     return frame ? screenCovering(*frame) : std::nullopt;
 }
 
 std::optional<Screen> WindowServer::screen(WindowNumber window) const {
-    auto element = elements_.find(window);
-    return element == elements_.end() ? std::nullopt : screenOfElement(element->second);
+    return owners_.contains(window) ? screenOfWindow(window) : std::nullopt;
 }
 
 std::optional<Screen> WindowServer::focusedScreen(ProcessId pid) const {
-    Accessibility& ax = platform_.accessibility;
-    const AxResult read = ax.copyAttribute(ax.application(pid), ax::focusedWindow);
-    if (!read.ok()) {
-        return std::nullopt;
-    }
-    auto window = read.value.asElement();
-    return window ? screenOfElement(*window) : std::nullopt;
+    auto window = focusedWindow(pid);
+    return window ? screenOfWindow(*window) : std::nullopt;
 }
 
 std::optional<Screen> WindowServer::mouseScreen() const {
@@ -168,9 +107,8 @@ std::optional<Screen> WindowServer::mouseScreen() const {
 Screen WindowServer::managed(const std::optional<Screen>& wished) const {
     const std::vector<Screen> screens = platform_.screens.screens();
     const Screen primary = screens.empty() ? Screen{} : screens.front();
-    WindowServices& services = platform_.windowServices;
-    const Value structure = services.managedDisplaySpaces(services.mainConnection());
-    const std::size_t displays = structure.isArray() ? structure.count() : 0;
+    const auto listed = platform_.spaces.displays();
+    const std::size_t displays = listed ? listed->size() : 0;
     if (displays < 2 || !wished) {
         return primary;
     }

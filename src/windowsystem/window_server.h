@@ -6,6 +6,7 @@
 #include "persistence/window_key.h"
 #include "platform/platform.h"
 #include "windowsystem/latest_frames.h"
+#include "windowsystem/write_batch.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,20 +19,16 @@
 
 namespace vesk {
 
-template <typename Job>
-class JobBatch;
-struct ParkJob;
-struct PlacementJob;
-
 /// Which windows are managed, which space and screen they are on, and the writer queue that
 /// moves them.
 ///
 /// Everything is called on the main thread. Reads are synchronous; `place`, `park` and `focus`
-/// queue their accessibility writes on a serial writer queue and return at once. The only state
-/// the writer shares with the main thread is the table of pending live frames, behind a mutex.
+/// queue their writes on a serial writer queue, which hands them to the window system as
+/// transactions, and return at once. The writer shares with the main thread only the table of
+/// pending live frames and the open batch, each behind its mutex.
 ///
-/// Rectangles are in top-left-origin points (window list, accessibility, card geometry) unless
-/// they are a `Screen`'s frames, which are bottom-left origin; `axRect` converts between the two.
+/// Rectangles are in top-left-origin points (window frames, card geometry) unless they are a
+/// `Screen`'s frames, which are bottom-left origin; `axRect` converts between the two.
 class WindowServer {
 public:
     /// Minimum size of a managed window, in points.
@@ -39,12 +36,12 @@ public:
     static constexpr double minimumHeight = 60;
     /// How long a window found not to be a standard window stays out of `list()`, in seconds.
     static constexpr double rejectionAge = 3.0;
-    /// The process-wide accessibility timeout set at creation, in seconds.
-    static constexpr double messagingTimeout = 0.3;
+    /// How long any call to the window system waits, set at creation, in seconds.
+    static constexpr double timeout = 0.3;
 
-    /// Takes the connection, makes the writer queue "com.halvorin.vesk.ax", manages the first
-    /// screen (or an empty screen when there is none) and sets the process-wide 0.3 s
-    /// accessibility timeout. The platform must outlive the object.
+    /// Makes the writer queue "com.halvorin.vesk.ax", manages the first screen (or an empty
+    /// screen when there is none) and sets the window system's 0.3 s timeout. The platform must
+    /// outlive the object.
     explicit WindowServer(const Platform& platform);
     ~WindowServer();
     WindowServer(const WindowServer&) = delete;
@@ -52,23 +49,17 @@ public:
 
     // ---- Fields the owner reads or assigns ----
 
-    /// The window-server connection, obtained once; for the space-type test.
-    Connection connection() const { return connection_; }
-
-    /// The accessibility element of every window recorded as a standard window. Entries are
-    /// never removed during a run.
-    const std::unordered_map<WindowNumber, Element>& elements() const { return elements_; }
-
-    /// The process owning each window of `elements()`; exactly the same keys.
+    /// The process owning every window recorded as an ordinary window: the windows this object
+    /// places, parks and focuses. Entries are never removed during a run.
     const std::unordered_map<WindowNumber, ProcessId>& owners() const { return owners_; }
 
     /// When each window was last found not to be manageable (monotonic seconds).
     const std::unordered_map<WindowNumber, double>& rejected() const { return rejected_; }
 
-    /// Called once for each window newly recorded in `elements()`, during `list()`.
-    std::function<void(const Element& window, ProcessId pid)> onNewWindow;
+    /// Called once for each window newly recorded in `owners()`, during `list()`.
+    std::function<void(WindowNumber window, ProcessId pid)> onNewWindow;
 
-    /// Bundle identifiers whose windows are never managed; the next `list()` uses new values.
+    /// Application ids whose windows are never managed; the next `list()` uses new values.
     std::unordered_set<std::string> excludedApps;
 
     /// The screen whose windows are managed; the owner assigns it (see `managed`).
@@ -76,15 +67,15 @@ public:
 
     // ---- Enumeration ----
 
-    /// The managed windows on `display` in the current space, frontmost first. Walks the
-    /// accessibility windows of applications that own a candidate not seen before (calling
-    /// `onNewWindow` for each new standard window) and stamps non-standard ones as rejected.
-    /// Absent when the window list cannot be read (a stalled server): that is no empty desktop,
-    /// and nothing is recorded or stamped.
+    /// The managed windows on `display` in the current space, frontmost first (parked ones
+    /// included). Records each ordinary window seen for the first time (calling `onNewWindow`)
+    /// and stamps the other kinds as rejected. Absent when the window system does not answer (a
+    /// stalled server): that is no empty desktop, and nothing is recorded or stamped.
     std::optional<std::vector<WindowNumber>> list();
 
-    /// The persistent key of each given window that has one: a window needs an owner with a
-    /// bundle identifier; an unreadable title is "".
+    /// The persistent key of each given recorded window whose application has an id: the id
+    /// and the title as the window system knows them now, or as last listed for a window that
+    /// is gone.
     std::unordered_map<WindowNumber, WindowKey>
     keys(const std::vector<WindowNumber>& windows) const;
 
@@ -92,26 +83,26 @@ public:
     /// has no owner or the application is gone. Always as many entries as windows.
     std::vector<std::optional<Image>> icons(const std::vector<WindowNumber>& windows) const;
 
-    /// The window with keyboard focus in application pid, or in the frontmost application when
-    /// pid is absent; absent when there is none or it cannot be read.
+    /// The window with the keyboard focus, when pid is absent or owns it; absent when there is
+    /// none, another application has it or it cannot be read.
     std::optional<WindowNumber> focusedWindow(std::optional<ProcessId> pid = std::nullopt) const;
 
     // ---- Spaces and displays ----
 
-    /// The space shown on `display`; the platform's active space when the spaces structure does
-    /// not say.
+    /// The space shown on `display`; the window system's active space when the displays' spaces
+    /// do not say.
     SpaceId activeSpace() const;
 
     /// The name of `activeSpace()` that survives restarts: its index among the display's spaces,
-    /// prefixed by the display identifier and "/" on a screen other than the primary. Absent
-    /// when the display or the space cannot be found.
+    /// prefixed by the display's lasting name and "/" on a screen other than the primary.
+    /// Absent when the display or the space cannot be found.
     std::optional<std::string> activeSpaceKey() const;
 
-    /// The screen holding most of a managed window; absent without an element, on a failed read
-    /// or when the window is off every screen.
+    /// The screen holding most of a recorded window; absent for another window, when the window
+    /// system does not know it or when it is off every screen.
     std::optional<Screen> screen(WindowNumber window) const;
 
-    /// The screen holding most of application pid's focused window.
+    /// The screen holding most of the focused window, when application pid has it.
     std::optional<Screen> focusedScreen(ProcessId pid) const;
 
     /// Converts between the bottom-left and top-left conventions (its own inverse):
@@ -122,40 +113,41 @@ public:
     std::optional<Screen> mouseScreen() const;
 
     /// The screen to manage for a wished one: the wished screen when it is attached and the
-    /// spaces structure lists at least two displays, otherwise the primary screen.
+    /// window system lists the spaces of at least two displays, otherwise the primary screen.
     Screen managed(const std::optional<Screen>& wished) const;
 
     // ---- Placement ----
 
     /// Queues giving window the frame. With previous, only what changed is written; centered
-    /// re-centres the window on frame when the application kept it more than a point larger;
-    /// latestOnly (live mode) coalesces with pending live frames of the window, writing
-    /// position and size of the newest one. Nothing happens for a window without an element.
+    /// re-centres the window on frame when the window system confirms it more than a point
+    /// larger; latestOnly (live mode) coalesces with pending live frames of the window, writing
+    /// position and size of the newest one. Nothing happens for a window not recorded.
     void place(WindowNumber window, const Rect& frame, std::optional<Rect> previous, bool centered,
                bool latestOnly);
 
     /// Queues moving window almost entirely off `display`, one point of it left on the
-    /// display's bottom edge, with up to three attempts. Logs and does nothing for a window
-    /// without an element.
+    /// display's bottom edge (the window system may hide it another way), with up to three
+    /// attempts. Logs and does nothing for a window not recorded.
     void park(WindowNumber window);
 
-    /// Queues raising window, making it main and its application frontmost; needs an element
-    /// and an owner.
+    /// Queues raising window and giving it the keyboard focus (its application becomes
+    /// active); nothing for a window not recorded.
     void focus(WindowNumber window);
 
-    /// The window's current frame, read synchronously; absent without an element or on a
-    /// failed read.
+    /// The window's frame as the window system knows it now (where it was parked for a parked
+    /// window); absent for a window not recorded or not known.
     std::optional<Rect> frame(WindowNumber window) const;
 
-    /// Returns once every job queued before the call has finished. The only place where the
-    /// main thread waits for the writer.
+    /// Returns once every job queued before the call has finished and the window system has
+    /// carried out every write. The only place where the main thread waits for the writer.
     void flush();
 
-    /// While one lives, the writer jobs asked for are held back and queued in order when the
-    /// last one ends (or at a flush). Writes asked for together so reach the writer as whole
-    /// batches: an idle writer would take the first placement or park before the rest was
-    /// asked, and a park left for a batch of its own waits for the read-back of the one before.
-    /// The screens are read once for all the parks asked meanwhile.
+    /// While one lives, every placement, focus and park asked for joins one batch, which goes
+    /// to the writer when the last hold ends (or at a flush) and to the window system as one
+    /// transaction: an idle writer would take the first write before the rest was asked. A
+    /// window placed after it was parked in the batch is no longer parked, and the latest frame
+    /// or focus asked for a window wins. The screens are read once for all the parks asked
+    /// meanwhile.
     class [[nodiscard]] WriteHold {
     public:
         explicit WriteHold(WindowServer& server);
@@ -168,20 +160,26 @@ public:
     };
 
 private:
-    struct Candidate {
-        WindowNumber id = 0;
-        ProcessId pid = 0;
+    /// What the last listing said of a recorded window, for the keys of a window that is gone.
+    struct Listed {
+        std::string appId;
+        std::string title;
     };
 
-    bool loadWindows(ProcessId pid);
-    std::optional<Value::Dictionary> displaySpaces() const;
+    std::optional<DisplaySpaces> displaySpaces() const;
     std::optional<Screen> screenCovering(const Rect& rect) const;
-    std::optional<Screen> screenOfElement(const Element& window) const;
+    std::optional<Screen> screenOfWindow(WindowNumber window) const;
+    /// The window's frame as the window system knows it now; absent when it does not know the
+    /// window or reports a frame that is not a number.
+    std::optional<Rect> knownFrame(WindowNumber window) const;
     std::vector<Rect> otherScreenFrames(const std::vector<Screen>& screens, double top) const;
-    /// Queues a job other than a park or placement on the writer; later ones start new batches.
+    /// Adds a write to the open batch, or to a new one when change declines or the writer took
+    /// it. While writes are held every write joins the held batch.
+    void write(const std::function<bool(Writes&)>& change);
+    /// Queues a job other than a batch on the writer; later writes start a new batch.
     void queue(std::function<void()> job);
-    /// Parks and placements asked for from now on start batches of their own.
-    void closeBatches();
+    /// Writes asked for from now on start a batch of their own.
+    void closeBatch();
     /// Hands a job to the writer, or keeps it while writes are held.
     void post(std::function<void()> job);
     /// Queues the jobs held so far, in order.
@@ -190,18 +188,13 @@ private:
     std::vector<Screen> parkScreens();
 
     Platform platform_;
-    Connection connection_ = 0;
-    std::unordered_map<WindowNumber, Element> elements_;
     std::unordered_map<WindowNumber, ProcessId> owners_;
+    std::unordered_map<WindowNumber, Listed> listed_;
     std::unordered_map<WindowNumber, double> rejected_;
     /// Shared with queued drain jobs, which may outlive a call but never the queue.
     std::shared_ptr<LatestFrames> latest_;
-    /// The parks or placements of the last job queued, while it was a park or placement job:
-    /// later ones of the same kind join them until the job starts or another job is queued.
-    std::shared_ptr<JobBatch<ParkJob>> openParks_;
-    std::shared_ptr<JobBatch<PlacementJob>> openPlacements_;
-    /// The windows in `openPlacements_`.
-    std::unordered_set<WindowNumber> batchedPlacements_;
+    /// The writes of the last batch queued, until its job takes them or another job is queued.
+    std::shared_ptr<WriteBatch> open_;
     /// Live `WriteHold`s, the jobs they keep back and the screens read for parks meanwhile.
     int holds_ = 0;
     std::vector<std::function<void()>> held_;

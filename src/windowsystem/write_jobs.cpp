@@ -1,113 +1,133 @@
-// Accessibility writes on the writer queue: placement, live drain, park and focus.
+// Transactions on the writer queue: a batch with its re-centring and park retries, the live
+// drain.
 #include "windowsystem/write_jobs.h"
 
 #include "platform/formatted.h"
-#include "windowsystem/ax_reads.h"
 #include "windowsystem/placement_geometry.h"
-
-#include <cmath>
 
 namespace vesk {
 
 namespace {
 
-void recenter(Accessibility& ax, const Element& element, const Rect& target) {
-    auto actual = readSize(ax, element);
-    if (!actual) {
-        return;
+/// The answer for the i-th write of answers; a window system that answered fewer writes than
+/// it was asked did not answer the rest.
+WriteResult answerAt(const std::vector<WriteResult>& answers, std::size_t i, WindowNumber window) {
+    if (i < answers.size()) {
+        return answers[i];
     }
-    if (auto origin = recenteredOrigin(target, *actual)) {
-        writePosition(ax, element, *origin);
-    }
+    WriteResult missing;
+    missing.window = window;
+    missing.outcome = WriteOutcome::noAnswer;
+    return missing;
 }
 
-} // namespace
-
-void runPlacements(Accessibility& ax, const std::vector<PlacementJob>& jobs) {
-    std::vector<std::pair<Element, Point>> moves;
-    std::vector<std::pair<Element, Size>> resizes;
-    for (const PlacementJob& job : jobs) {
-        if (job.move) {
-            moves.emplace_back(job.element, job.frame.origin());
-        }
-        if (job.resize) {
-            resizes.emplace_back(job.element, job.frame.size());
-        }
+const char* outcomeName(WriteOutcome outcome) {
+    switch (outcome) {
+    case WriteOutcome::done:
+        return "done";
+    case WriteOutcome::refused:
+        return "refused";
+    case WriteOutcome::gone:
+        return "gone";
+    case WriteOutcome::noAnswer:
+        return "no answer";
     }
-    if (!moves.empty()) {
-        writePositions(ax, moves);
-    }
-    if (!resizes.empty()) {
-        writeSizes(ax, resizes);
-    }
-    for (const PlacementJob& job : jobs) {
-        if (job.resize && job.centered) {
-            recenter(ax, job.element, job.frame);
-        }
-    }
+    return "";
 }
 
-void runDrain(Accessibility& ax, LatestFrames& latest, WindowNumber window,
-              LatestFrames::Round round, const Element& element) {
-    while (auto pending = latest.take(window, round)) {
-        writePosition(ax, element, pending->frame.origin());
-        writeSize(ax, element, pending->frame.size());
-        if (pending->centered) {
-            recenter(ax, element, pending->frame);
-        }
+/// Where a window placed at target and confirmed at `confirmed` goes to be centred on target;
+/// absent when it stays.
+std::optional<Placement> recentring(const Placement& asked, const WriteResult& answer) {
+    if (answer.outcome != WriteOutcome::done || !answer.frame || !isFinite(*answer.frame)) {
+        return std::nullopt;
     }
+    const Size actual = answer.frame->size();
+    auto origin = recenteredOrigin(asked.frame, actual);
+    if (!origin) {
+        return std::nullopt;
+    }
+    return Placement{asked.window, Rect(*origin, actual), true, false};
 }
 
-namespace {
-
-/// With no other screen both corners score nothing and the first wins whatever the size: the
-/// read would cost a round trip for nothing.
-Size parkSize(Accessibility& ax, const ParkJob& job) {
-    if (job.others.empty()) {
-        return unknownParkSize;
-    }
-    return readSize(ax, job.element).value_or(unknownParkSize);
-}
-
-} // namespace
-
-void runParks(Accessibility& ax, Log& log, SerialQueue& writer, std::vector<ParkJob> jobs) {
-    for (long attempt = 0; attempt < parkAttempts && !jobs.empty(); ++attempt) {
-        if (attempt > 0) {
-            writer.sleep(parkRetryDelay);
-        }
-        std::vector<Point> targets;
-        for (const ParkJob& job : jobs) {
-            targets.push_back(parkTarget(job.display, job.others, parkSize(ax, job)));
-        }
-        std::vector<std::pair<Element, Point>> moves;
-        std::vector<Element> elements;
-        for (std::size_t i = 0; i < jobs.size(); ++i) {
-            moves.emplace_back(jobs[i].element, targets[i]);
-            elements.push_back(jobs[i].element);
-        }
-        const std::vector<AxStatus> statuses = writePositions(ax, moves);
-        const std::vector<std::optional<Point>> backs = readPositions(ax, elements);
-        std::vector<ParkJob> failed;
-        for (std::size_t i = 0; i < jobs.size(); ++i) {
-            const std::optional<Point>& back = backs[i];
-            if (back && std::fabs(back->x - targets[i].x) < parkTolerance) {
+void retryParks(WindowSystem& windows, Log& log, SerialQueue& writer, std::vector<Park> parks,
+                std::vector<WriteResult> answers) {
+    for (long attempt = 0; !parks.empty(); ++attempt) {
+        std::vector<Park> failed;
+        for (std::size_t i = 0; i < parks.size(); ++i) {
+            const WriteResult answer = answerAt(answers, i, parks[i].window);
+            if (answer.outcome == WriteOutcome::done) {
                 continue;
             }
+            const std::string reason =
+                answer.reason.empty() ? outcomeName(answer.outcome) : answer.reason;
             log.log(logSubsystem, logcategory::windows, LogLevel::error,
-                    formatted("park %u attempt %ld: AX %d", jobs[i].window, attempt, statuses[i]));
-            if (statuses[i] != ax::invalidUIElement) {
-                failed.push_back(std::move(jobs[i])); // a window that is gone is not tried again
+                    formatted("park %u attempt %ld: %s", parks[i].window, attempt, reason.c_str()));
+            if (answer.outcome != WriteOutcome::gone) {
+                failed.push_back(parks[i]); // a window that is gone is not tried again
             }
         }
-        jobs = std::move(failed);
+        if (failed.empty() || attempt + 1 >= parkAttempts) {
+            return;
+        }
+        writer.sleep(parkRetryDelay);
+        parks = std::move(failed);
+        Transaction again;
+        again.parks = parks;
+        answers = windows.apply(again).parks;
     }
 }
 
-void runFocus(Accessibility& ax, const FocusJob& job) {
-    ax.performAction(job.window, ax::raise);
-    ax.setAttribute(job.window, ax::main, Value(true));
-    ax.setAttribute(job.application, ax::frontmost, Value(true));
+} // namespace
+
+void runWrites(WindowSystem& windows, Log& log, SerialQueue& writer, Writes writes) {
+    Transaction transaction;
+    std::vector<bool> centered;
+    for (const PlacementJob& job : writes.placements) {
+        // A placement that changes nothing is not sent.
+        if (job.placement.move || job.placement.resize) {
+            transaction.placements.push_back(job.placement);
+            centered.push_back(job.centered && job.placement.resize);
+        }
+    }
+    transaction.focus = writes.focus;
+    transaction.parks = std::move(writes.parks);
+    if (transaction.placements.empty() && !transaction.focus && transaction.parks.empty()) {
+        return;
+    }
+    TransactionResult result = windows.apply(transaction);
+
+    Transaction recentre;
+    for (std::size_t i = 0; i < transaction.placements.size(); ++i) {
+        const Placement& asked = transaction.placements[i];
+        if (!centered[i]) {
+            continue;
+        }
+        if (auto again = recentring(asked, answerAt(result.placements, i, asked.window))) {
+            recentre.placements.push_back(*again);
+        }
+    }
+    if (!recentre.placements.empty()) {
+        windows.apply(recentre);
+    }
+    retryParks(windows, log, writer, std::move(transaction.parks), std::move(result.parks));
+}
+
+void runDrain(WindowSystem& windows, LatestFrames& latest, WindowNumber window,
+              LatestFrames::Round round) {
+    while (auto pending = latest.take(window, round)) {
+        Transaction transaction;
+        transaction.placements.push_back(Placement{window, pending->frame, true, true});
+        const TransactionResult result = windows.apply(transaction);
+        if (!pending->centered) {
+            continue;
+        }
+        if (auto again = recentring(transaction.placements.front(),
+                                    answerAt(result.placements, 0, window))) {
+            Transaction recentre;
+            recentre.placements.push_back(*again);
+            windows.apply(recentre);
+        }
+    }
 }
 
 } // namespace vesk

@@ -5,9 +5,6 @@ namespace vesk::sim {
 
 bool isPropertyList(const Value& value) {
     switch (value.kind()) {
-    case Value::Kind::point:
-    case Value::Kind::size:
-    case Value::Kind::element:
     case Value::Kind::absent:
         return false;
     case Value::Kind::array:

@@ -1,8 +1,6 @@
 // The simulated desktop's model and its scripted changes.
 #include "platform/sim/sim_desktop.h"
 
-#include "platform/formatted.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -16,10 +14,6 @@ double snapped(double requested, double minimum, double increment) {
         value = minimum + std::floor((value - minimum) / increment) * increment;
     }
     return value;
-}
-
-std::string formattedUuid(std::uint32_t displayNumber) {
-    return formatted("5EED0000-0000-4000-8000-%012X", displayNumber);
 }
 
 double overlapArea(const Rect& a, const Rect& b) {
@@ -44,6 +38,12 @@ SimWindow* SimDesktopState::window(WindowNumber number) {
     return it == windows.end() ? nullptr : &it->second;
 }
 
+SimWindow* SimDesktopState::windowByServerId(std::uint32_t serverId) {
+    auto it = std::find_if(windows.begin(), windows.end(),
+                           [&](const auto& entry) { return entry.second.serverId == serverId; });
+    return it == windows.end() ? nullptr : &it->second;
+}
+
 SimDisplaySpaces* SimDesktopState::display(std::uint32_t displayNumber) {
     auto it = std::find_if(displays.begin(), displays.end(), [&](const SimDisplaySpaces& d) {
         return d.displayNumber == displayNumber;
@@ -65,7 +65,80 @@ bool SimDesktopState::spaceShown(SpaceId space) const {
 }
 
 bool SimDesktopState::visible(const SimWindow& w) const {
-    return w.onScreen && spaceShown(w.space);
+    return w.onScreen && !w.states.minimized && spaceShown(w.space);
+}
+
+bool SimDesktopState::listed(const SimWindow& w) const {
+    return visible(w) || (w.parkedFrame && spaceShown(w.space));
+}
+
+WindowNumber SimDesktopState::activeWindow() const {
+    if (!frontmost) {
+        return 0;
+    }
+    for (const SimApp& a : apps) {
+        if (a.pid == *frontmost && !a.terminated && windows.contains(a.focusedWindow)) {
+            return a.focusedWindow;
+        }
+    }
+    return 0;
+}
+
+Point SimDesktopState::confined(Size size, Point requested) const {
+    using Confinement = SimWindowManager::Confinement;
+    if (windowManager.confinement == Confinement::none || screens.empty()) {
+        return requested;
+    }
+    // The screen that holds most of the window where it was asked to stand, else the primary.
+    const Rect asked(requested, size);
+    const SimScreen* best = &screens.front();
+    double bestArea = 0;
+    for (const SimScreen& s : screens) {
+        const double area = overlapArea(asked, topLeft(s.frame));
+        if (area > bestArea) {
+            best = &s;
+            bestArea = area;
+        }
+    }
+    Rect area = topLeft(best->frame);
+    // How much of the window must stay inside `area`, each way.
+    double keepX = size.width;
+    double keepY = size.height;
+    switch (windowManager.confinement) {
+    case Confinement::none:
+        break;
+    case Confinement::tenth:
+        keepX = size.width / 10;
+        keepY = size.height / 10;
+        break;
+    case Confinement::workArea:
+        area = topLeft(best->visibleFrame);
+        break;
+    case Confinement::titleBar:
+        area = topLeft(best->visibleFrame);
+        keepX = std::min(size.width, windowManager.titleBarHeight);
+        keepY = std::min(size.height, windowManager.titleBarHeight);
+        break;
+    }
+    Point result = requested;
+    result.x = std::clamp(result.x, area.minX() - size.width + keepX,
+                          std::max(area.minX() - size.width + keepX, area.maxX() - keepX));
+    if (windowManager.confinement == Confinement::titleBar) {
+        // The title bar is the window's top edge: it never goes above the work area.
+        result.y = std::clamp(result.y, area.minY(), std::max(area.minY(), area.maxY() - keepY));
+    } else {
+        result.y = std::clamp(result.y, area.minY() - size.height + keepY,
+                              std::max(area.minY() - size.height + keepY, area.maxY() - keepY));
+    }
+    return result;
+}
+
+double SimDesktopState::areaOnScreens(const Rect& frame) const {
+    double area = 0;
+    for (const SimScreen& s : screens) {
+        area += overlapArea(frame, topLeft(s.frame));
+    }
+    return area;
 }
 
 SpaceId SimDesktopState::spaceFor(const Rect& frame) const {
@@ -103,6 +176,16 @@ void SimDesktopState::raise(WindowNumber number) {
     }
 }
 
+void SimDesktopState::move(SimWindow& w, Point requested, std::vector<SimEvent>& events) {
+    const Point origin = confined(w.frame.size(), requested);
+    if (origin == w.frame.origin()) {
+        return;
+    }
+    w.frame.x = origin.x;
+    w.frame.y = origin.y;
+    notify(WindowEvent::Kind::moved, w, events);
+}
+
 void SimDesktopState::resize(SimWindow& w, Size requested, std::vector<SimEvent>& events) {
     Size size{snapped(requested.width, w.minimumSize.width, w.sizeIncrement.width),
               snapped(requested.height, w.minimumSize.height, w.sizeIncrement.height)};
@@ -111,8 +194,56 @@ void SimDesktopState::resize(SimWindow& w, Size requested, std::vector<SimEvent>
     }
     w.frame.width = size.width;
     w.frame.height = size.height;
-    Element element = windowElement(w.owner, w.number);
-    notify(element, ax::resized, element, events);
+    notify(WindowEvent::Kind::resized, w, events);
+}
+
+void SimDesktopState::setStates(SimWindow& w, WindowStates states, std::vector<SimEvent>& events) {
+    if (states == w.states) {
+        return;
+    }
+    w.states = states;
+    notify(WindowEvent::Kind::statesChanged, w, events);
+}
+
+void SimDesktopState::iconify(SimWindow& w, std::vector<SimEvent>& events) {
+    WindowStates states = w.states;
+    states.minimized = true;
+    setStates(w, states, events);
+    if (!windowManager.keepsIconifiedMapped) {
+        w.onScreen = false;
+    }
+}
+
+bool SimDesktopState::map(SimWindow& w, std::vector<SimEvent>& events) {
+    if (w.states.minimized && windowManager.keepsIconifiedMapped) {
+        return false; // a mapped window's map request changes nothing
+    }
+    w.onScreen = true;
+    WindowStates states = w.states;
+    states.minimized = false;
+    setStates(w, states, events);
+    return true;
+}
+
+void SimDesktopState::activateWindow(SimWindow& w, std::vector<SimEvent>& events) {
+    const WindowNumber before = activeWindow();
+    w.onScreen = true;
+    WindowStates states = w.states;
+    states.minimized = false;
+    setStates(w, states, events);
+    raise(w.number);
+    if (SimApp* a = runningApp(w.owner); a && w.takesFocus) {
+        activate(a->pid, events);
+        setFocused(*a, w.number, events);
+    }
+    noteActive(before, events);
+}
+
+void SimDesktopState::noteActive(WindowNumber before, std::vector<SimEvent>& events) const {
+    const WindowNumber now = activeWindow();
+    if (now != 0 && now != before) {
+        notify(WindowEvent::Kind::activated, windows.at(now), events);
+    }
 }
 
 void SimDesktopState::activate(ProcessId pid, std::vector<SimEvent>& events) {
@@ -132,24 +263,16 @@ void SimDesktopState::activate(ProcessId pid, std::vector<SimEvent>& events) {
     events.push_back(std::move(event));
 }
 
-void SimDesktopState::setFocused(SimApp& a, WindowNumber number, std::vector<SimEvent>& events) {
-    if (a.focusedWindow == number) {
-        return;
-    }
+void SimDesktopState::setFocused(SimApp& a, WindowNumber number, std::vector<SimEvent>&) {
     a.focusedWindow = number;
-    if (number != 0) {
-        notify(applicationElement(a.pid), ax::focusedWindowChanged, windowElement(a.pid, number),
-               events);
-    }
 }
 
-void SimDesktopState::notify(const Element& target, std::string_view name, const Element& subject,
-                             std::vector<SimEvent>& events) {
+void SimDesktopState::notify(WindowEvent::Kind kind, const SimWindow& w,
+                             std::vector<SimEvent>& events) const {
     SimEvent event;
-    event.kind = SimEvent::Kind::accessibility;
-    event.target = target;
-    event.name = std::string(name);
-    event.subject = subject;
+    event.kind = SimEvent::Kind::window;
+    event.window = {kind, w.number, w.owner};
+    event.serverId = w.serverId;
     events.push_back(std::move(event));
 }
 
@@ -198,8 +321,6 @@ void SimDesktop::terminate(ProcessId pid) {
         }
         a->terminated = true;
         a->focusedWindow = 0;
-        std::erase_if(s.windows, [&](const auto& entry) { return entry.second.owner == pid; });
-        std::erase_if(s.stacking, [&](WindowNumber n) { return !s.windows.contains(n); });
         if (s.frontmost == pid) {
             s.frontmost.reset();
         }
@@ -207,6 +328,17 @@ void SimDesktop::terminate(ProcessId pid) {
         event.kind = SimEvent::Kind::applicationTerminated;
         event.application = runningApplication(*a);
         events.push_back(std::move(event));
+        // The windows go with the process, after the application is reported gone.
+        for (auto it = s.windows.begin(); it != s.windows.end();) {
+            if (it->second.owner != pid) {
+                ++it;
+                continue;
+            }
+            s.notify(WindowEvent::Kind::closed, it->second, events);
+            s.freedServerIds.push_back(it->second.serverId);
+            it = s.windows.erase(it);
+        }
+        std::erase_if(s.stacking, [&](WindowNumber n) { return !s.windows.contains(n); });
     });
 }
 
@@ -234,7 +366,11 @@ std::optional<SimApp> SimDesktop::app(ProcessId pid) const {
 }
 
 void SimDesktop::activate(ProcessId pid) {
-    edit([&](SimDesktopState& s, std::vector<SimEvent>& events) { s.activate(pid, events); });
+    edit([&](SimDesktopState& s, std::vector<SimEvent>& events) {
+        const WindowNumber before = s.activeWindow();
+        s.activate(pid, events);
+        s.noteActive(before, events);
+    });
 }
 
 std::optional<ProcessId> SimDesktop::frontmost() const {
@@ -256,17 +392,23 @@ WindowNumber SimDesktop::addWindow(SimWindow window) {
         if (window.space == 0) {
             window.space = s.spaceFor(window.frame);
         }
-        WindowNumber number = window.number;
-        ProcessId owner = window.owner;
-        s.windows[number] = std::move(window);
-        s.stacking.insert(s.stacking.begin(), number);
-        if (SimApp* a = s.runningApp(owner)) {
-            s.notify(applicationElement(owner), ax::windowCreated, windowElement(owner, number),
-                     events);
-            if (a->focusedWindow == 0) {
-                a->focusedWindow = number;
+        if (window.serverId == 0) {
+            window.serverId = window.number;
+            if (s.windowManager.reusesIds && !s.freedServerIds.empty()) {
+                window.serverId = s.freedServerIds.back();
+                s.freedServerIds.pop_back();
             }
         }
+        const WindowNumber before = s.activeWindow();
+        WindowNumber number = window.number;
+        ProcessId owner = window.owner;
+        SimWindow& added = s.windows[number] = std::move(window);
+        s.stacking.insert(s.stacking.begin(), number);
+        s.notify(WindowEvent::Kind::appeared, added, events);
+        if (SimApp* a = s.runningApp(owner); a && a->focusedWindow == 0 && added.takesFocus) {
+            a->focusedWindow = number;
+        }
+        s.noteActive(before, events);
         return number;
     });
 }
@@ -277,30 +419,34 @@ void SimDesktop::closeWindow(WindowNumber number) {
         if (!w) {
             return;
         }
+        const WindowNumber before = s.activeWindow();
         ProcessId owner = w->owner;
-        Element element = windowElement(owner, number);
+        s.notify(WindowEvent::Kind::closed, *w, events);
+        s.freedServerIds.push_back(w->serverId);
         s.windows.erase(number);
         std::erase(s.stacking, number);
-        s.notify(element, ax::uiElementDestroyed, element, events);
         if (SimApp* a = s.app(owner); a && a->focusedWindow == number) {
             WindowNumber next = 0;
             for (WindowNumber n : s.stacking) {
-                if (s.windows.at(n).owner == owner) {
+                const SimWindow& other = s.windows.at(n);
+                if (other.owner == owner && other.takesFocus && s.visible(other)) {
                     next = n;
                     break;
                 }
             }
-            a->focusedWindow = 0;
             s.setFocused(*a, next, events);
         }
+        s.noteActive(before, events);
     });
 }
 
 void SimDesktop::editWindow(WindowNumber number, const std::function<void(SimWindow&)>& change) {
     edit([&](SimDesktopState& s, std::vector<SimEvent>&) {
         if (SimWindow* w = s.window(number)) {
+            const std::uint32_t serverId = w->serverId;
             change(*w);
             w->number = number;
+            w->serverId = serverId;
         }
     });
 }
@@ -327,8 +473,11 @@ std::vector<WindowNumber> SimDesktop::stacking() const {
 void SimDesktop::userResize(WindowNumber number, const Rect& frame) {
     edit([&](SimDesktopState& s, std::vector<SimEvent>& events) {
         if (SimWindow* w = s.window(number)) {
-            w->frame.x = frame.x;
-            w->frame.y = frame.y;
+            if (frame.origin() != w->frame.origin()) {
+                w->frame.x = frame.x;
+                w->frame.y = frame.y;
+                s.notify(WindowEvent::Kind::moved, *w, events);
+            }
             s.resize(*w, frame.size(), events);
         }
     });
@@ -348,22 +497,38 @@ void SimDesktop::focus(WindowNumber number) {
         if (!a) {
             return;
         }
-        s.activate(a->pid, events);
         s.raise(number);
+        if (!w->takesFocus) {
+            return;
+        }
+        const WindowNumber before = s.activeWindow();
+        s.activate(a->pid, events);
         s.setFocused(*a, number, events);
+        s.noteActive(before, events);
     });
 }
 
+namespace {
+
+void screensChanged(std::vector<SimEvent>& events) {
+    SimEvent event;
+    event.kind = SimEvent::Kind::window;
+    event.window.kind = WindowEvent::Kind::screensChanged;
+    events.push_back(std::move(event));
+}
+
+} // namespace
+
 std::uint32_t SimDesktop::addScreen(SimScreen screen) {
-    return edit([&](SimDesktopState& s, std::vector<SimEvent>&) {
+    return edit([&](SimDesktopState& s, std::vector<SimEvent>& events) {
         if (screen.displayNumber == 0 || s.display(screen.displayNumber)) {
             while (s.display(s.nextDisplayNumber)) {
                 ++s.nextDisplayNumber;
             }
             screen.displayNumber = s.nextDisplayNumber++;
         }
-        if (screen.uuid.empty()) {
-            screen.uuid = formattedUuid(screen.displayNumber);
+        if (screen.displayId.empty()) {
+            screen.displayId = "SIM-" + std::to_string(screen.displayNumber);
         }
         if (screen.visibleFrame.isEmpty()) {
             screen.visibleFrame = screen.frame;
@@ -376,17 +541,18 @@ std::uint32_t SimDesktop::addScreen(SimScreen screen) {
         }
         std::uint32_t number = screen.displayNumber;
         s.screens.push_back(std::move(screen));
-        SimSpace space{s.nextSpaceId++, spaces::desktopType};
+        SimSpace space{s.nextSpaceId++, true};
         s.displays.push_back({number, {space}, space.id});
         if (s.screens.size() == 1) {
             s.activeDisplay = number;
         }
+        screensChanged(events);
         return number;
     });
 }
 
 void SimDesktop::removeScreen(std::uint32_t displayNumber) {
-    edit([&](SimDesktopState& s, std::vector<SimEvent>&) {
+    edit([&](SimDesktopState& s, std::vector<SimEvent>& events) {
         std::erase_if(s.screens,
                       [&](const SimScreen& x) { return x.displayNumber == displayNumber; });
         std::erase_if(s.displays,
@@ -394,18 +560,20 @@ void SimDesktop::removeScreen(std::uint32_t displayNumber) {
         if (s.activeDisplay == displayNumber && !s.screens.empty()) {
             s.activeDisplay = s.screens.front().displayNumber;
         }
+        screensChanged(events);
     });
 }
 
 void SimDesktop::editScreen(std::uint32_t displayNumber,
                             const std::function<void(SimScreen&)>& change) {
-    edit([&](SimDesktopState& s, std::vector<SimEvent>&) {
+    edit([&](SimDesktopState& s, std::vector<SimEvent>& events) {
         for (SimScreen& x : s.screens) {
             if (x.displayNumber == displayNumber) {
                 change(x);
                 x.displayNumber = displayNumber;
             }
         }
+        screensChanged(events);
     });
 }
 
@@ -413,13 +581,13 @@ std::vector<SimScreen> SimDesktop::screens() const {
     return read([](const SimDesktopState& s) { return s.screens; });
 }
 
-SpaceId SimDesktop::addSpace(std::uint32_t displayNumber, std::int32_t type) {
+SpaceId SimDesktop::addSpace(std::uint32_t displayNumber, bool desktop) {
     return edit([&](SimDesktopState& s, std::vector<SimEvent>&) -> SpaceId {
         SimDisplaySpaces* d = s.display(displayNumber);
         if (!d) {
             return 0;
         }
-        SimSpace space{s.nextSpaceId++, type};
+        SimSpace space{s.nextSpaceId++, desktop};
         d->spaces.push_back(space);
         return space.id;
     });
@@ -486,18 +654,22 @@ void SimDesktop::wake() {
     });
 }
 
-void SimDesktop::setWindowListOverride(std::optional<Value> list) {
+void SimDesktop::editWindowManager(const std::function<void(SimWindowManager&)>& change) {
+    edit([&](SimDesktopState& s, std::vector<SimEvent>&) { change(s.windowManager); });
+}
+
+SimWindowManager SimDesktop::windowManager() const {
+    return read([](const SimDesktopState& s) { return s.windowManager; });
+}
+
+void SimDesktop::overrideSpaces(std::optional<std::vector<DisplaySpaces>> displays) {
     edit([&](SimDesktopState& s, std::vector<SimEvent>&) {
-        s.windowListOverride = std::move(list);
+        s.spacesOverride.emplace(std::move(displays));
     });
 }
 
-void SimDesktop::setSpacesOverride(std::optional<Value> spaces) {
-    edit([&](SimDesktopState& s, std::vector<SimEvent>&) { s.spacesOverride = std::move(spaces); });
-}
-
-void SimDesktop::setMovePolicy(std::function<Point(const SimWindow&, Point)> policy) {
-    edit([&](SimDesktopState& s, std::vector<SimEvent>&) { s.movePolicy = std::move(policy); });
+void SimDesktop::clearSpacesOverride() {
+    edit([&](SimDesktopState& s, std::vector<SimEvent>&) { s.spacesOverride.reset(); });
 }
 
 } // namespace vesk::sim

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/sim/sim_model.h"
-#include "platform/window_services.h"
+#include "platform/spaces.h"
 
 #include <functional>
 #include <map>
@@ -25,48 +25,75 @@ struct SimDesktopState {
     std::optional<ProcessId> frontmost;
     Point pointer;
     ProcessId ownPid = 99;
-    Connection connection = 0x5eed;
     bool trusted = true;
     int trustPrompts = 0;
     /// The active space when no display has spaces.
     SpaceId fallbackSpace = 1;
-    std::optional<Value> windowListOverride;
-    std::optional<Value> spacesOverride;
-    /// Turns a requested top-left position into the one the window gets (a window manager that
-    /// clamps windows on screen); none keeps the request.
-    std::function<Point(const SimWindow&, Point)> movePolicy;
+    SimWindowManager windowManager;
+    /// Replaces the displays' spaces as the window system reports them, while set.
+    std::optional<std::optional<std::vector<DisplaySpaces>>> spacesOverride;
     std::vector<std::string> openedURLs;
     bool openURLResult = true;
     WindowNumber nextWindowNumber = 100;
     std::uint32_t nextDisplayNumber = 1;
     SpaceId nextSpaceId = 1;
+    /// Server ids of closed windows, the latest last, for a window manager that reuses them.
+    std::vector<std::uint32_t> freedServerIds;
 
     SimApp* app(ProcessId pid);
     /// A running application under pid, or null.
     SimApp* runningApp(ProcessId pid);
     SimWindow* window(WindowNumber number);
+    /// The live window with this server id, or null.
+    SimWindow* windowByServerId(std::uint32_t serverId);
     SimDisplaySpaces* display(std::uint32_t displayNumber);
     /// The top-left-origin form of a bottom-left-origin screen rectangle.
     Rect topLeft(const Rect& screenRect) const;
     /// True while the window's space is the current space of its display (or of any display).
     bool spaceShown(SpaceId space) const;
-    /// Shown at all and on a shown space.
+    /// Mapped, not iconified and on a shown space.
     bool visible(const SimWindow& w) const;
+    /// What the window system lists: visible windows, and the windows parked by this program
+    /// on a shown space (an iconified park included).
+    bool listed(const SimWindow& w) const;
+    /// The window with the keyboard focus: the frontmost application's focused window; 0 when
+    /// none has it.
+    WindowNumber activeWindow() const;
     /// The current space of the display under most of a top-left-origin frame (the active
     /// display's when none).
     SpaceId spaceFor(const Rect& frame) const;
     SpaceId activeSpace() const;
 
+    /// Where the window manager lets a window of size `size` asked to stand at `requested`
+    /// stand.
+    Point confined(Size size, Point requested) const;
+    /// The area of frame that lies on the screens.
+    double areaOnScreens(const Rect& frame) const;
+
     void raise(WindowNumber number);
+    /// Moves a window where the window manager lets it stand; raises "moved" when it changed.
+    void move(SimWindow& w, Point requested, std::vector<SimEvent>& events);
     /// Sets a window's size the way an application does (minimum size, increments); raises
-    /// "AXResized" when it changed. The top-left corner stays.
+    /// "resized" when it changed. The top-left corner stays.
     void resize(SimWindow& w, Size requested, std::vector<SimEvent>& events);
     /// Makes pid frontmost; raises "application activated" when it changed.
     void activate(ProcessId pid, std::vector<SimEvent>& events);
-    /// Sets the application's focused window; raises "AXFocusedWindowChanged" when it changed.
+    /// Sets the application's focused window.
     void setFocused(SimApp& app, WindowNumber number, std::vector<SimEvent>& events);
-    void notify(const Element& target, std::string_view name, const Element& subject,
-                std::vector<SimEvent>& events);
+    /// Changes a window's states; raises "states changed" when they changed.
+    void setStates(SimWindow& w, WindowStates states, std::vector<SimEvent>& events);
+    /// The window manager's iconify: unmapped, unless it keeps iconified windows mapped.
+    void iconify(SimWindow& w, std::vector<SimEvent>& events);
+    /// A map request: brings an iconified window back unless the window manager keeps
+    /// iconified windows mapped. True when the window is shown afterwards.
+    bool map(SimWindow& w, std::vector<SimEvent>& events);
+    /// An activation request (a pager's): the window comes back, to the front and, when it
+    /// takes it, gets the focus with its application frontmost.
+    void activateWindow(SimWindow& w, std::vector<SimEvent>& events);
+    /// Raises "activated" when the active window is no longer `before`.
+    void noteActive(WindowNumber before, std::vector<SimEvent>& events) const;
+    /// Queues a window event.
+    void notify(WindowEvent::Kind kind, const SimWindow& w, std::vector<SimEvent>& events) const;
 };
 
 /// RunningApplication snapshot of a simulated application.
@@ -109,7 +136,7 @@ public:
     ProcessId addApp(SimApp app);
     /// Quits an application: its windows disappear and "application terminated" is raised.
     void terminate(ProcessId pid);
-    /// Makes an application hang (every accessibility call to it times out) or answer again.
+    /// Makes an application hang (see `SimApp::hung`) or answer again.
     void setHung(ProcessId pid, bool hung);
     void editApp(ProcessId pid, const std::function<void(SimApp&)>& change);
     std::optional<SimApp> app(ProcessId pid) const;
@@ -120,10 +147,9 @@ public:
 
     // Windows.
 
-    /// Adds a window in front of all others and raises "AXWindowCreated" on its application.
-    /// Returns its number.
+    /// Adds a window in front of all others and raises "appeared". Returns its number.
     WindowNumber addWindow(SimWindow window);
-    /// Closes a window: "AXUIElementDestroyed" on it; its application focuses its next window.
+    /// Closes a window: "closed"; its application focuses its next window.
     void closeWindow(WindowNumber number);
     /// Changes a window directly; raises nothing.
     void editWindow(WindowNumber number, const std::function<void(SimWindow&)>& change);
@@ -132,30 +158,32 @@ public:
     Rect frame(WindowNumber number) const;
     /// Window numbers front to back.
     std::vector<WindowNumber> stacking() const;
-    /// The user drags the window to frame: minimum size and increments apply, "AXResized" when
-    /// the size changed.
+    /// The user drags the window to frame: minimum size and increments apply; "moved" and
+    /// "resized" when the origin or the size changed.
     void userResize(WindowNumber number, const Rect& frame);
     void raise(WindowNumber number);
-    /// The user clicks the window: raised, focused in its application, application frontmost.
+    /// The user clicks the window: raised and, when it takes the focus, focused in its
+    /// application with the application frontmost.
     void focus(WindowNumber number);
 
     // Screens and spaces.
 
     /// Adds a screen (the first one is the primary) with one desktop space; returns its display
-    /// number.
+    /// number. Screen changes raise "screens changed".
     std::uint32_t addScreen(SimScreen screen);
     void removeScreen(std::uint32_t displayNumber);
     void editScreen(std::uint32_t displayNumber, const std::function<void(SimScreen&)>& change);
     std::vector<SimScreen> screens() const;
-    /// Adds a space after the display's others; returns its id.
-    SpaceId addSpace(std::uint32_t displayNumber, std::int32_t type = spaces::desktopType);
+    /// Adds a space after the display's others (a full-screen window's space when desktop is
+    /// false); returns its id.
+    SpaceId addSpace(std::uint32_t displayNumber, bool desktop = true);
     /// Shows a space on its display, makes that display active and raises "active space
     /// changed".
     void switchSpace(std::uint32_t displayNumber, SpaceId space);
     SpaceId currentSpace(std::uint32_t displayNumber) const;
     /// The spaces of a display, in order.
     std::vector<SimSpace> spacesOf(std::uint32_t displayNumber) const;
-    /// The space the window server reports as active.
+    /// The space the window system reports as active.
     SpaceId activeSpace() const;
     void setPointer(Point bottomLeft);
 
@@ -165,10 +193,13 @@ public:
     /// How many times the permission prompt was shown.
     int trustPrompts() const;
     void wake();
-    /// Replaces the whole window list (absent or malformed values included); none restores it.
-    void setWindowListOverride(std::optional<Value> list);
-    void setSpacesOverride(std::optional<Value> spaces);
-    void setMovePolicy(std::function<Point(const SimWindow&, Point)> policy);
+    /// The window manager's behaviour, changed in place.
+    void editWindowManager(const std::function<void(SimWindowManager&)>& change);
+    SimWindowManager windowManager() const;
+    /// Replaces the displays' spaces the window system reports (absent: it does not answer);
+    /// `clearSpacesOverride` goes back to the model's.
+    void overrideSpaces(std::optional<std::vector<DisplaySpaces>> displays);
+    void clearSpacesOverride();
 
 private:
     void emit(const std::vector<SimEvent>& events);

@@ -25,7 +25,7 @@ class SimSerialQueue;
 ///
 /// Main-queue work (async and delayed items alike) runs in order of its due time, ties in the
 /// order of submission; async work is due at once. Serial queues keep their own virtual time:
-/// a job starts no earlier than the main clock, and `sleep()` or a timed-out accessibility call
+/// a job starts no earlier than the main clock, and `sleep()` or a timed-out window-system call
 /// inside a job moves only that queue's clock. A queue made while `setRealThreads(true)` is in
 /// effect runs its jobs on a std::thread of its own instead.
 class SimDispatch : public Dispatch {

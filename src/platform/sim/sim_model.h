@@ -1,16 +1,14 @@
-// The values a simulated desktop is made of: applications, windows, screens, spaces, events.
+// The values a simulated desktop is made of: applications, windows, screens, spaces, the window
+// manager's behaviour and the events the desktop raises.
 #pragma once
 
 #include "model/geometry.h"
 #include "model/ids.h"
-#include "platform/ax_names.h"
-#include "platform/element.h"
-#include "platform/value.h"
+#include "platform/window_system.h"
 #include "platform/workspace.h"
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -29,62 +27,55 @@ struct SimApp {
     }
 
     ProcessId pid = 0;
+    /// Also the application id of its windows (none when absent).
     std::optional<std::string> bundleIdentifier{};
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     std::optional<Image> icon{};
-    /// The window list's "kCGWindowOwnerName".
     std::string name{};
     bool terminated = false;
-    /// Every accessibility call to a hung application gives up after the messaging timeout
-    /// with "cannot complete".
+    /// The application answers nothing: a resize of its windows, which waits for its
+    /// acknowledgement, is never confirmed, and it does not take the focus.
     bool hung = false;
-    /// AXObserverCreate fails for this application.
-    bool refusesObservers = false;
-    /// Notification names the application refuses to register ("notification unsupported").
-    std::set<std::string, std::less<>> refusedNotifications{};
-    /// The window the application reports as "AXFocusedWindow" (0: none).
+    /// The window that has the focus among the application's (0: none); it has the keyboard
+    /// focus while the application is frontmost.
     WindowNumber focusedWindow = 0;
 
     friend bool operator==(const SimApp&, const SimApp&) = default;
 };
 
-/// A window, with its frame in top-left-origin points.
+/// A top-level window, with its outer frame in top-left-origin points.
 struct SimWindow {
-    /// 0 when added: the desktop gives the next free number.
+    /// The number the window system hands the system (unique for the run); 0 when added: the
+    /// desktop gives the next free number.
     WindowNumber number = 0;
+    /// The window system's own id (an X id); 0 when added: the number, or the id of a closed
+    /// window where the window manager reuses ids.
+    std::uint32_t serverId = 0;
     ProcessId owner = 0;
-    /// "AXTitle"; absent makes the read fail with "no value".
-    std::optional<std::string> title = std::string();
-    /// "AXSubrole"; absent makes the read fail with "no value". Sheets ("AXSheet") and dialogs
-    /// ("AXDialog") are windows with another subrole.
-    std::optional<std::string> subrole = std::string(ax::standardWindow);
+    std::string title{};
     Rect frame{};
-    /// "kCGWindowLayer": 0 for ordinary windows, negative for desktop elements.
-    std::int64_t layer = 0;
-    /// "kCGWindowAlpha"; absent leaves the key out of the window list.
-    std::optional<double> alpha = 1.0;
-    /// Shown at all (false: ordered out or minimised).
+    WindowKind kind = WindowKind::normal;
+    WindowStates states{};
+    double opacity = 1.0;
+    /// False for a window that refuses the keyboard focus (xclock): focusing it only raises it.
+    bool takesFocus = true;
+    /// Mapped: false for a window its application has withdrawn, or that an iconify unmapped.
     bool onScreen = true;
     /// The space the window lives on; 0 when added: the current space of the screen holding
-    /// most of it. It is on screen only while that space is current on its display.
+    /// most of it. It is shown only while that space is current on its display.
     SpaceId space = 0;
     /// The application keeps the window at least this large.
     Size minimumSize{};
     /// Sizes snap down to minimumSize + n × sizeIncrement (like xterm's character cells); 0 in a
     /// dimension means no snapping.
     Size sizeIncrement{};
-    /// Position or size writes are refused: the window stays as it was and the write returns
-    /// refusalStatus (set it to success for an application that silently ignores writes).
+    /// The window manager does not carry out moves or resizes of this window (a tiling window
+    /// manager's): they are answered refused.
     bool refusesMove = false;
     bool refusesResize = false;
-    AxStatus refusalStatus = ax::failure;
-    /// Listed in its application's "AXWindows".
-    bool inAccessibilityList = true;
-    /// `windowNumber()` of its element succeeds.
-    bool numberReadable = true;
-    /// Entries merged into this window's window-list dictionary (an absent value removes the key),
-    /// to script malformed entries.
-    Value::Dictionary listOverrides{};
+    /// The frame this program parked the window at, marked on the window so that the mark
+    /// outlives the program; absent while the window is not parked.
+    std::optional<Rect> parkedFrame{};
 
     friend bool operator==(const SimWindow&, const SimWindow&) = default;
 };
@@ -99,10 +90,9 @@ struct SimScreen {
     /// hasDisplayNumber is false.
     std::uint32_t displayNumber = 0;
     bool hasDisplayNumber = true;
-    /// The display's UUID string; empty when added: made from the display number. The
-    /// "Display Identifier" of its spaces entry is this string unless spacesIdentifier is set.
-    std::string uuid{};
-    std::optional<std::string> spacesIdentifier{};
+    /// The display's lasting name (a monitor's output name); empty when added: "SIM-" and the
+    /// display number.
+    std::string displayId{};
     std::string name{};
 
     friend bool operator==(const SimScreen&, const SimScreen&) = default;
@@ -111,8 +101,8 @@ struct SimScreen {
 /// A desktop space of one display.
 struct SimSpace {
     SpaceId id = 0;
-    /// 0 for an ordinary desktop; 4 for a full-screen application's space.
-    std::int32_t type = 0;
+    /// False for a space given to one full-screen window.
+    bool desktop = true;
 
     friend bool operator==(const SimSpace&, const SimSpace&) = default;
 };
@@ -126,34 +116,53 @@ struct SimDisplaySpaces {
     friend bool operator==(const SimDisplaySpaces&, const SimDisplaySpaces&) = default;
 };
 
-/// Something the desktop reports: an accessibility notification or a workspace notification.
+/// How the desktop's window manager and server behave, as real ones were measured to. The
+/// default lets a client put any window anywhere (fluxbox).
+struct SimWindowManager {
+    /// Where a window asked to stand (partly) off the screens ends up.
+    enum class Confinement : std::uint8_t {
+        none,     ///< where it was asked to
+        tenth,    ///< a tenth of its width and height kept on the screen each way (openbox)
+        workArea, ///< wholly inside the work area (icewm)
+        titleBar, ///< its title bar kept in the work area (xfwm4)
+    };
+    Confinement confinement = Confinement::none;
+    /// The title bar's height for `Confinement::titleBar`.
+    double titleBarHeight = 24;
+    /// What the window system does with a park the window manager kept on screen (more than a
+    /// point of the window still on a screen): answers it refused (false), or hides the window
+    /// by iconifying it and answers done (true), as the X11 backend does.
+    bool iconifiesKeptParks = false;
+    /// Iconified windows stay mapped (mutter, muffin): mapping one does not bring it back, only
+    /// activating it does.
+    bool keepsIconifiedMapped = false;
+    /// How long a window coming back from iconified takes to stand at its frame (an animation),
+    /// in seconds; its placement is confirmed only then.
+    double returnDelay = 0;
+    /// The server answers nothing (another client holds a grab): reads and writes give up after
+    /// the timeout.
+    bool stalled = false;
+    /// A new window gets the server id of the window closed last (X reuses ids).
+    bool reusesIds = false;
+
+    friend bool operator==(const SimWindowManager&, const SimWindowManager&) = default;
+};
+
+/// Something the desktop reports: a window event or a workspace notification.
 struct SimEvent {
     enum class Kind : std::uint8_t {
-        accessibility,
+        window,
         activeSpaceChanged,
         applicationActivated,
         applicationTerminated,
         didWake,
     };
-    Kind kind = Kind::accessibility;
-    /// Accessibility: the element the notification is registered on, its name, and the element
-    /// handed to the callback.
-    Element target{};
-    std::string name{};
-    Element subject{};
+    Kind kind = Kind::window;
+    /// Window events; `serverId` is the window system's id of the window.
+    WindowEvent window{};
+    std::uint32_t serverId = 0;
     /// Workspace application notifications: the application.
     RunningApplication application{};
 };
-
-/// Elements of the simulated desktop.
-inline Element applicationElement(ProcessId pid) {
-    return {Element::Kind::application, pid, 0};
-}
-inline Element windowElement(ProcessId owner, WindowNumber number) {
-    return {Element::Kind::window, owner, number};
-}
-inline Element systemWideElement() {
-    return {Element::Kind::systemWide, 0, 0};
-}
 
 } // namespace vesk::sim

@@ -4,8 +4,8 @@
 namespace vesk::sim {
 
 SimPlatform::SimPlatform()
-    : accessibility_(desktop_, dispatch_)
-    , windowServices_(desktop_)
+    : windowSystem_(desktop_, dispatch_)
+    , spaces_(desktop_)
     , workspace_(desktop_, dispatch_)
     , screens_(desktop_)
     , log_(dispatch_)
@@ -14,7 +14,7 @@ SimPlatform::SimPlatform()
     , trackpad_(dispatch_)
     , haptics_(dispatch_) {
     desktop_.setListener([this](const SimEvent& event) {
-        accessibility_.deliver(event);
+        windowSystem_.deliver(event);
         workspace_.deliver(event);
     });
 }
@@ -24,7 +24,7 @@ SimPlatform::~SimPlatform() {
 }
 
 Platform SimPlatform::platform() {
-    return {accessibility_, windowServices_, workspace_, screens_, dispatch_, log_, defaults_, ui_};
+    return {windowSystem_, spaces_, workspace_, screens_, dispatch_, log_, defaults_, ui_};
 }
 
 } // namespace vesk::sim

@@ -4,7 +4,6 @@
 
 #include "platform/input_services.h"
 #include "platform/platform.h"
-#include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_defaults.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_dispatch.h"
@@ -12,9 +11,10 @@
 #include "platform/sim/sim_keyboard.h"
 #include "platform/sim/sim_log.h"
 #include "platform/sim/sim_screens.h"
+#include "platform/sim/sim_spaces.h"
 #include "platform/sim/sim_trackpad.h"
 #include "platform/sim/sim_ui.h"
-#include "platform/sim/sim_window_services.h"
+#include "platform/sim/sim_window_system.h"
 #include "platform/sim/sim_workspace.h"
 
 namespace vesk::sim {
@@ -36,8 +36,8 @@ public:
 
     SimDesktop& desktop() { return desktop_; }
     SimDispatch& dispatch() { return dispatch_; }
-    SimAccessibility& accessibility() { return accessibility_; }
-    SimWindowServices& windowServices() { return windowServices_; }
+    SimWindowSystem& windowSystem() { return windowSystem_; }
+    SimSpaces& spaces() { return spaces_; }
     SimWorkspace& workspace() { return workspace_; }
     SimScreens& screens() { return screens_; }
     SimLog& log() { return log_; }
@@ -58,8 +58,8 @@ public:
 private:
     SimDispatch dispatch_;
     SimDesktop desktop_;
-    SimAccessibility accessibility_;
-    SimWindowServices windowServices_;
+    SimWindowSystem windowSystem_;
+    SimSpaces spaces_;
     SimWorkspace workspace_;
     SimScreens screens_;
     SimLog log_;

@@ -109,7 +109,7 @@ bool SimWorkspace::openURL(const std::string& url) {
 }
 
 void SimWorkspace::deliver(const SimEvent& event) {
-    if (event.kind == SimEvent::Kind::accessibility) {
+    if (event.kind == SimEvent::Kind::window) {
         return;
     }
     std::lock_guard lock(registry_->mutex);

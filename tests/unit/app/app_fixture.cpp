@@ -1,6 +1,8 @@
 // The shared desktop of the shell tests.
 #include "app_fixture.h"
 
+#include "support/controller_probe.h"
+
 #include <sstream>
 
 namespace vesk {
@@ -50,7 +52,7 @@ void AppTest::launchWithThreeCards(int current) {
 }
 
 void AppTest::makeCurrent(int index) {
-    controller().decks[space()].current = index;
+    ControllerProbe(controller()).decks[space()].current = index;
     controller().present(space());
     settle();
     pastQuiet();

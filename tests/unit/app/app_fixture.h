@@ -46,8 +46,8 @@ protected:
     void pastQuiet() { wait(0.5); }
 
     Controller& controller() { return delegate->controller; }
-    SpaceId space() { return controller().windows.activeSpace(); }
-    const Deck& deck() { return controller().decks.at(space()); }
+    SpaceId space() { return controller().windows().activeSpace(); }
+    const Deck& deck() { return controller().decks().at(space()); }
     /// The deck as one line, e.g. `*[100] full [101] full`.
     std::string describeDeck();
     Rect frameOf(WindowNumber window) { return sim.desktop().frame(window); }
@@ -57,7 +57,7 @@ protected:
     std::vector<WindowNumber> currentWindows();
     std::filesystem::path groupsFile() const { return directory.path() / "groups.json"; }
     /// The strip's panel.
-    sim::SimPanel& stripPanel() { return sim::SimUI::sim(controller().strip.panel()); }
+    sim::SimPanel& stripPanel() { return sim::SimUI::sim(controller().strip().panel()); }
     sim::SimStatusItem& item() { return *shell.statusBar().item(); }
     /// The haptic taps so far.
     std::size_t taps() { return sim.haptics().taps().size(); }

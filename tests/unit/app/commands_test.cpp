@@ -106,7 +106,7 @@ TEST_F(CommandsTest, IgnoredUrlsChangeNothing) {
         url(text);
         EXPECT_EQ(describeDeck(), before) << text.value_or("(none)");
     }
-    EXPECT_FALSE(controller().paused);
+    EXPECT_FALSE(controller().paused());
     EXPECT_FALSE(shell.settingsWindow().isVisible());
 }
 
@@ -138,28 +138,28 @@ TEST_F(CommandsTest, PauseAndResumeAreIdempotentThroughEveryPath) {
         {"pause by URL, resume by switch", viaUrl("pause"), viaSwitch(true)},
     };
     for (const Path& path : paths) {
-        sim.accessibility().clearCalls();
+        sim.windowSystem().clearRecord();
         path.pause();
         settle();
-        EXPECT_TRUE(controller().paused) << path.name;
+        EXPECT_TRUE(controller().paused()) << path.name;
         // Every window is back on screen.
         EXPECT_FALSE(isParked(a) || isParked(b) || isParked(c)) << path.name;
-        const std::size_t writes = sim.accessibility().writes().size();
+        const std::size_t writes = sim.windowSystem().writes().size();
         path.pause(); // a second pause does nothing
         settle();
-        EXPECT_EQ(sim.accessibility().writes().size(), writes) << path.name;
+        EXPECT_EQ(sim.windowSystem().writes().size(), writes) << path.name;
         // Paused: a card switch does nothing.
         url("vesk://next");
-        EXPECT_TRUE(controller().paused) << path.name;
+        EXPECT_TRUE(controller().paused()) << path.name;
 
         path.resume();
         settle();
-        EXPECT_FALSE(controller().paused) << path.name;
+        EXPECT_FALSE(controller().paused()) << path.name;
         pastQuiet();
-        const std::size_t afterResume = sim.accessibility().writes().size();
+        const std::size_t afterResume = sim.windowSystem().writes().size();
         path.resume(); // resuming while running: no sync
         settle();
-        EXPECT_EQ(sim.accessibility().writes().size(), afterResume) << path.name;
+        EXPECT_EQ(sim.windowSystem().writes().size(), afterResume) << path.name;
         // Managed again: the other cards are parked.
         EXPECT_EQ(static_cast<int>(isParked(a)) + static_cast<int>(isParked(b)) +
                       static_cast<int>(isParked(c)),

@@ -3,6 +3,7 @@
 // closes the settings panel, and ends by SIGTERM with every window back and the groups saved.
 #include "app/entry.h"
 #include "app_fixture.h"
+#include "support/controller_probe.h"
 
 #include <csignal>
 
@@ -40,17 +41,17 @@ TEST_F(EndToEndTest, FromTheProcessEntryToSigterm) {
         // Waiting for the permission: the warning icon, nothing managed.
         ASSERT_TRUE(item().image());
         ASSERT_TRUE(std::holds_alternative<Image>(*item().image()));
-        EXPECT_FALSE(engine.watcher.isWatching(editor));
+        EXPECT_FALSE(engine.watcher().isWatching(editor));
         wait(2.5); // one poll without the permission
-        EXPECT_FALSE(engine.watcher.isWatching(editor));
+        EXPECT_FALSE(engine.watcher().isWatching(editor));
         sim.desktop().setTrusted(true);
         wait(2);
         ASSERT_TRUE(std::holds_alternative<TemplateImage>(*item().image()));
-        ASSERT_TRUE(engine.watcher.isWatching(editor)) << "the engine did not start";
+        ASSERT_TRUE(engine.watcher().isWatching(editor)) << "the engine did not start";
         pastQuiet();
-        const SpaceId space = engine.windows.activeSpace();
-        ASSERT_EQ(engine.decks.at(space).cards.size(), 3u);
-        engine.decks[space].current = 1;
+        const SpaceId space = engine.windows().activeSpace();
+        ASSERT_EQ(engine.decks().at(space).cards.size(), 3u);
+        ControllerProbe(engine).decks[space].current = 1;
         engine.present(space);
         settle();
         pastQuiet();
@@ -63,7 +64,7 @@ TEST_F(EndToEndTest, FromTheProcessEntryToSigterm) {
         scroll.fingerDeltas = {16};
         sim.trackpad().play(scroll);
         wait(0.3);
-        const int afterScroll = engine.decks.at(space).current;
+        const int afterScroll = engine.decks().at(space).current;
         EXPECT_EQ(std::abs(afterScroll - 1), 1) << "the scroll did not switch cards";
         EXPECT_EQ(taps(), 1u);
         EXPECT_TRUE(sim.trackpad().received().empty()) << "the scroll reached the application";
@@ -72,7 +73,7 @@ TEST_F(EndToEndTest, FromTheProcessEntryToSigterm) {
         // Back by URL command.
         shell.urlEvents().send(afterScroll == 2 ? "vesk://prev" : "vesk://next");
         settle();
-        EXPECT_EQ(engine.decks.at(space).current, 1) << "the URL command did nothing";
+        EXPECT_EQ(engine.decks().at(space).current, 1) << "the URL command did nothing";
         pastQuiet();
 
         // Open the panel, record ⌘M for merge, close it.
@@ -90,7 +91,7 @@ TEST_F(EndToEndTest, FromTheProcessEntryToSigterm) {
         // The new shortcut works as a global hot key.
         sim.keyboard().pressKey(keycode::m, "m");
         settle();
-        EXPECT_EQ(engine.decks.at(space).cards.size(), 2u) << "⌘M did not merge";
+        EXPECT_EQ(engine.decks().at(space).cards.size(), 2u) << "⌘M did not merge";
         sim.keyboard().setFlags(0);
         pastQuiet();
 

@@ -1,6 +1,7 @@
 // Gesture steps with haptics, the reverse option, reorder at the deck's ends, the deck commands
 // with and without fn held, and releasing fn during a window drag or a spacing drag.
 #include "app_fixture.h"
+#include "support/controller_probe.h"
 
 #include <variant>
 
@@ -80,7 +81,7 @@ TEST_F(GestureTest, ReorderAtTheEndsChangesNothingButTheStripStillFlashes) {
         makeCurrent(c.current);
         const std::string before = describeDeck();
         removeGroupsFile();
-        delegate->reorder(c.delta);
+        delegate->run(c.delta < 0 ? CardCommand::up : CardCommand::down);
         settle();
         EXPECT_EQ(describeDeck(), before) << c.name;
         EXPECT_FALSE(std::filesystem::exists(groupsFile())) << c.name << ": saved";
@@ -93,7 +94,7 @@ TEST_F(GestureTest, ReorderAtTheEndsChangesNothingButTheStripStillFlashes) {
 TEST_F(GestureTest, ReorderCarriesTheSelectionAndSaves) {
     const WindowNumber first = deck().cards[0].windows[0];
     removeGroupsFile();
-    delegate->reorder(1);
+    delegate->run(CardCommand::down);
     settle();
     EXPECT_EQ(deck().current, 1);
     EXPECT_EQ(deck().cards[1].windows[0], first);
@@ -102,24 +103,24 @@ TEST_F(GestureTest, ReorderCarriesTheSelectionAndSaves) {
 
 TEST_F(GestureTest, DeckCommandsSaveAndPresentOnlyWhenTheyChangeTheDeck) {
     removeGroupsFile();
-    delegate->merge();
+    delegate->run(CardCommand::merge);
     settle();
     EXPECT_EQ(deck().cards.size(), 2u);
     EXPECT_EQ(deck().cards[0].windows.size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(groupsFile()));
 
-    delegate->cycleLayout();
+    delegate->run(CardCommand::layout);
     settle();
     EXPECT_EQ(deck().cards[0].layout, Layout::stacked);
 
-    delegate->split();
+    delegate->run(CardCommand::split);
     settle();
     EXPECT_EQ(deck().cards.size(), 3u);
 
     // On a lone window nothing changes and nothing is written.
     makeCurrent(2);
     removeGroupsFile();
-    delegate->split();
+    delegate->run(CardCommand::split);
     settle();
     EXPECT_FALSE(std::filesystem::exists(groupsFile()));
 }
@@ -128,33 +129,33 @@ TEST_F(GestureTest, ADeckCommandWhileFnIsHeldKeepsTheGrabModesScreen) {
     sim.desktop().addScreen(sim::SimScreen{.frame = {1440, 0, 1920, 1080}, .name = "Studio"});
     delegate->fnHold.onBegin(); // grab mode on the pointer's screen
     settle();
-    const Screen held = controller().windows.display;
+    const Screen held = controller().windows().display;
     sim.desktop().setPointer({2000, 500});
-    delegate->merge();
+    delegate->run(CardCommand::merge);
     settle();
-    EXPECT_EQ(controller().windows.display, held);
+    EXPECT_EQ(controller().windows().display, held);
     // Without fn the command follows the pointer.
     delegate->fnHold.onEnd();
-    delegate->cycleLayout();
+    delegate->run(CardCommand::layout);
     settle();
-    EXPECT_EQ(controller().windows.display.localizedName, "Studio");
+    EXPECT_EQ(controller().windows().display.localizedName, "Studio");
 }
 
 TEST_F(GestureTest, ReleasingFnDuringAWindowDragKeepsTheOverlays) {
     delegate->fnHold.onBegin();
     settle();
-    controller().grabbed = a;
+    ControllerProbe(controller()).grabbed = a;
     delegate->fnHold.onEnd();
     settle();
-    EXPECT_FALSE(controller().holding);
+    EXPECT_FALSE(controller().holding());
     EXPECT_TRUE(stripPanel().isVisible());
-    EXPECT_TRUE(controller().grab.panel().isVisible());
+    EXPECT_TRUE(controller().grab().panel().isVisible());
 
-    controller().grabbed.reset();
-    controller().dragSource = a;
+    ControllerProbe(controller()).grabbed.reset();
+    ControllerProbe(controller()).dragSource = a;
     delegate->fnHold.onBegin();
     delegate->fnHold.onEnd();
-    EXPECT_TRUE(controller().grab.panel().isVisible());
+    EXPECT_TRUE(controller().grab().panel().isVisible());
 }
 
 TEST_F(GestureTest, ReleasingFnWithoutADragHidesTheOverlaysAndTheStripLetsTheMouseThrough) {
@@ -164,20 +165,20 @@ TEST_F(GestureTest, ReleasingFnWithoutADragHidesTheOverlaysAndTheStripLetsTheMou
     delegate->fnHold.onEnd();
     settle();
     EXPECT_TRUE(stripPanel().ignoresMouseEvents());
-    EXPECT_FALSE(controller().grab.panel().isVisible());
+    EXPECT_FALSE(controller().grab().panel().isVisible());
     wait(1);
     EXPECT_FALSE(stripPanel().isVisible());
 }
 
 TEST_F(GestureTest, ReleasingFnDuringASpacingDragLaysOutAndSaves) {
-    delegate->merge(); // a card of two windows side by side
+    delegate->run(CardCommand::merge); // a card of two windows side by side
     settle();
     pastQuiet();
     delegate->fnHold.onBegin();
     settle();
-    sim::SimPanel& layer = sim::SimUI::sim(controller().grab.panel());
+    sim::SimPanel& layer = sim::SimUI::sim(controller().grab().panel());
     Rect gap;
-    for (const SpacingZone& zone : controller().grab.zones()) {
+    for (const SpacingZone& zone : controller().grab().zones()) {
         if (std::holds_alternative<SpacingZone::Gap>(zone.kind)) {
             gap = zone.rect;
         }
@@ -192,7 +193,7 @@ TEST_F(GestureTest, ReleasingFnDuringASpacingDragLaysOutAndSaves) {
 
     delegate->fnHold.onEnd(); // fn let go with the mouse still down
     settle();
-    EXPECT_FALSE(controller().grab.panel().isVisible());
+    EXPECT_FALSE(controller().grab().panel().isVisible());
     ASSERT_TRUE(std::filesystem::exists(groupsFile()));
     const auto saved = GroupStore(groupsFile()).load();
     ASSERT_FALSE(saved.at("0").empty());

@@ -74,7 +74,7 @@ TEST_F(LaunchTest, ConstructionStartsNothing) {
     EXPECT_FALSE(sim.trackpad().hasTap());
     EXPECT_TRUE(sim.keyboard().registrations().empty());
     EXPECT_EQ(shell.signals().sourceCount(SIGTERM), 0u);
-    EXPECT_FALSE(controller().watcher.isWatching(editor));
+    EXPECT_FALSE(controller().watcher().isWatching(editor));
 }
 
 TEST_F(LaunchTest, LaunchInstallsEverythingAndStartsTheEngineWhenTrusted) {
@@ -95,7 +95,7 @@ TEST_F(LaunchTest, LaunchInstallsEverythingAndStartsTheEngineWhenTrusted) {
     EXPECT_FALSE(delegate->permissionTimer);
     EXPECT_EQ(sim.desktop().trustPrompts(), 0);
     // The engine runs: the window is laid out.
-    EXPECT_TRUE(controller().watcher.isWatching(editor));
+    EXPECT_TRUE(controller().watcher().isWatching(editor));
     EXPECT_EQ(frameOf(notes), fullFrame);
 }
 
@@ -145,7 +145,7 @@ TEST_F(LaunchTest, WithoutThePermissionItPollsEveryTwoSecondsUntilGranted) {
     const Image warning = std::get<Image>(*item().image());
     EXPECT_EQ(sim.ui().symbolName(warning), "exclamationmark.triangle");
     EXPECT_EQ(sim.ui().symbolDescription(warning), "Vesk: Erişilebilirlik izni gerekli");
-    EXPECT_FALSE(controller().watcher.isWatching(editor));
+    EXPECT_FALSE(controller().watcher().isWatching(editor));
 
     wait(4.1); // two ticks: still untrusted, no more prompts
     EXPECT_EQ(sim.desktop().trustPrompts(), 1);
@@ -156,14 +156,14 @@ TEST_F(LaunchTest, WithoutThePermissionItPollsEveryTwoSecondsUntilGranted) {
     sim.trackpad().refuseTaps(true);
     wait(2);
     EXPECT_TRUE(delegate->permissionTimer);
-    EXPECT_FALSE(controller().watcher.isWatching(editor));
+    EXPECT_FALSE(controller().watcher().isWatching(editor));
 
     sim.trackpad().refuseTaps(false);
     wait(1.99);
     EXPECT_FALSE(delegate->permissionTimer);
     EXPECT_FALSE(delegate->settings.model.needsPermission);
     EXPECT_EQ(std::get<TemplateImage>(*item().image()).accessibilityDescription, "Vesk");
-    EXPECT_TRUE(controller().watcher.isWatching(editor));
+    EXPECT_TRUE(controller().watcher().isWatching(editor));
     EXPECT_TRUE(delegate->fnHold.monitoring());
     EXPECT_EQ(frameOf(notes), fullFrame);
     // The timer is gone for good: nothing starts twice.

@@ -52,8 +52,8 @@ TEST_F(SettingsActionsTest, EachActionStoresItsPreferenceWithItsType) {
     EXPECT_FALSE(delegate->hapticsOn);
 
     model().setSpacing(10.5, 200, 4);
-    EXPECT_EQ(controller().gap, 11);
-    EXPECT_EQ(controller().margin, 120);
+    EXPECT_EQ(controller().gap(), 11);
+    EXPECT_EQ(controller().margin(), 120);
     EXPECT_EQ(sim.defaults().value("gap"), Value(11.0));
     EXPECT_EQ(sim.defaults().value("marginY"), Value(4.0));
 

@@ -1,7 +1,7 @@
 // The shared desktop of the engine tests.
 #include "engine_fixture.h"
 
-#include "platform/ax_names.h"
+#include "support/controller_probe.h"
 
 #include <algorithm>
 
@@ -62,7 +62,7 @@ void EngineTest::wait(double seconds) {
 }
 
 void EngineTest::useDeck(std::vector<Card> cards, int current) {
-    Deck& stored = controller->decks[space()];
+    Deck& stored = ControllerProbe(*controller).decks[space()];
     stored.cards = std::move(cards);
     stored.current = current;
     controller->present(space());
@@ -80,11 +80,11 @@ void EngineTest::clearDesktop() {
 }
 
 SpaceId EngineTest::space() {
-    return controller->windows.activeSpace();
+    return controller->windows().activeSpace();
 }
 
 const Deck& EngineTest::deck() {
-    return controller->decks.at(space());
+    return controller->decks().at(space());
 }
 
 std::string EngineTest::describeDeck() {
@@ -106,11 +106,11 @@ bool EngineTest::isParked(WindowNumber window) {
     return frame.minX() >= 1438 || frame.maxX() <= 2;
 }
 
-std::vector<sim::AxCall> EngineTest::writes() {
-    std::vector<sim::AxCall> result;
-    for (const sim::AxCall& call : sim.accessibility().writes()) {
-        if (call.context == "com.halvorin.vesk.ax") {
-            result.push_back(call);
+std::vector<sim::SimWrite> EngineTest::writes() {
+    std::vector<sim::SimWrite> result;
+    for (const sim::SimWrite& write : sim.windowSystem().writes()) {
+        if (write.context == "com.halvorin.vesk.ax") {
+            result.push_back(write);
         }
     }
     return result;
@@ -118,10 +118,10 @@ std::vector<sim::AxCall> EngineTest::writes() {
 
 std::vector<WindowNumber> EngineTest::movedWindows() {
     std::vector<WindowNumber> moved;
-    for (const sim::AxCall& call : writes()) {
-        if ((call.name == ax::position || call.name == ax::size) &&
-            std::find(moved.begin(), moved.end(), call.element.id) == moved.end()) {
-            moved.push_back(static_cast<WindowNumber>(call.element.id));
+    for (const sim::SimWrite& write : writes()) {
+        if (write.kind != sim::SimWrite::Kind::focus &&
+            std::find(moved.begin(), moved.end(), write.window) == moved.end()) {
+            moved.push_back(write.window);
         }
     }
     return moved;

@@ -63,10 +63,10 @@ protected:
     bool isParked(WindowNumber window);
     static sim::SimPanel& simPanel(Panel& panel) { return sim::SimUI::sim(panel); }
     std::filesystem::path groupsFile() const { return directory.path() / "groups.json"; }
-    /// The accessibility writes of the writer queue since the last `clearWrites()`.
-    std::vector<sim::AxCall> writes();
-    void clearWrites() { sim.accessibility().clearCalls(); }
-    /// Window numbers whose position or size was written since the last `clearWrites()`.
+    /// The writes the writer queue asked since the last `clearWrites()`.
+    std::vector<sim::SimWrite> writes();
+    void clearWrites() { sim.windowSystem().clearRecord(); }
+    /// Window numbers placed or parked since the last `clearWrites()`.
     std::vector<WindowNumber> movedWindows();
 
     sim::SimPlatform sim;

@@ -3,6 +3,7 @@
 // own mouse handling, as the user would.
 #include "engine_fixture.h"
 #include "persistence/deck_restore.h"
+#include "support/controller_probe.h"
 
 #include <functional>
 
@@ -22,13 +23,13 @@ protected:
         pastQuiet();
     }
 
-    sim::SimPanel& stripPanel() { return simPanel(controller->strip.panel()); }
-    sim::SimPanel& grabPanel() { return simPanel(controller->grab.panel()); }
-    sim::SimPanel& gridPanel() { return simPanel(controller->grid.panel()); }
+    sim::SimPanel& stripPanel() { return simPanel(controller->strip().panel()); }
+    sim::SimPanel& grabPanel() { return simPanel(controller->grab().panel()); }
+    sim::SimPanel& gridPanel() { return simPanel(controller->grid().panel()); }
 
     /// Middle of a strip row in the strip's canvas (the new-card row after the cards).
     Point stripRow(int row) {
-        const double height = 75 * controller->strip.scale();
+        const double height = 75 * controller->strip().scale();
         return {75, 10 + height * row + height / 2};
     }
     /// A strip row as a point of the grab layer's canvas.
@@ -40,7 +41,7 @@ protected:
     /// A point of the usable area given as fractions of it, in the grab layer's canvas.
     static Point onScreen(double x, double y) { return {x * usable.width, y * usable.height}; }
     Point slotCenter(int slot) {
-        return controller->grab.slots().at(static_cast<std::size_t>(slot)).center();
+        return controller->grab().slots().at(static_cast<std::size_t>(slot)).center();
     }
 
     /// Presses a strip row, drags it onto the screen to `to` (screen fractions) and releases.
@@ -78,15 +79,7 @@ protected:
             slot, [to] { return to; }, releaseFnFirst);
     }
 
-    /// What the shell does when fn is released.
-    void releaseFn() {
-        controller->holding = false;
-        if (!controller->dragSource && !controller->grabbed) {
-            controller->strip.panel().setIgnoresMouseEvents(true);
-            controller->strip.hide();
-            controller->grab.hide();
-        }
-    }
+    void releaseFn() { controller->endHold(); }
 
     bool stripShown() { return stripPanel().isVisible() && stripPanel().targetAlpha() > 0; }
 
@@ -94,7 +87,8 @@ protected:
     void expectSaved() {
         const SavedGroups saved = GroupStore(groupsFile()).load();
         ASSERT_EQ(saved.count("0"), 1u) << "not saved";
-        EXPECT_EQ(saved.at("0"), savedCards(deck(), controller->windows.keys(deck().allWindows())));
+        EXPECT_EQ(saved.at("0"),
+                  savedCards(deck(), controller->windows().keys(deck().allWindows())));
     }
 
     /// A fresh desktop for the next case of a table.
@@ -110,13 +104,13 @@ TEST_F(GrabTest, HoldingFnShowsTheStripTakingTheMouseAndTheGrabLayer) {
     openWindows({"A"});
     controller->beginHold();
     settle();
-    EXPECT_TRUE(controller->holding);
+    EXPECT_TRUE(controller->holding());
     EXPECT_TRUE(stripShown()) << "a deck of one card is shown in grab mode";
-    EXPECT_EQ(controller->strip.cards().size(), 1u);
+    EXPECT_EQ(controller->strip().cards().size(), 1u);
     EXPECT_FALSE(stripPanel().ignoresMouseEvents());
     EXPECT_TRUE(grabPanel().isVisible());
     // Slots in the layer's canvas: the card's frame less the usable area's origin.
-    EXPECT_EQ(controller->grab.slots(), std::vector<Rect>{fullFrame.offsetBy(0, -25)});
+    EXPECT_EQ(controller->grab().slots(), std::vector<Rect>{fullFrame.offsetBy(0, -25)});
 }
 
 TEST_F(GrabTest, ClickingAStripRowPicksThatCard) {
@@ -135,15 +129,15 @@ TEST_F(GrabTest, JoiningTwoLoneCardsPutsTheDraggedWindowInTheDroppedSlot) {
     controller->beginHold();
     dragRow(1, {0.25, 0.5});
     EXPECT_EQ(describeDeck(), "*[" + std::to_string(b) + "," + std::to_string(a) + "] sideBySide");
-    EXPECT_FALSE(controller->dragSource);
+    EXPECT_FALSE(ControllerProbe(*controller).dragSource);
     EXPECT_FALSE(gridPanel().isVisible());
     const auto slots = expectedFrames(deck().cards[0]);
     EXPECT_EQ(frameOf(b), slots[0]);
     EXPECT_EQ(frameOf(a), slots[1]);
     // fn still held: the strip and the grab layer stay and show the new deck.
     EXPECT_TRUE(stripShown());
-    EXPECT_EQ(controller->strip.cards().size(), 1u);
-    EXPECT_EQ(controller->grab.slots().size(), 2u);
+    EXPECT_EQ(controller->strip().cards().size(), 1u);
+    EXPECT_EQ(controller->grab().slots().size(), 2u);
     // Saved at once.
     EXPECT_EQ(GroupStore(groupsFile()).load().at("0").at(0).windows.size(), 2u);
 }
@@ -211,7 +205,7 @@ TEST_F(GrabTest, AStripDropOutsideEverySlotChangesNothing) {
         // Released over the menu bar, outside the usable area.
         dragRow(1, {0.5, -0.01}, !fnHeld);
         EXPECT_EQ(deck(), before);
-        EXPECT_FALSE(controller->dragSource);
+        EXPECT_FALSE(ControllerProbe(*controller).dragSource);
         EXPECT_FALSE(gridPanel().isVisible());
         // With fn still held the strip stays for grab mode; otherwise it goes.
         EXPECT_EQ(stripPanel().ignoresMouseEvents(), !fnHeld);
@@ -228,8 +222,8 @@ TEST_F(GrabTest, DraggingALoneWindowToTheLeftEdgeGivesItTheLeftHalf) {
     ASSERT_TRUE(card.place);
     EXPECT_EQ(*card.place, (Card::Place{Layout::sideBySide, 0}));
     EXPECT_EQ(frameOf(windows[0]), (Rect{8, 33, 708, 859}));
-    EXPECT_FALSE(controller->grabbed);
-    EXPECT_TRUE(controller->grab.panel().isVisible());
+    EXPECT_FALSE(ControllerProbe(*controller).grabbed);
+    EXPECT_TRUE(controller->grab().panel().isVisible());
     expectSaved();
 }
 
@@ -286,7 +280,7 @@ TEST_F(GrabTest, WindowDropsOnStripRows) {
             expectSaved();
             break;
         }
-        EXPECT_FALSE(controller->grabbed);
+        EXPECT_FALSE(ControllerProbe(*controller).grabbed);
     }
 }
 
@@ -297,25 +291,25 @@ TEST_F(GrabTest, MovingAGrabbedWindowShowsWhereItWouldLand) {
     const Point from = slotCenter(0);
     grabPanel().sendMouse(MouseEventType::leftMouseDown, from);
     grabPanel().sendMouse(MouseEventType::leftMouseDragged, {from.x + 10, from.y});
-    ASSERT_EQ(controller->grabbed, windows[0]);
+    ASSERT_EQ(ControllerProbe(*controller).grabbed, windows[0]);
     // The ghost follows 24 points left of and below the pointer, and the strip offers a row for
     // a card of its own.
     const Point pointer = sim.screens().pointerLocation();
-    EXPECT_EQ(simPanel(controller->grab.ghostPanel()).frame().origin(),
+    EXPECT_EQ(simPanel(controller->grab().ghostPanel()).frame().origin(),
               (Point{pointer.x - 24, pointer.y - 24}));
-    EXPECT_TRUE(simPanel(controller->grab.ghostPanel()).isVisible());
-    EXPECT_TRUE(controller->strip.newCardRow());
+    EXPECT_TRUE(simPanel(controller->grab().ghostPanel()).isVisible());
+    EXPECT_TRUE(controller->strip().newCardRow());
 
     // Over the lower half: the pair would stack, the window at the bottom.
     grabPanel().sendMouse(MouseEventType::leftMouseDragged, onScreen(0.5, 0.9));
     EXPECT_TRUE(gridPanel().isVisible());
-    EXPECT_EQ(controller->grid.hovered(), 1);
+    EXPECT_EQ(controller->grid().hovered(), 1);
     const auto stacked = Layout(Layout::stacked).frames(usable, 8, 8, 8, neutralSplit);
-    EXPECT_EQ(controller->grid.slots(), stacked);
+    EXPECT_EQ(controller->grid().slots(), stacked);
 
     // Over a strip row: the row is marked and the grid goes.
     grabPanel().sendMouse(MouseEventType::leftMouseDragged, stripRowOnGrabLayer(1));
-    EXPECT_TRUE(controller->strip.dropMark());
+    EXPECT_TRUE(controller->strip().dropMark());
     EXPECT_FALSE(gridPanel().isVisible());
 
     grabPanel().sendMouse(MouseEventType::leftMouseDragged, onScreen(0.5, 0.9));
@@ -324,7 +318,7 @@ TEST_F(GrabTest, MovingAGrabbedWindowShowsWhereItWouldLand) {
     EXPECT_EQ(describeDeck(),
               "*[" + std::to_string(windows[1]) + "," + std::to_string(windows[0]) + "] stacked");
     EXPECT_EQ(frameOf(windows[0]), stacked[1]);
-    EXPECT_FALSE(controller->strip.dropMark());
+    EXPECT_FALSE(controller->strip().dropMark());
 }
 
 TEST_F(GrabTest, ReleasingFnDuringAWindowDragHidesTheOverlaysAfterTheDrop) {
@@ -333,7 +327,7 @@ TEST_F(GrabTest, ReleasingFnDuringAWindowDragHidesTheOverlaysAfterTheDrop) {
     controller->beginHold();
     // Right of the middle but left of the strip.
     dragWindow(0, onScreen(0.85, 0.5), true);
-    EXPECT_FALSE(controller->grabbed);
+    EXPECT_FALSE(ControllerProbe(*controller).grabbed);
     EXPECT_FALSE(grabPanel().isVisible());
     EXPECT_TRUE(stripPanel().ignoresMouseEvents());
     wait(0.2);
@@ -345,14 +339,14 @@ TEST_F(GrabTest, ReleasingFnDuringAWindowDragHidesTheOverlaysAfterTheDrop) {
 TEST_F(GrabTest, ScreenTargetsNeedAGrabbedWindowAndAPointInTheUsableArea) {
     openWindows({"A", "B"});
     EXPECT_FALSE(controller->screenTarget({700, 400}));
-    controller->grabbed = deck().cards[0].windows[0];
+    ControllerProbe(*controller).grabbed = deck().cards[0].windows[0];
     auto inside = controller->screenTarget({1, 450});
     ASSERT_TRUE(inside);
     EXPECT_EQ(inside->layout, Layout::sideBySide);
     EXPECT_EQ(inside->slot, 0);
     EXPECT_FALSE(controller->screenTarget({700, 890})) << "over the menu bar";
     EXPECT_FALSE(controller->screenTarget({-5, 450}));
-    controller->grabbed = 9999;
+    ControllerProbe(*controller).grabbed = 9999;
     EXPECT_FALSE(controller->screenTarget({700, 400}));
 }
 

@@ -1,6 +1,7 @@
 // Bringing parked windows back: restoring everything, restoring twice, a disconnected screen,
 // and excluding an application.
 #include "engine_fixture.h"
+#include "support/controller_probe.h"
 
 #include <algorithm>
 
@@ -21,18 +22,18 @@ TEST_F(ParkingTest, RestoreAllPlacesOnlyParkedWindowsAndCountsAllAsVisible) {
     sim.desktop().focus(a);
     start();
     // Cards [a] [c] [b]: join the first two and show them.
-    ASSERT_TRUE(controller->decks[space()].mergeWithNext());
+    ASSERT_TRUE(ControllerProbe(*controller).decks[space()].mergeWithNext());
     controller->present(space());
     settle();
     ASSERT_TRUE(isParked(b));
-    ASSERT_EQ(controller->visible[space()], (std::set<WindowNumber>{a, c}));
+    ASSERT_EQ(ControllerProbe(*controller).visible[space()], (std::set<WindowNumber>{a, c}));
 
     clearWrites();
     controller->restoreAll();
     settle();
     EXPECT_EQ(movedWindows(), std::vector<WindowNumber>{b});
     EXPECT_EQ(frameOf(b), fullFrame);
-    EXPECT_EQ(controller->visible[space()], (std::set<WindowNumber>{a, b, c}));
+    EXPECT_EQ(ControllerProbe(*controller).visible[space()], (std::set<WindowNumber>{a, b, c}));
 
     clearWrites();
     controller->restoreAll();
@@ -78,7 +79,7 @@ TEST_F(ParkingTest, WindowsOfADisconnectedScreenComeBackOnTheManagedScreen) {
     sim.desktop().setPointer({2000, 500});
     start();
     const SpaceId studioSpace = space();
-    ASSERT_EQ(controller->decks[studioSpace].cards.size(), 2u);
+    ASSERT_EQ(ControllerProbe(*controller).decks[studioSpace].cards.size(), 2u);
     const WindowNumber parked = isParked(s1) ? s1 : s2;
     ASSERT_TRUE(isParked(parked));
 
@@ -86,8 +87,8 @@ TEST_F(ParkingTest, WindowsOfADisconnectedScreenComeBackOnTheManagedScreen) {
     sim.desktop().setPointer({700, 450});
     controller->sync();
     settle();
-    ASSERT_EQ(controller->windows.display.localizedName, "Built-in");
-    ASSERT_TRUE(controller->decks.contains(space()));
+    ASSERT_EQ(controller->windows().display.localizedName, "Built-in");
+    ASSERT_TRUE(controller->decks().contains(space()));
     ASSERT_NE(space(), studioSpace);
 
     sim.desktop().removeScreen(studio);

@@ -1,7 +1,7 @@
 // Refresh and presentation: coalescing, the order of writes, the quiet period, new, closed and
 // focused windows, stepping and picking, special spaces and the deck log.
 #include "engine_fixture.h"
-#include "platform/ax_names.h"
+#include "support/controller_probe.h"
 
 #include <algorithm>
 #include <functional>
@@ -50,7 +50,7 @@ TEST_F(PresentationTest, ShowPlacesThenFocusesThenParks) {
     // one card and show it.
     ASSERT_EQ(describeDeck(), "*[" + std::to_string(a) + "] full [" + std::to_string(c) +
                                   "] full [" + std::to_string(b) + "] full");
-    Deck& stored = controller->decks[space()];
+    Deck& stored = ControllerProbe(*controller).decks[space()];
     stored.current = 1;
     ASSERT_TRUE(stored.mergeWithNext());
     const std::vector<WindowNumber> shown{c, b};
@@ -61,24 +61,15 @@ TEST_F(PresentationTest, ShowPlacesThenFocusesThenParks) {
     controller->present(space());
     settle();
 
-    const std::vector<sim::AxCall> calls = writes();
-    std::size_t lastPlacement = 0, raise = calls.size(), firstPark = calls.size();
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        const auto window = static_cast<WindowNumber>(calls[i].element.id);
-        const bool inCard = std::find(shown.begin(), shown.end(), window) != shown.end();
-        if (calls[i].name == ax::raise && raise == calls.size()) {
-            raise = i;
-        }
-        if (calls[i].name == ax::position && inCard) {
-            lastPlacement = i;
-        }
-        if (calls[i].name == ax::position && !inCard && firstPark == calls.size()) {
-            firstPark = i;
-        }
-    }
-    EXPECT_LT(lastPlacement, raise);
-    EXPECT_LT(raise, firstPark);
-    EXPECT_LT(firstPark, calls.size());
+    // One transaction: the card's placements, the focus on its first window, the park.
+    const auto applied = sim.windowSystem().transactions();
+    ASSERT_EQ(applied.size(), 1u);
+    const Transaction& asked = applied.front().asked;
+    ASSERT_EQ(asked.placements.size(), 2u);
+    EXPECT_EQ(asked.placements[0].window, shown[0]);
+    EXPECT_EQ(asked.placements[1].window, shown[1]);
+    EXPECT_EQ(asked.focus, shown[0]);
+    EXPECT_EQ(asked.parks, (std::vector<Park>{{hidden, {1439, 899}}}));
 
     const auto slots = expectedFrames(currentCard());
     EXPECT_EQ(frameOf(shown[0]), slots[0]);
@@ -88,7 +79,8 @@ TEST_F(PresentationTest, ShowPlacesThenFocusesThenParks) {
               std::vector<std::string>{"show [" + std::to_string(shown[0]) + ", " +
                                        std::to_string(shown[1]) + "] hide [" +
                                        std::to_string(hidden) + "]"});
-    EXPECT_EQ(controller->visible[space()], std::set<WindowNumber>(shown.begin(), shown.end()));
+    EXPECT_EQ(ControllerProbe(*controller).visible[space()],
+              std::set<WindowNumber>(shown.begin(), shown.end()));
     const auto entries = sim.log().entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].subsystem, "com.halvorin.vesk");
@@ -103,13 +95,13 @@ TEST_F(PresentationTest, RefreshKeepsFocusDuringTheQuietPeriod) {
     // The system still reports the window that had focus before the switch.
     sim.desktop().focus(a);
     controller->refresh();
-    EXPECT_FALSE(controller->focused);
+    EXPECT_FALSE(ControllerProbe(*controller).focused);
     EXPECT_EQ(currentCard().windows.front(), shown);
 
     pastQuiet();
     sim.desktop().focus(a);
     controller->refresh();
-    EXPECT_EQ(controller->focused, a);
+    EXPECT_EQ(ControllerProbe(*controller).focused, a);
     EXPECT_EQ(currentCard().windows.front(), a);
 }
 
@@ -176,7 +168,10 @@ TEST_F(PresentationTest, WindowsThatComeOrGoRightAfterACardSwitchAreTakenInOnceI
              EXPECT_EQ(frameOf(d), fullFrame);
          }},
         {"only the echo of the switch's own focusing arrives",
-         [this] { EXPECT_TRUE(controller->pendingSync.isPending()) << "no echo to ignore"; },
+         [this] {
+             EXPECT_TRUE(ControllerProbe(*controller).pendingSync.isPending())
+                 << "no echo to ignore";
+         },
          [this] {
              EXPECT_TRUE(writes().empty());
              EXPECT_EQ(showLines(), 0u);
@@ -209,7 +204,8 @@ TEST_F(PresentationTest, ChangesOfBackgroundApplicationsWaitForTheNextSync) {
     controller->appChanged(browser);
     wait(0.2);
     EXPECT_FALSE(deck().cardIndex(page));
-    EXPECT_FALSE(controller->pendingSync.isValid() && controller->pendingSync.isPending());
+    EXPECT_FALSE(ControllerProbe(*controller).pendingSync.isValid() &&
+                 ControllerProbe(*controller).pendingSync.isPending());
 }
 
 TEST_F(PresentationTest, AWindowOfABackgroundApplicationThatClosesLeavesTheCardOnScreen) {
@@ -247,7 +243,7 @@ TEST_F(PresentationTest, ActivatingAnApplicationShowsTheCardOfItsFocusedWindow) 
 
 TEST_F(PresentationTest, StepMovesWithoutWrapAround) {
     openThree();
-    controller->decks[space()].current = 0;
+    ControllerProbe(*controller).decks[space()].current = 0;
     struct Case {
         int n;
         bool moved;
@@ -261,7 +257,7 @@ TEST_F(PresentationTest, StepMovesWithoutWrapAround) {
         settle();
         EXPECT_EQ(frameOf(currentCard().windows.front()), fullFrame) << s.n;
     }
-    controller->paused = true;
+    ControllerProbe(*controller).paused = true;
     EXPECT_FALSE(controller->step(1));
     EXPECT_EQ(deck().current, 0);
 }
@@ -279,7 +275,7 @@ TEST_F(PresentationTest, PickMakesAValidCardCurrent) {
 
 TEST_F(PresentationTest, SpecialSpacesAreNeverManaged) {
     openThree();
-    const SpaceId fullScreen = sim.desktop().addSpace(screen, 4);
+    const SpaceId fullScreen = sim.desktop().addSpace(screen, false);
     sim.desktop().switchSpace(screen, fullScreen);
     open(terminal, "Shell");
     clearWrites();
@@ -287,7 +283,7 @@ TEST_F(PresentationTest, SpecialSpacesAreNeverManaged) {
     EXPECT_FALSE(controller->step(1));
     controller->sync();
     wait(0.5);
-    EXPECT_FALSE(controller->decks.contains(fullScreen));
+    EXPECT_FALSE(controller->decks().contains(fullScreen));
     EXPECT_TRUE(writes().empty());
 }
 
@@ -324,10 +320,10 @@ TEST_F(PresentationTest, AnActivatedApplicationIsLaidOutOnTheScreenOfItsFocusedW
     sim.desktop().addScreen(sim::SimScreen{.frame = {1440, 0, 1920, 1080}, .name = "Studio"});
     // Top-left coordinates of the second screen: (1440, -180, 1920, 1080).
     const WindowNumber page = openInBackground(browser, "Page", {1600, 0, 800, 600});
-    ASSERT_EQ(controller->windows.display.localizedName, "Built-in");
+    ASSERT_EQ(controller->windows().display.localizedName, "Built-in");
     sim.desktop().activate(browser);
     settle();
-    EXPECT_EQ(controller->windows.display.localizedName, "Studio") << "aimed at the pointer";
+    EXPECT_EQ(controller->windows().display.localizedName, "Studio") << "aimed at the pointer";
     EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{page});
     EXPECT_EQ(frameOf(page), (Rect{1448, -172, 1904, 1064}));
 }
@@ -341,7 +337,7 @@ TEST_F(PresentationTest, AimingAtAnotherScreenLogsIt) {
     sim.desktop().setPointer({2100, 600});
     controller->step(1);
     EXPECT_EQ(sim.log().messages(logcategory::deck), std::vector<std::string>{"display Studio"});
-    EXPECT_EQ(controller->windows.display.localizedName, "Studio");
+    EXPECT_EQ(controller->windows().display.localizedName, "Studio");
 }
 
 TEST_F(PresentationTest, ANewUsableAreaOfTheSameScreenIsUsedWithoutALogLine) {

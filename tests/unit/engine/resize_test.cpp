@@ -1,8 +1,8 @@
 // Resizing a window of the card on screen: the split follows, neighbours follow at once, and
 // the window snaps and the groups are saved when the user stops.
 #include "engine_fixture.h"
-#include "platform/ax_names.h"
 #include "platform/sim/sim_model.h"
+#include "support/controller_probe.h"
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ protected:
     std::size_t writesTo(WindowNumber window) {
         const auto all = writes();
         return static_cast<std::size_t>(std::count_if(
-            all.begin(), all.end(), [&](auto& call) { return call.element.id == window; }));
+            all.begin(), all.end(), [&](auto& write) { return write.window == window; }));
     }
 
     std::vector<WindowNumber> windows;
@@ -107,7 +107,7 @@ TEST_F(ResizeTest, TheSettleRespectsADeckThatChangedMeanwhile) {
     showCard(2, Layout::sideBySide);
     sim.desktop().userResize(windows[0], {8, 33, 600, 700});
     wait(1.0 / 90);
-    ASSERT_TRUE(controller->decks[space()].detach(windows[0]));
+    ASSERT_TRUE(ControllerProbe(*controller).decks[space()].detach(windows[0]));
     clearWrites();
     wait(0.4);
     EXPECT_EQ(writesTo(windows[0]), 0u);
@@ -125,10 +125,10 @@ TEST_F(ResizeTest, ResizesThatCannotMoveASplitAreDropped) {
         const Deck before = deck();
         switch (why) {
         case Why::paused:
-            controller->paused = true;
+            ControllerProbe(*controller).paused = true;
             break;
         case Why::notOnScreen:
-            controller->visible[space()].erase(windows[0]);
+            ControllerProbe(*controller).visible[space()].erase(windows[0]);
             break;
         case Why::frameUnreadable:
             sim.desktop().editWindow(windows[0], [](sim::SimWindow& w) { w.onScreen = false; });
@@ -137,7 +137,7 @@ TEST_F(ResizeTest, ResizesThatCannotMoveASplitAreDropped) {
         case Why::loneWindow:
             break;
         }
-        controller->windowResized(sim::windowElement(editor, windows[0]));
+        controller->windowResized(windows[0]);
         wait(0.5);
         EXPECT_EQ(deck().cards.front().split, before.cards.front().split);
         EXPECT_FALSE(std::filesystem::exists(groupsFile()));

@@ -1,6 +1,7 @@
 // Whole sessions as a user lives them: windows come and go, cards are built and rearranged,
 // the program quits and starts again with the saved groups.
 #include "engine_fixture.h"
+#include "support/controller_probe.h"
 
 #include <algorithm>
 #include <fstream>
@@ -11,24 +12,11 @@ namespace {
 
 class SessionTest : public EngineTest {
 protected:
-    /// A deck command as the shell runs it (merge, cycle the layout, split).
-    bool command(bool (Deck::*operation)()) {
-        if (!controller->holding) {
-            controller->aim(controller->windows.mouseScreen());
-        }
-        auto current = controller->refresh();
-        if (!current) {
-            return false;
-        }
-        Deck copy = controller->decks[*current];
-        if (!(copy.*operation)()) {
-            return false;
-        }
-        controller->decks[*current] = copy;
-        controller->save();
-        controller->present(*current);
+    /// A deck command as the shell runs it; true when it changed the deck.
+    bool command(DeckCommand deckCommand) {
+        const bool changed = controller->run(deckCommand);
         settle();
-        return true;
+        return changed;
     }
 
     /// Opens a window and lets the program take it in.
@@ -63,12 +51,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    void releaseFn() {
-        controller->holding = false;
-        controller->strip.panel().setIgnoresMouseEvents(true);
-        controller->strip.hide();
-        controller->grab.hide();
-    }
+    void releaseFn() { controller->endHold(); }
 };
 
 TEST_F(SessionTest, BuildACardRearrangeItQuitAndComeBack) {
@@ -86,9 +69,9 @@ TEST_F(SessionTest, BuildACardRearrangeItQuitAndComeBack) {
     // Back to the first card; merge three windows, then cycle the layout.
     ASSERT_TRUE(controller->step(-4));
     settle();
-    ASSERT_TRUE(command(&Deck::mergeWithNext));
-    ASSERT_TRUE(command(&Deck::mergeWithNext));
-    ASSERT_TRUE(command(&Deck::cycleLayout));
+    ASSERT_TRUE(command(DeckCommand::merge));
+    ASSERT_TRUE(command(DeckCommand::merge));
+    ASSERT_TRUE(command(DeckCommand::cycleLayout));
     EXPECT_EQ(describeDeck(), "*[" + id(notes) + "," + id(docs) + "," + id(mail) + "] oneAndTwo [" +
                                   id(shell) + "] full [" + id(todo) + "] full");
     expectOnlyTheCurrentCardOnScreen();
@@ -96,13 +79,13 @@ TEST_F(SessionTest, BuildACardRearrangeItQuitAndComeBack) {
     // Hold fn and drag "Mail" onto the strip's new-card row.
     pastQuiet();
     controller->beginHold();
-    sim::SimPanel& grab = simPanel(controller->grab.panel());
-    sim::SimPanel& strip = simPanel(controller->strip.panel());
-    const Point from = controller->grab.slots().at(2).center();
+    sim::SimPanel& grab = simPanel(controller->grab().panel());
+    sim::SimPanel& strip = simPanel(controller->strip().panel());
+    const Point from = controller->grab().slots().at(2).center();
     grab.sendMouse(MouseEventType::leftMouseDown, from);
     grab.sendMouse(MouseEventType::leftMouseDragged, {from.x - 10, from.y});
-    ASSERT_TRUE(controller->strip.newCardRow());
-    const double row = 75 * controller->strip.scale();
+    ASSERT_TRUE(controller->strip().newCardRow());
+    const double row = 75 * controller->strip().scale();
     const Rect frame = strip.frame();
     const Point newCardRow =
         grab.canvasPoint({frame.x + 75, frame.maxY() - (10 + row * 3 + row / 2)});
@@ -144,7 +127,7 @@ TEST_F(SessionTest, AResizedSplitSurvivesARestart) {
     const WindowNumber right = open(browser, "Right");
     sim.desktop().focus(left);
     start();
-    ASSERT_TRUE(command(&Deck::mergeWithNext));
+    ASSERT_TRUE(command(DeckCommand::merge));
     pastQuiet();
     sim.desktop().userResize(left, {8, 33, 500, 859});
     wait(0.5);
@@ -163,14 +146,14 @@ TEST_F(SessionTest, AWindowListThatCannotBeReadLeavesTheDeckAndTheFileAsTheyWere
     const WindowNumber shell = open(terminal, "Shell");
     sim.desktop().focus(left);
     start();
-    ASSERT_TRUE(command(&Deck::mergeWithNext));
+    ASSERT_TRUE(command(DeckCommand::merge));
     pastQuiet();
     const std::string grouped = describeDeck();
     const auto fileBefore = readText(groupsFile());
     ASSERT_NE(fileBefore.find("Right"), std::string::npos);
 
     // A stalled server: every read of the list fails for a while.
-    sim.desktop().setWindowListOverride(Value());
+    sim.desktop().editWindowManager([](sim::SimWindowManager& wm) { wm.stalled = true; });
     EXPECT_FALSE(controller->refresh());
     controller->sync();
     sim.desktop().focus(shell);
@@ -181,7 +164,7 @@ TEST_F(SessionTest, AWindowListThatCannotBeReadLeavesTheDeckAndTheFileAsTheyWere
     EXPECT_EQ(readText(groupsFile()), fileBefore);
 
     // Once the list reads again, the next refresh goes on from the same deck.
-    sim.desktop().setWindowListOverride(std::nullopt);
+    sim.desktop().editWindowManager([](sim::SimWindowManager& wm) { wm.stalled = false; });
     EXPECT_TRUE(controller->refresh());
     EXPECT_EQ(describeDeck(), grouped);
 }
@@ -194,7 +177,7 @@ TEST_F(SessionTest, PausingPutsEverythingBackAndResumingParksAgain) {
     pastQuiet();
     // The shell's pause: restore, then pause.
     controller->restoreAll();
-    controller->paused = true;
+    ControllerProbe(*controller).paused = true;
     settle();
     for (const WindowNumber window : {a, b, c}) {
         EXPECT_FALSE(isParked(window));
@@ -205,7 +188,7 @@ TEST_F(SessionTest, PausingPutsEverythingBackAndResumingParksAgain) {
     EXPECT_FALSE(deck().cardIndex(d)) << "managed while paused";
     EXPECT_FALSE(isParked(a));
 
-    controller->paused = false;
+    ControllerProbe(*controller).paused = false;
     controller->sync();
     settle();
     EXPECT_TRUE(deck().cardIndex(d));
@@ -216,7 +199,7 @@ TEST_F(SessionTest, EachSpaceKeepsItsOwnDeckAndSavedGroups) {
     const WindowNumber a = open(editor, "A");
     const WindowNumber b = open(editor, "B");
     start();
-    ASSERT_TRUE(command(&Deck::mergeWithNext));
+    ASSERT_TRUE(command(DeckCommand::merge));
     const SpaceId first = space();
 
     const SpaceId second = sim.desktop().addSpace(screen);

@@ -19,13 +19,13 @@ protected:
         useDeck({Card({a, b}, Layout::sideBySide)}, 0);
     }
 
-    sim::SimPanel& grabPanel() { return simPanel(controller->grab.panel()); }
+    sim::SimPanel& grabPanel() { return simPanel(controller->grab().panel()); }
     const Card& card() { return deck().cards.front(); }
 
     /// The first zone of a kind that the predicate accepts, in the grab layer's canvas.
     template <typename Kind, typename Predicate>
     Rect zone(Predicate accept) {
-        for (const SpacingZone& z : controller->grab.zones()) {
+        for (const SpacingZone& z : controller->grab().zones()) {
             if (const Kind* kind = std::get_if<Kind>(&z.kind); kind && accept(*kind)) {
                 return z.rect;
             }
@@ -79,7 +79,7 @@ TEST_F(SpacingTest, GapDragChangesTheCardsGapLiveAndSavesAtTheEnd) {
     settle();
     EXPECT_EQ(label(), "");
     EXPECT_EQ(GroupStore(groupsFile()).load().at("0").at(0).gap, 14);
-    EXPECT_EQ(controller->gap, 8) << "a card's drag changed the global gap";
+    EXPECT_EQ(controller->gap(), 8) << "a card's drag changed the global gap";
 }
 
 TEST_F(SpacingTest, MarginAndCornerDragsKeepTheLeastInnerArea) {
@@ -126,8 +126,8 @@ TEST_F(SpacingTest, GlobalSpacingIsRoundedClampedStoredAndApplied) {
     for (const Case& c : cases) {
         controller->setSpacing(c.gap, c.margin, c.marginY);
         settle();
-        EXPECT_EQ(controller->gap, c.expectedGap);
-        EXPECT_EQ(controller->margin, c.expectedMargin);
+        EXPECT_EQ(controller->gap(), c.expectedGap);
+        EXPECT_EQ(controller->margin(), c.expectedMargin);
         EXPECT_EQ(controller->marginY(), c.expectedMarginY);
         EXPECT_EQ(sim.defaults().value("gap"), Value(c.expectedGap));
         EXPECT_EQ(sim.defaults().value("margin"), Value(c.expectedMargin));
@@ -143,7 +143,7 @@ TEST_F(SpacingTest, GlobalSpacingRedrawsTheGrabLayerWhileFnIsHeld) {
     controller->beginHold();
     controller->setSpacing(20, 30, 40);
     const auto slots = expectedFrames(card(), {20, 30, 40});
-    EXPECT_EQ(controller->grab.slots().at(0), slots[0].offsetBy(0, -25));
+    EXPECT_EQ(controller->grab().slots().at(0), slots[0].offsetBy(0, -25));
 }
 
 } // namespace

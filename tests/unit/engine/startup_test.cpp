@@ -1,5 +1,6 @@
 // Construction from the preferences, start-up subscriptions, synchronisation and the status.
 #include "engine_fixture.h"
+#include "support/controller_probe.h"
 
 namespace vesk {
 namespace {
@@ -50,11 +51,11 @@ TEST_F(StartupTest, ReadsSpacingAndExclusionsFromThePreferencesWithFallbacks) {
             sim.defaults().set(key, value);
         }
         Controller made(platform(), GroupStore(groupsFile()));
-        EXPECT_EQ(made.gap, c.gap) << c.name;
-        EXPECT_EQ(made.margin, c.margin) << c.name;
+        EXPECT_EQ(made.gap(), c.gap) << c.name;
+        EXPECT_EQ(made.margin(), c.margin) << c.name;
         EXPECT_EQ(made.marginY(), c.marginY) << c.name;
-        std::vector<std::string> excluded(made.windows.excludedApps.begin(),
-                                          made.windows.excludedApps.end());
+        std::vector<std::string> excluded(made.windows().excludedApps.begin(),
+                                          made.windows().excludedApps.end());
         EXPECT_EQ(excluded, c.excluded) << c.name;
     }
 }
@@ -66,7 +67,7 @@ TEST_F(StartupTest, ConstructionObservesAndMovesNothing) {
     EXPECT_TRUE(writes().empty());
     EXPECT_EQ(sim.workspace().subscriberCount(sim::SimEvent::Kind::activeSpaceChanged), 0u);
     EXPECT_EQ(sim.workspace().subscriberCount(sim::SimEvent::Kind::applicationActivated), 0u);
-    EXPECT_FALSE(made.watcher.isWatching(editor));
+    EXPECT_FALSE(made.watcher().isWatching(editor));
 }
 
 TEST_F(StartupTest, StartLaysOutTheActiveSpace) {
@@ -79,7 +80,7 @@ TEST_F(StartupTest, StartLaysOutTheActiveSpace) {
               std::vector<WindowNumber>{page});
     EXPECT_EQ(frameOf(page), fullFrame);
     EXPECT_TRUE(isParked(notes));
-    EXPECT_TRUE(controller->watcher.isWatching(editor));
+    EXPECT_TRUE(controller->watcher().isWatching(editor));
 }
 
 TEST_F(StartupTest, ActiveSpaceChangeSynchronisesAfterTheDelay) {
@@ -89,21 +90,21 @@ TEST_F(StartupTest, ActiveSpaceChangeSynchronisesAfterTheDelay) {
     sim.desktop().switchSpace(screen, second);
     settle();
     wait(0.14);
-    EXPECT_FALSE(controller->decks.contains(second));
+    EXPECT_FALSE(controller->decks().contains(second));
     wait(0.011);
-    EXPECT_TRUE(controller->decks.contains(second));
+    EXPECT_TRUE(controller->decks().contains(second));
 }
 
 TEST_F(StartupTest, ActivationInTheQuietPeriodWaitsForThePeriodToPass) {
     open(browser, "Page");
     open(editor, "Notes");
     start(); // shows the card of "Notes" and parks "Page": the quiet period begins
-    const double quietEnd = controller->quietUntil;
+    const double quietEnd = ControllerProbe(*controller).quietUntil;
     const ProcessId mail = launch("com.example.mail", 104);
     const WindowNumber inbox = openInBackground(mail, "Inbox");
     sim.desktop().activate(mail);
     settle();
-    EXPECT_TRUE(controller->watcher.isWatching(mail));
+    EXPECT_TRUE(controller->watcher().isWatching(mail));
     EXPECT_FALSE(deck().cardIndex(inbox));
 
     // Nothing synchronises for as long as the period lasts.
@@ -183,7 +184,7 @@ TEST_F(StartupTest, ACardThatRefreshJustMadeIsLaidOutThoughItsWindowsAreVisible)
         ASSERT_EQ(deck().cards.size(), 1u);
         const Card& card = deck().cards.front();
         ASSERT_EQ(card.windows.size(), opened.size());
-        EXPECT_EQ(controller->visible[space()],
+        EXPECT_EQ(ControllerProbe(*controller).visible[space()],
                   std::set<WindowNumber>(opened.begin(), opened.end()));
         const std::vector<Rect> slots = expectedFrames(card);
         for (std::size_t i = 0; i < card.windows.size(); ++i) {
@@ -226,7 +227,7 @@ TEST_F(StartupTest, StatusCountsTheCardsOfTheActiveSpace) {
     open(editor, "B");
     open(editor, "C");
     start();
-    controller->decks[space()].current = 1;
+    ControllerProbe(*controller).decks[space()].current = 1;
     EXPECT_EQ(controller->status(), "Kart 2 / 3");
 }
 

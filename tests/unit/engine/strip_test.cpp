@@ -1,12 +1,13 @@
 // The strip as the engine shows it: when it appears, its rows, its highlight and its flash.
 #include "engine_fixture.h"
+#include "support/controller_probe.h"
 
 namespace vesk {
 namespace {
 
 class StripRulesTest : public EngineTest {
 protected:
-    sim::SimPanel& stripPanel() { return simPanel(controller->strip.panel()); }
+    sim::SimPanel& stripPanel() { return simPanel(controller->strip().panel()); }
     bool stripShown() { return stripPanel().isVisible() && stripPanel().targetAlpha() > 0; }
 };
 
@@ -15,18 +16,18 @@ TEST_F(StripRulesTest, ShownForTwoCardsOrForOneWhileFnIsHeld) {
     start();
     controller->showStrip(space());
     EXPECT_FALSE(stripShown()) << "one card without fn";
-    controller->holding = true;
+    ControllerProbe(*controller).holding = true;
     controller->showStrip(space());
     EXPECT_TRUE(stripShown());
 
-    controller->holding = false;
-    controller->strip.hide();
+    ControllerProbe(*controller).holding = false;
+    controller->strip().hide();
     wait(0.2);
     open(browser, "B");
     controller->refresh();
     controller->showStrip(space());
     EXPECT_TRUE(stripShown());
-    EXPECT_EQ(controller->strip.cards().size(), 2u);
+    EXPECT_EQ(controller->strip().cards().size(), 2u);
 }
 
 TEST_F(StripRulesTest, RowsCarryLayoutSplitAndTheOwnersIcons) {
@@ -51,10 +52,10 @@ TEST_F(StripRulesTest, SteppingMovesTheHighlight) {
     open(editor, "B");
     open(editor, "C");
     start();
-    controller->decks[space()].current = 0;
+    ControllerProbe(*controller).decks[space()].current = 0;
     controller->showStrip(space());
     ASSERT_TRUE(controller->step(2));
-    EXPECT_EQ(controller->strip.current(), 2);
+    EXPECT_EQ(controller->strip().current(), 2);
 }
 
 TEST_F(StripRulesTest, FlashingTwiceHidesNineTenthsOfASecondAfterTheSecond) {

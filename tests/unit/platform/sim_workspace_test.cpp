@@ -101,11 +101,11 @@ TEST(SimLog, RecordsLinesWithTimeAndCategory) {
     Log& log = sim.log();
     sim.advance(2);
     log.log(logSubsystem, logcategory::windows, LogLevel::error,
-            formatted("park %u attempt %ld: AX %d", 42u, 1L, ax::failure));
+            formatted("park %u attempt %ld: %s", 42u, 1L, "refused"));
     log.log(logSubsystem, logcategory::deck, LogLevel::info, "display 1");
     EXPECT_EQ(sim.log().entries().front(),
               (SimLogEntry{1002, "com.halvorin.vesk", "windows", LogLevel::error,
-                           "park 42 attempt 1: AX -25200"}));
+                           "park 42 attempt 1: refused"}));
     EXPECT_EQ(sim.log().messages("deck"), (std::vector<std::string>{"display 1"}));
     sim.log().clear();
     EXPECT_TRUE(sim.log().entries().empty());
@@ -123,8 +123,8 @@ TEST(SimDefaults, StoresPropertyListValuesOnly) {
 
     defaults.set("gap", Value()); // storing nothing removes
     EXPECT_TRUE(defaults.value("gap").isAbsent());
-    defaults.set("bad", Value(Point{1, 2}));
-    defaults.set("nested", Value::Dictionary{{"p", Size{1, 2}}});
+    defaults.set("bad", Value::Array{Value()});
+    defaults.set("nested", Value::Dictionary{{"p", Value::Array{1, Value()}}});
     EXPECT_TRUE(defaults.value("bad").isAbsent());
     EXPECT_TRUE(defaults.value("nested").isAbsent());
     defaults.remove("excludedApps");

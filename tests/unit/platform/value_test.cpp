@@ -1,14 +1,11 @@
-// Value: the type checks callers rely on, rectangle dictionaries, formatted and WorkItem.
-#include "platform/ax_names.h"
+// Value: the type checks callers rely on, formatted and WorkItem.
 #include "platform/formatted.h"
 #include "platform/platform.h" // every seam header compiles on its own
-#include "platform/rect_dictionary.h"
 #include "platform/value.h"
 #include "platform/work_item.h"
 
 #include <cstdint>
 #include <limits>
-#include <unordered_set>
 
 #include <gtest/gtest.h>
 
@@ -48,18 +45,14 @@ TEST(Value, NumbersReadOnlyAsTheirKind) {
 }
 
 TEST(Value, KindsDoNotCrossOver) {
-    const Element window{Element::Kind::window, 42, 7};
     const Value values[] = {Value(),
                             Value(false),
                             Value(1),
                             Value(1.5),
-                            Value("AXStandardWindow"),
+                            Value("sideBySide"),
                             Value(Value::Data{1, 2}),
                             Value(Value::Array{Value(1)}),
-                            Value(Value::Dictionary{{"a", Value(1)}}),
-                            Value(Point{1, 2}),
-                            Value(Size{3, 4}),
-                            Value(window)};
+                            Value(Value::Dictionary{{"a", Value(1)}})};
     for (std::size_t i = 0; i < std::size(values); ++i) {
         const Value& v = values[i];
         SCOPED_TRACE(v.describe());
@@ -69,36 +62,29 @@ TEST(Value, KindsDoNotCrossOver) {
         EXPECT_EQ(v.asData() != nullptr, v.kind() == Value::Kind::data);
         EXPECT_EQ(v.asArray() != nullptr, v.kind() == Value::Kind::array);
         EXPECT_EQ(v.asDictionary() != nullptr, v.kind() == Value::Kind::dictionary);
-        EXPECT_EQ(v.asPoint().has_value(), v.kind() == Value::Kind::point);
-        EXPECT_EQ(v.asSize().has_value(), v.kind() == Value::Kind::size);
-        EXPECT_EQ(v.asElement().has_value(), v.kind() == Value::Kind::element);
     }
-    EXPECT_EQ(values[10].asElement(), window);
-    EXPECT_EQ(values[8].asPoint(), (Point{1, 2}));
-    EXPECT_EQ(values[9].asSize(), (Size{3, 4}));
 }
 
 TEST(Value, MembersAndElementsOfContainers) {
-    const Value spaces = Value::Array{
+    const Value shortcuts = Value::Array{
         Value::Dictionary{
-            {"Display Identifier", "ABC"},
-            {"Current Space", Value::Dictionary{{"ManagedSpaceID", 5}}},
+            {"command", "next"},
+            {"keys", Value::Dictionary{{"code", 5}}},
         },
         Value(3),
     };
-    EXPECT_EQ(spaces.count(), 2u);
-    EXPECT_EQ(spaces.at(0).member(spaces::displayIdentifier).asString(), "ABC");
-    EXPECT_EQ(spaces.at(0).member(spaces::currentSpace).member(spaces::managedSpaceID).asUInt64(),
-              5u);
+    EXPECT_EQ(shortcuts.count(), 2u);
+    EXPECT_EQ(shortcuts.at(0).member("command").asString(), "next");
+    EXPECT_EQ(shortcuts.at(0).member("keys").member("code").asUInt64(), 5u);
     // Missing keys, indices past the end and members of non-dictionaries read as absent.
-    EXPECT_TRUE(spaces.at(0).member("Spaces").isAbsent());
-    EXPECT_TRUE(spaces.at(2).isAbsent());
-    EXPECT_TRUE(spaces.at(1).member("x").isAbsent());
-    EXPECT_TRUE(spaces.member("x").isAbsent());
+    EXPECT_TRUE(shortcuts.at(0).member("flags").isAbsent());
+    EXPECT_TRUE(shortcuts.at(2).isAbsent());
+    EXPECT_TRUE(shortcuts.at(1).member("x").isAbsent());
+    EXPECT_TRUE(shortcuts.member("x").isAbsent());
     EXPECT_TRUE(Value(1).at(0).isAbsent());
     // Members of temporaries are copies, safe to keep.
-    Value current = Value(spaces).at(0).member(spaces::currentSpace);
-    EXPECT_EQ(current.member(spaces::managedSpaceID).asInteger(), 5);
+    Value keys = Value(shortcuts).at(0).member("keys");
+    EXPECT_EQ(keys.member("code").asInteger(), 5);
 }
 
 TEST(Value, EqualityAndDescription) {
@@ -110,42 +96,9 @@ TEST(Value, EqualityAndDescription) {
               "{\"a\": 1, \"b\": [2.0, \"x\\\"\"]}");
 }
 
-TEST(RectDictionary, RoundTripAndRejections) {
-    const Rect r(10, -20.5, 300, 200);
-    EXPECT_EQ(rectFromDictionary(rectDictionary(r)), r);
-    // Integers count as numbers, as in the platform's dictionaries.
-    EXPECT_EQ(
-        rectFromDictionary(Value::Dictionary{{"X", 1}, {"Y", 2}, {"Width", 3}, {"Height", 4}}),
-        Rect(1, 2, 3, 4));
-    const Value bad[] = {
-        Value(),
-        Value(Value::Array{}),
-        Value::Dictionary{{"X", 1}, {"Y", 2}, {"Width", 3}},
-        Value::Dictionary{{"X", 1}, {"Y", "2"}, {"Width", 3}, {"Height", 4}},
-        Value::Dictionary{
-            {"X", std::numeric_limits<double>::quiet_NaN()}, {"Y", 2}, {"Width", 3}, {"Height", 4}},
-        Value::Dictionary{
-            {"X", 1}, {"Y", 2}, {"Width", std::numeric_limits<double>::infinity()}, {"Height", 4}},
-    };
-    for (const Value& v : bad) {
-        SCOPED_TRACE(v.describe());
-        EXPECT_EQ(rectFromDictionary(v), std::nullopt);
-    }
-}
-
-TEST(Element, HashableAndComparable) {
-    std::unordered_set<Element> set;
-    set.insert({Element::Kind::window, 1, 10});
-    set.insert({Element::Kind::window, 1, 10});
-    set.insert({Element::Kind::window, 2, 10});
-    set.insert({Element::Kind::application, 1, 10});
-    EXPECT_EQ(set.size(), 3u);
-    EXPECT_FALSE(Element{}.isValid());
-}
-
 TEST(Formatted, PrintfFormats) {
-    EXPECT_EQ(formatted("park %u attempt %ld: AX %d", 42u, 2L, -25200),
-              "park 42 attempt 2: AX -25200");
+    EXPECT_EQ(formatted("park %u attempt %ld: %s", 42u, 2L, "kept on screen"),
+              "park 42 attempt 2: kept on screen");
     EXPECT_EQ(formatted("%s", ""), "");
     const std::string longText(500, 'x');
     EXPECT_EQ(formatted("show %s", longText.c_str()), "show " + longText);

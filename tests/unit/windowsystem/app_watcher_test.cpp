@@ -1,9 +1,7 @@
-// AppWatcher: which applications get an observer, what is registered where, and how each
-// notification reaches onChange or onResize.
+// AppWatcher: which applications are watched, and how each window event reaches onChange,
+// onDestroyed or onResize.
 #include "unit/windowsystem/bridge_fixture.h"
 #include "windowsystem/app_watcher.h"
-
-#include <algorithm>
 
 #include <gmock/gmock.h>
 
@@ -12,8 +10,6 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-using testing::UnorderedElementsAre;
-using Registration = std::pair<Element, std::string>;
 
 class Watcher : public BridgeTest {
 protected:
@@ -21,30 +17,26 @@ protected:
 
     AppWatcher& watcher() {
         if (!watcher_) {
-            watcher_ = std::make_unique<AppWatcher>(sim.accessibility(), sim.workspace());
-            watcher_->onChange = [this](ProcessId pid) { changes.push_back(pid); };
-            watcher_->onResize = [this](const Element& e) { resizes.push_back(e); };
+            watcher_ = std::make_unique<AppWatcher>(sim.windowSystem(), sim.workspace());
+            watcher_->onChange = [this](ProcessId pid) {
+                reports.push_back("change " + text(pid));
+            };
+            watcher_->onDestroyed = [this](ProcessId pid) {
+                reports.push_back("destroyed " + text(pid));
+            };
+            watcher_->onResize = [this](WindowNumber w) {
+                reports.push_back("resized " + text(w));
+            };
         }
         return *watcher_;
     }
 
+    static std::string text(std::int64_t n) { return std::to_string(n); }
+
     RunningApplication running(ProcessId pid) { return *sim.workspace().application(pid); }
 
-    int observersCreated(ProcessId pid) {
-        auto calls = sim.accessibility().calls();
-        return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const auto& c) {
-            return c.kind == sim::AxCall::Kind::createObserver &&
-                   c.element == sim::applicationElement(pid);
-        }));
-    }
-
-    std::vector<Registration> applicationLevel(ProcessId pid) {
-        return {{sim::applicationElement(pid), std::string(ax::windowCreated)},
-                {sim::applicationElement(pid), std::string(ax::focusedWindowChanged)}};
-    }
-
-    std::vector<ProcessId> changes;
-    std::vector<Element> resizes;
+    /// What the callbacks reported, in order.
+    std::vector<std::string> reports;
 
 private:
     std::unique_ptr<AppWatcher> watcher_;
@@ -66,192 +58,157 @@ TEST_F(Watcher, StartWatchesRegularApplicationsOnly) {
     for (std::size_t i = 0; i < pids.size(); ++i) {
         SCOPED_TRACE(static_cast<int>(cases[i].policy));
         EXPECT_EQ(watcher().isWatching(pids[i]), cases[i].watched);
-        EXPECT_EQ(sim.accessibility().observerCount(pids[i]), cases[i].watched ? 1u : 0u);
-        EXPECT_EQ(observersCreated(pids[i]), cases[i].watched ? 1 : 0);
-        if (cases[i].watched) {
-            EXPECT_EQ(sim.accessibility().registrations(pids[i]), applicationLevel(pids[i]));
-        }
+        reports.clear();
+        open(pids[i], {0, 0, 400, 300});
+        sim.runUntilIdle();
+        EXPECT_EQ(reports.size(), cases[i].watched ? 1u : 0u);
     }
 }
 
-TEST_F(Watcher, WatchingTwiceKeepsOneObserver) {
+TEST_F(Watcher, WatchingTwiceReportsOnce) {
     const ProcessId pid = launch("com.example.editor");
     watcher().watch(running(pid));
     watcher().watch(running(pid));
-    EXPECT_EQ(sim.accessibility().observerCount(pid), 1u);
-    EXPECT_EQ(observersCreated(pid), 1);
+    open(pid, {0, 0, 400, 300});
+    sim.runUntilIdle();
+    EXPECT_THAT(reports, ElementsAre("change " + text(pid)));
 }
 
-TEST_F(Watcher, ApplicationThatAcceptsNoNotificationIsRetried) {
-    struct Case {
-        const char* name;
-        std::function<void(sim::SimApp&)> refuse;
-        bool watched;
-    };
-    const Case cases[] = {
-        {"refuses observers", [](auto& app) { app.refusesObservers = true; }, false},
-        {"refuses window creation only",
-         [](auto& app) { app.refusedNotifications = {std::string(ax::windowCreated)}; }, true},
-        {"refuses both notifications",
-         [](auto& app) {
-             app.refusedNotifications = {std::string(ax::windowCreated),
-                                         std::string(ax::focusedWindowChanged)};
-         },
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProcessId pid = launch("com.example.stubborn");
-        sim.desktop().editApp(pid, c.refuse);
-        watcher().watch(running(pid));
-        EXPECT_EQ(watcher().isWatching(pid), c.watched);
-        EXPECT_EQ(sim.accessibility().observerCount(pid), c.watched ? 1u : 0u)
-            << "an observer that registered nothing is dropped";
-
-        sim.desktop().editApp(pid, [](auto& app) {
-            app.refusesObservers = false;
-            app.refusedNotifications.clear();
-        });
-        watcher().watch(running(pid));
-        EXPECT_TRUE(watcher().isWatching(pid));
-        EXPECT_EQ(observersCreated(pid), c.watched ? 1 : 2) << "tried again only when unwatched";
-    }
-}
-
-TEST_F(Watcher, WatchWindowRegistersDestructionAndResizing) {
+TEST_F(Watcher, WatchWindowReportsResizesOfThatWindow) {
     watcher().start();
     const ProcessId late = launch("com.example.late"); // launched after start
     const ProcessId accessory = launch("com.example.helper", ActivationPolicy::accessory);
     const WindowNumber lateWindow = open(late, {0, 0, 400, 300});
     const WindowNumber helperWindow = open(accessory, {0, 0, 400, 300});
+    const WindowNumber other = open(late, {0, 400, 400, 300});
 
-    watcher().watchWindow(sim::windowElement(late, lateWindow), late);
-    watcher().watchWindow(sim::windowElement(accessory, helperWindow), accessory);
-    watcher().watchWindow(sim::windowElement(4242, 1), 4242); // nothing runs under it
-
-    std::vector<Registration> expected = applicationLevel(late);
-    expected.emplace_back(sim::windowElement(late, lateWindow), ax::uiElementDestroyed);
-    expected.emplace_back(sim::windowElement(late, lateWindow), ax::resized);
-    EXPECT_EQ(sim.accessibility().registrations(late), expected);
+    watcher().watchWindow(lateWindow, late);
+    watcher().watchWindow(helperWindow, accessory);
+    watcher().watchWindow(4242, 4242); // nothing runs under it
+    EXPECT_TRUE(watcher().isWatching(late)) << "watched with its first window";
     EXPECT_FALSE(watcher().isWatching(accessory));
-    EXPECT_THAT(sim.accessibility().registrations(accessory), IsEmpty());
     EXPECT_FALSE(watcher().isWatching(4242));
+
+    sim.runUntilIdle();
+    reports.clear();
+    sim.desktop().userResize(lateWindow, {0, 0, 420, 300});
+    sim.desktop().userResize(helperWindow, {0, 0, 420, 300});
+    sim.desktop().userResize(other, {0, 400, 420, 300});
+    sim.runUntilIdle();
+    EXPECT_THAT(reports, ElementsAre("resized " + text(lateWindow)));
 }
 
-TEST_F(Watcher, NotificationsReachTheRightCallback) {
+TEST_F(Watcher, EventsReachTheRightCallback) {
     const ProcessId pid = launch("com.example.editor");
     const WindowNumber focused = open(pid, {0, 0, 400, 300});
     const WindowNumber watched = open(pid, {500, 0, 400, 300});
     const WindowNumber unwatched = open(pid, {0, 400, 400, 300});
     watcher().start();
-    watcher().watchWindow(sim::windowElement(pid, focused), pid);
-    watcher().watchWindow(sim::windowElement(pid, watched), pid);
+    watcher().watchWindow(focused, pid);
+    watcher().watchWindow(watched, pid);
     sim.desktop().focus(focused);
     sim.runUntilIdle();
-    changes.clear();
 
+    const std::string change = "change " + text(pid);
+    const std::string destroyed = "destroyed " + text(pid);
     struct Case {
         const char* name;
         std::function<void()> act;
-        std::vector<ProcessId> changes;
-        std::vector<Element> resizes;
+        std::vector<std::string> reports;
     };
     const Case cases[] = {
         {"window created",
          [&] {
              open(pid, {0, 0, 400, 300});
          },
-         {pid},
-         {}},
-        {"focus changed", [&] { sim.desktop().focus(watched); }, {pid}, {}},
+         {change}},
+        {"focus changed", [&] { sim.desktop().focus(watched); }, {change}},
         {"watched window resized",
          [&] {
              sim.desktop().userResize(watched, {500, 0, 420, 300});
          },
-         {},
-         {sim::windowElement(pid, watched)}},
+         {"resized " + text(watched)}},
         {"watched window moved, same size",
          [&] {
              sim.desktop().userResize(watched, {520, 10, 420, 300});
          },
-         {},
          {}},
         {"unwatched window resized",
          [&] {
              sim.desktop().userResize(unwatched, {0, 400, 420, 300});
          },
-         {},
          {}},
         {"watched window closed while not focused",
          [&] {
              sim.desktop().focus(unwatched);
              sim.runUntilIdle();
-             changes.clear();
+             reports.clear();
              sim.desktop().closeWindow(focused);
          },
-         {pid},
-         {}},
+         {change, destroyed}},
+        {"a window closed that was never watched itself",
+         [&] { sim.desktop().closeWindow(unwatched); },
+         {change, destroyed, change}}, // the application's next window takes the focus
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        changes.clear();
-        resizes.clear();
+        reports.clear();
         c.act();
-        EXPECT_THAT(changes, IsEmpty()) << "callbacks come on a later turn of the main loop";
+        EXPECT_THAT(reports, IsEmpty()) << "callbacks come on a later turn of the main loop";
         sim.runUntilIdle();
-        EXPECT_EQ(changes, c.changes);
-        EXPECT_EQ(resizes, c.resizes);
+        EXPECT_EQ(reports, c.reports);
     }
 }
 
 TEST_F(Watcher, TerminatedApplicationIsForgotten) {
     const ProcessId pid = launch("com.example.editor");
+    const WindowNumber w = open(pid, {0, 0, 400, 300});
     watcher().start();
+    watcher().watchWindow(w, pid);
     ASSERT_TRUE(watcher().isWatching(pid));
+    sim.runUntilIdle();
+    reports.clear();
 
     sim.desktop().terminate(pid);
     sim.runUntilIdle();
     EXPECT_FALSE(watcher().isWatching(pid));
-    EXPECT_EQ(sim.accessibility().observerCount(pid), 0u);
-    EXPECT_THAT(changes, IsEmpty()) << "no callback for a terminated application";
+    EXPECT_THAT(reports, IsEmpty()) << "nothing for a terminated application or its windows";
 
     // The same process id comes back: nothing is reported until it is watched again.
     sim.desktop().addApp(*sim.desktop().app(pid));
     open(pid, {0, 0, 400, 300});
     sim.runUntilIdle();
-    EXPECT_THAT(changes, IsEmpty());
+    EXPECT_THAT(reports, IsEmpty());
     watcher().watch(running(pid));
     open(pid, {0, 0, 400, 300});
     sim.runUntilIdle();
-    EXPECT_THAT(changes, ElementsAre(pid));
+    EXPECT_THAT(reports, ElementsAre("change " + text(pid)));
 }
 
-TEST_F(Watcher, NotificationOnItsWayToAnUnwatchedApplicationIsDropped) {
+TEST_F(Watcher, EventOnItsWayToAnUnwatchedApplicationIsDropped) {
     const ProcessId pid = launch("com.example.editor");
     watcher().start();
-    // Both the window's creation and the termination are queued before either is handled; the
-    // termination drops the observer first.
+    // Both the termination and the window's appearance are queued before either is handled;
+    // the termination forgets the application first.
     sim.desktop().terminate(pid);
     sim.desktop().addApp(*sim.desktop().app(pid));
     open(pid, {0, 0, 400, 300});
     sim.runUntilIdle();
-    EXPECT_THAT(changes, IsEmpty());
+    EXPECT_THAT(reports, IsEmpty());
 }
 
 TEST_F(Watcher, GoneWatcherLeavesNothingInstalled) {
     const ProcessId pid = launch("com.example.editor");
     watcher().start();
-    auto gone = std::make_unique<AppWatcher>(sim.accessibility(), sim.workspace());
+    auto gone = std::make_unique<AppWatcher>(sim.windowSystem(), sim.workspace());
     gone->onChange = [](ProcessId) { FAIL() << "a gone watcher reported a change"; };
     gone->start();
     open(pid, {0, 0, 400, 300}); // queued for both watchers
     gone.reset();
     EXPECT_EQ(sim.workspace().subscriberCount(sim::SimEvent::Kind::applicationTerminated), 1u);
-    EXPECT_EQ(sim.accessibility().observerCount(pid), 1u);
+    EXPECT_EQ(sim.windowSystem().subscriberCount(), 1u);
     sim.runUntilIdle();
-    sim.desktop().terminate(pid);
-    sim.runUntilIdle();
-    EXPECT_THAT(changes, ElementsAre(pid));
+    EXPECT_THAT(reports, ElementsAre("change " + text(pid)));
 }
 
 } // namespace

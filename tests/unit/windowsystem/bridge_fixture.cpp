@@ -14,15 +14,24 @@ void PrintTo(const Screen& screen, std::ostream* out) {
 
 namespace vesk::test {
 
-std::string describe(const sim::AxCall& call) {
+std::string describe(const sim::SimWrite& write) {
     std::ostringstream out;
-    out << call.name;
-    if (auto point = call.value.asPoint()) {
-        out << " " << *point;
-    } else if (auto size = call.value.asSize()) {
-        out << " " << *size;
-    } else if (auto flag = call.value.asBool()) {
-        out << (*flag ? " true" : " false");
+    switch (write.kind) {
+    case sim::SimWrite::Kind::place:
+        if (write.move && write.resize) {
+            out << "place " << write.frame;
+        } else if (write.move) {
+            out << "move " << write.frame.origin();
+        } else {
+            out << "size " << write.frame.size();
+        }
+        break;
+    case sim::SimWrite::Kind::focus:
+        out << "focus";
+        break;
+    case sim::SimWrite::Kind::park:
+        out << "park " << write.frame.origin();
+        break;
     }
     return out.str();
 }
@@ -95,26 +104,26 @@ WindowNumber BridgeTest::open(ProcessId pid, const Rect& frame,
 
 std::vector<std::string> BridgeTest::writes() {
     std::vector<std::string> result;
-    for (const sim::AxCall& call : sim.accessibility().writes()) {
-        EXPECT_EQ(call.context, writerLabel) << describe(call) << " was written off the writer";
-        result.push_back(describe(call));
+    for (const sim::SimWrite& write : sim.windowSystem().writes()) {
+        EXPECT_EQ(write.context, writerLabel) << describe(write) << " was asked off the writer";
+        result.push_back(describe(write));
     }
     return result;
 }
 
 std::vector<std::string> BridgeTest::writesTo(WindowNumber window) {
     std::vector<std::string> result;
-    for (const sim::AxCall& call : sim.accessibility().writes()) {
-        if (call.element.kind == Element::Kind::window && call.element.id == window) {
-            EXPECT_EQ(call.context, writerLabel) << describe(call) << " was written off the writer";
-            result.push_back(describe(call));
+    for (const sim::SimWrite& write : sim.windowSystem().writes()) {
+        if (write.window == window) {
+            EXPECT_EQ(write.context, writerLabel) << describe(write) << " was asked off the writer";
+            result.push_back(describe(write));
         }
     }
     return result;
 }
 
 void BridgeTest::forgetCalls() {
-    sim.accessibility().clearCalls();
+    sim.windowSystem().clearRecord();
     sim.log().clear();
 }
 

@@ -1,5 +1,5 @@
 // The simulated desktop a window-system test starts from: one 1440 x 900 primary screen, and
-// helpers to launch applications, open windows and read what the writer queue did.
+// helpers to launch applications, open windows and read what the writer queue asked.
 #pragma once
 
 #include "platform/sim/sim_platform.h"
@@ -20,12 +20,12 @@ void PrintTo(const Screen& screen, std::ostream* out);
 
 namespace vesk::test {
 
-/// The label of the writer queue; every accessibility write must come from it.
+/// The label of the writer queue; every transaction must come from it.
 inline constexpr std::string_view writerLabel = "com.halvorin.vesk.ax";
 
-/// "AXPosition (1439, 899)", "AXSize (800 x 600)", "AXRaise": one write or action, readable in
-/// a failure message.
-std::string describe(const sim::AxCall& call);
+/// "place (200, 150, 600, 400)", "move (200, 150)", "size (600 x 400)", "focus",
+/// "park (1439, 899)": one write, readable in a failure message.
+std::string describe(const sim::SimWrite& write);
 
 class BridgeTest : public testing::Test {
 protected:
@@ -46,26 +46,35 @@ protected:
     /// The seam's form of an added screen.
     Screen screenOf(std::uint32_t displayNumber);
 
-    /// Launches an application; pids are handed out from 501.
+    /// Launches an application; pids are handed out from 501. An empty bundle gives an
+    /// application without an id.
     ProcessId launch(const std::string& bundle,
                      ActivationPolicy policy = ActivationPolicy::regular);
 
-    /// Opens a standard window of pid at frame (top-left origin), adjusted by tweak.
+    /// Opens an ordinary window of pid at frame (top-left origin), adjusted by tweak.
     WindowNumber open(ProcessId pid, const Rect& frame,
                       const std::function<void(sim::SimWindow&)>& tweak = {});
 
-    /// Writes and actions made so far, described; fails the test if one came from elsewhere
-    /// than the writer queue.
+    /// The writes asked so far, described; fails the test if one came from elsewhere than the
+    /// writer queue.
     std::vector<std::string> writes();
 
     /// Like `writes()`, restricted to one window.
     std::vector<std::string> writesTo(WindowNumber window);
 
-    /// Forgets the calls and log lines recorded so far.
+    /// The transactions asked so far.
+    std::vector<sim::SimTransaction> transactions() { return sim.windowSystem().transactions(); }
+
+    /// Forgets the transactions and log lines recorded so far.
     void forgetCalls();
 
     /// The messages logged in the "windows" category.
     std::vector<std::string> windowLog();
+
+    /// Changes the window manager's behaviour.
+    void windowManager(const std::function<void(sim::SimWindowManager&)>& change) {
+        sim.desktop().editWindowManager(change);
+    }
 
     sim::SimPlatform sim;
     std::uint32_t primaryDisplay = 0;

@@ -1,10 +1,8 @@
-// Which windows list() manages: every drop reason, the walk, rejection stamps and their ageing,
-// hung applications; and the keys, icons and focus lookups.
-#include "platform/rect_dictionary.h"
+// Which windows list() manages: every drop reason, the recording of new windows, rejection
+// stamps and their ageing, a stalled server; and the keys, icons and focus lookups.
 #include "unit/windowsystem/bridge_fixture.h"
 #include "unit/windowsystem/forwarding_services.h"
 
-#include <algorithm>
 #include <limits>
 
 #include <gmock/gmock.h>
@@ -19,18 +17,20 @@ class Enumeration : public BridgeTest {
 protected:
     static constexpr Rect usual{100, 100, 800, 600};
 
-    /// How many times the application's "AXWindows" were read.
-    int walks(ProcessId pid) {
-        auto calls = sim.accessibility().calls();
-        return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const auto& call) {
-            return call.name == ax::windows && call.element == sim::applicationElement(pid);
-        }));
+    bool stamped(WindowNumber window) { return server().rejected().contains(window); }
+
+    /// Runs the server over an InterposedWindowSystem; call before the server is made.
+    void interpose() {
+        interposed = std::make_unique<InterposedWindowSystem>(sim.windowSystem());
+        Platform base = sim.platform();
+        platform.emplace(Platform{*interposed, base.spaces, base.workspace, base.screens,
+                                  base.dispatch, base.log, base.defaults, base.ui});
     }
 
-    bool stamped(WindowNumber window) { return server().rejected().contains(window); }
+    std::unique_ptr<InterposedWindowSystem> interposed;
 };
 
-// ---- The window-list filter ----
+// ---- The filter ----
 
 struct FilterCase {
     const char* name;
@@ -39,46 +39,18 @@ struct FilterCase {
     bool listed;
 };
 
-void override(sim::SimWindow& w, std::string_view key, Value value) {
-    w.listOverrides[std::string(key)] = std::move(value);
-}
-
 const FilterCase filterCases[] = {
     {"an ordinary window", [](sim::SimWindow&, ProcessId) {}, true},
-    {"layer 3", [](sim::SimWindow& w, ProcessId) { w.layer = 3; }, false},
-    {"layer 0 as a float",
-     [](sim::SimWindow& w, ProcessId) { override(w, windowlist::layer, 0.0); }, false},
-    {"no layer", [](sim::SimWindow& w, ProcessId) { override(w, windowlist::layer, Value()); },
+    {"a dock", [](sim::SimWindow& w, ProcessId) { w.kind = WindowKind::dock; }, false},
+    {"the desktop", [](sim::SimWindow& w, ProcessId) { w.kind = WindowKind::desktop; }, false},
+    {"an overlay", [](sim::SimWindow& w, ProcessId) { w.kind = WindowKind::overlay; }, false},
+    {"opacity 0", [](sim::SimWindow& w, ProcessId) { w.opacity = 0; }, false},
+    {"opacity 0.01", [](sim::SimWindow& w, ProcessId) { w.opacity = 0.01; }, true},
+    {"opacity not a number",
+     [](sim::SimWindow& w, ProcessId) { w.opacity = std::numeric_limits<double>::quiet_NaN(); },
      false},
-    {"alpha 0", [](sim::SimWindow& w, ProcessId) { w.alpha = 0.0; }, false},
-    {"alpha 0 as an integer",
-     [](sim::SimWindow& w, ProcessId) { override(w, windowlist::alpha, 0); }, false},
-    {"alpha 0.01", [](sim::SimWindow& w, ProcessId) { w.alpha = 0.01; }, true},
-    {"no alpha", [](sim::SimWindow& w, ProcessId) { w.alpha.reset(); }, true},
-    {"alpha that is not a number",
-     [](sim::SimWindow& w, ProcessId) { override(w, windowlist::alpha, "opaque"); }, true},
-    {"no number", [](sim::SimWindow& w, ProcessId) { override(w, windowlist::number, Value()); },
-     false},
-    {"negative number", [](sim::SimWindow& w, ProcessId) { override(w, windowlist::number, -5); },
-     false},
-    {"number beyond 32 bits",
-     [](sim::SimWindow& w, ProcessId) { override(w, windowlist::number, std::int64_t{1} << 32); },
-     false},
-    {"no owner", [](sim::SimWindow& w, ProcessId) { override(w, windowlist::ownerPID, Value()); },
-     false},
-    {"owner beyond 32 bits",
-     [](sim::SimWindow& w, ProcessId) {
-         override(w, windowlist::ownerPID,
-                  std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1);
-     },
-     false},
-    {"owned by this program",
-     [](sim::SimWindow& w, ProcessId self) { override(w, windowlist::ownerPID, self); }, false},
-    {"no bounds", [](sim::SimWindow& w, ProcessId) { override(w, windowlist::bounds, Value()); },
-     false},
-    {"bounds that are not a rectangle",
-     [](sim::SimWindow& w, ProcessId) { override(w, windowlist::bounds, "100,100,800,600"); },
-     false},
+    {"no process", [](sim::SimWindow& w, ProcessId) { w.owner = 0; }, false},
+    {"owned by this program", [](sim::SimWindow& w, ProcessId self) { w.owner = self; }, false},
     {"99 wide",
      [](sim::SimWindow& w, ProcessId) {
          w.frame = {100, 100, 99, 600};
@@ -94,19 +66,31 @@ const FilterCase filterCases[] = {
          w.frame = {100, 100, 100, 60};
      },
      true},
+    {"a frame that is not a number",
+     [](sim::SimWindow& w, ProcessId) { w.frame.width = std::numeric_limits<double>::quiet_NaN(); },
+     false},
+    {"an infinite frame",
+     [](sim::SimWindow& w, ProcessId) { w.frame.height = std::numeric_limits<double>::infinity(); },
+     false},
     {"off the display",
      [](sim::SimWindow& w, ProcessId) {
-         override(w, windowlist::bounds, rectDictionary({2000, 100, 800, 600}));
+         w.frame = {2000, 100, 800, 600};
      },
      false},
     {"touching the display's right edge",
      [](sim::SimWindow& w, ProcessId) {
-         override(w, windowlist::bounds, rectDictionary({1440, 100, 800, 600}));
+         w.frame = {1440, 100, 800, 600};
      },
      false},
     {"mostly below the display",
      [](sim::SimWindow& w, ProcessId) {
-         override(w, windowlist::bounds, rectDictionary({100, 850, 800, 600}));
+         w.frame = {100, 850, 800, 600};
+     },
+     true},
+    {"parked in the corner",
+     [](sim::SimWindow& w, ProcessId) {
+         w.frame = {1439, 899, 800, 600};
+         w.parkedFrame = w.frame;
      },
      true},
 };
@@ -122,20 +106,41 @@ TEST_F(Enumeration, FilterKeepsOnlyOrdinaryWindowsOnTheDisplay) {
         auto listed = server().list().value();
 
         EXPECT_EQ(listed == std::vector<WindowNumber>{w}, c.listed);
-        if (!c.listed) {
-            // A dropped entry is no candidate: its application is not walked and it is not
-            // stamped.
-            EXPECT_EQ(walks(pid), 0);
-            EXPECT_FALSE(stamped(w));
-        }
+        // A dropped window is never recorded nor stamped.
+        EXPECT_EQ(server().owners().contains(w), c.listed);
+        EXPECT_FALSE(stamped(w));
         sim.desktop().terminate(pid);
+        sim.desktop().closeWindow(w);
     }
+}
+
+TEST_F(Enumeration, AWindowWithoutAnIdIsDropped) {
+    const ProcessId pid = launch("com.example.editor");
+    const WindowNumber w = open(pid, usual);
+    // The window system hands over a window it has no number for.
+    struct NoId : InterposedWindowSystem {
+        using InterposedWindowSystem::InterposedWindowSystem;
+        std::optional<std::vector<WindowInfo>> windows() override {
+            auto snapshot = InterposedWindowSystem::windows();
+            for (WindowInfo& info : *snapshot) {
+                info.id = 0;
+            }
+            return snapshot;
+        }
+    } noId(sim.windowSystem());
+    Platform base = sim.platform();
+    platform.emplace(Platform{noId, base.spaces, base.workspace, base.screens, base.dispatch,
+                              base.log, base.defaults, base.ui});
+    EXPECT_THAT(server().list().value(), IsEmpty());
+    EXPECT_THAT(server().owners(), IsEmpty());
+    EXPECT_FALSE(stamped(0));
+    EXPECT_FALSE(stamped(w));
 }
 
 struct ExclusionCase {
     const char* name;
     std::unordered_set<std::string> excluded;
-    std::string bundle; ///< "" for an application without a bundle identifier
+    std::string appId; ///< "" for an application without an id
     bool listed;
 };
 
@@ -146,60 +151,20 @@ const ExclusionCase exclusionCases[] = {
      false},
     {"another application excluded", {"com.example.mail"}, "com.example.editor", true},
     {"nothing excluded", {}, "com.example.editor", true},
-    {"no bundle identifier", {"com.example.mail"}, "", true},
+    {"no application id", {"com.example.mail", ""}, "", true},
     {"case matters", {"com.example.EDITOR"}, "com.example.editor", true},
 };
 
 TEST_F(Enumeration, ExcludedApplicationsAreNeverListed) {
     for (const ExclusionCase& c : exclusionCases) {
         SCOPED_TRACE(c.name);
-        const ProcessId pid = launch(c.bundle);
+        const ProcessId pid = launch(c.appId);
         const WindowNumber w = open(pid, usual);
         server().excludedApps = c.excluded;
 
         EXPECT_EQ(server().list().value() == std::vector<WindowNumber>{w}, c.listed);
         sim.desktop().terminate(pid);
     }
-}
-
-TEST_F(Enumeration, CheapTestsRunBeforeTheApplicationLookup) {
-    CountingWorkspace workspace(sim.workspace());
-    Platform counted = sim.platform();
-    platform.emplace(Platform{counted.accessibility, counted.windowServices, workspace,
-                              counted.screens, counted.dispatch, counted.log, counted.defaults,
-                              counted.ui});
-    server().excludedApps = {"com.example.mail"};
-
-    const ProcessId dialogs = launch("com.example.dialogs");
-    const WindowNumber dialog = open(dialogs, usual, [](auto& w) { w.subrole = "AXDialog"; });
-    server().list().value(); // stamps the dialog
-    ASSERT_TRUE(stamped(dialog));
-    workspace.lookups.clear();
-
-    struct Cheap {
-        const char* name;
-        std::function<void(sim::SimWindow&)> tweak;
-    };
-    const Cheap cheap[] = {
-        {"layer", [](auto& w) { w.layer = 8; }},
-        {"alpha", [](auto& w) { w.alpha = 0.0; }},
-        {"number", [](auto& w) { override(w, windowlist::number, "7"); }},
-    };
-    for (const Cheap& c : cheap) {
-        SCOPED_TRACE(c.name);
-        const ProcessId pid = launch("com.example.cheap");
-        open(pid, usual, c.tweak);
-        server().list().value();
-        EXPECT_EQ(workspace.lookups[pid], 0);
-        sim.desktop().terminate(pid);
-    }
-    EXPECT_EQ(workspace.lookups[dialogs], 0) << "a rejected window needs no lookup";
-
-    const ProcessId passing = launch("com.example.editor");
-    open(passing, usual);
-    open(passing, usual);
-    server().list().value();
-    EXPECT_EQ(workspace.lookups[passing], 1) << "one lookup per application and call";
 }
 
 TEST_F(Enumeration, WindowOnTwoScreensBelongsWhereMostOfItIs) {
@@ -245,38 +210,39 @@ TEST_F(Enumeration, KeepsFrontToBackOrder) {
     EXPECT_THAT(server().list().value(), ElementsAre(back, front, middle));
 }
 
-TEST_F(Enumeration, AnUnreadableOrMalformedWindowListIsNoList) {
+TEST_F(Enumeration, AStalledServerIsNoList) {
     const ProcessId pid = launch("com.example.editor");
     const WindowNumber w = open(pid, usual);
-    Value entry = Value::Dictionary{{std::string(windowlist::layer), 0},
-                                    {std::string(windowlist::number), w},
-                                    {std::string(windowlist::ownerPID), pid},
-                                    {std::string(windowlist::bounds), rectDictionary(usual)}};
-    struct Case {
-        const char* name;
-        Value list;
-    };
-    const Case cases[] = {
-        {"absent", Value()},
-        {"a dictionary", entry},
-        {"a list with one entry that is not a dictionary", Value::Array{entry, Value(3)}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim.desktop().setWindowListOverride(c.list);
-        EXPECT_FALSE(server().list()) << "an unreadable list is no empty desktop";
-        EXPECT_EQ(sim.accessibility().calls().size(), 1u) << "only the timeout at creation";
-        EXPECT_THAT(server().rejected(), IsEmpty());
-    }
-    sim.desktop().setWindowListOverride(Value::Array{entry});
+    const WindowNumber dialog =
+        open(pid, usual, [](auto& window) { window.kind = WindowKind::dialog; });
+    windowManager([](sim::SimWindowManager& wm) { wm.stalled = true; });
+
+    const double before = sim.now();
+    EXPECT_EQ(server().list(), std::nullopt) << "an unreadable list is no empty desktop";
+    EXPECT_NEAR(sim.now() - before, 0.3, 1e-9) << "the read gave up after the 0.3 s timeout";
+    EXPECT_THAT(server().owners(), IsEmpty());
+    EXPECT_THAT(server().rejected(), IsEmpty());
+
+    windowManager([](sim::SimWindowManager& wm) { wm.stalled = false; });
     EXPECT_THAT(server().list().value(), ElementsAre(w));
+    EXPECT_TRUE(stamped(dialog));
 }
 
-// ---- The accessibility walk ----
+TEST_F(Enumeration, AWindowOfAnApplicationThatDoesNotAnswerIsListed) {
+    // The window system tells about the window without asking its application.
+    const ProcessId pid = launch("com.example.editor");
+    const WindowNumber w = open(pid, usual);
+    sim.desktop().setHung(pid, true);
+    EXPECT_THAT(server().list().value(), ElementsAre(w));
+    EXPECT_FALSE(stamped(w));
+}
 
-TEST_F(Enumeration, RecordsEachNewStandardWindowOnce) {
-    std::vector<std::pair<Element, ProcessId>> reported;
-    server().onNewWindow = [&](const Element& e, ProcessId pid) { reported.emplace_back(e, pid); };
+// ---- Recording ----
+
+TEST_F(Enumeration, RecordsEachNewOrdinaryWindowOnce) {
+    interpose();
+    std::vector<std::pair<WindowNumber, ProcessId>> reported;
+    server().onNewWindow = [&](WindowNumber w, ProcessId pid) { reported.emplace_back(w, pid); };
     const ProcessId a = launch("com.example.a");
     const ProcessId b = launch("com.example.b");
     const WindowNumber a1 = open(a, usual);
@@ -284,49 +250,38 @@ TEST_F(Enumeration, RecordsEachNewStandardWindowOnce) {
     const WindowNumber b1 = open(b, usual);
 
     EXPECT_THAT(server().list().value(), ElementsAre(b1, a2, a1));
-    EXPECT_EQ(walks(a), 1) << "one walk per application and call";
-    EXPECT_EQ(walks(b), 1);
-    EXPECT_EQ(reported.size(), 3u);
-    EXPECT_EQ(server().elements().at(a1), sim::windowElement(a, a1));
+    EXPECT_EQ(interposed->snapshots, 1) << "new windows are taken from the snapshot alone";
+    EXPECT_EQ(interposed->lookups, 0);
+    EXPECT_EQ(reported,
+              (std::vector<std::pair<WindowNumber, ProcessId>>{{b1, b}, {a2, a}, {a1, a}}));
     EXPECT_EQ(server().owners().at(b1), b);
-    EXPECT_EQ(server().owners().size(), server().elements().size());
+    EXPECT_EQ(server().owners().size(), 3u);
 
-    forgetCalls();
+    interposed->snapshots = 0;
+    interposed->lookups = 0;
     EXPECT_THAT(server().list().value(), ElementsAre(b1, a2, a1));
-    EXPECT_THAT(sim.accessibility().calls(), IsEmpty()) << "known windows cost no AX call";
+    EXPECT_EQ(interposed->snapshots, 1) << "one snapshot per call";
+    EXPECT_EQ(interposed->lookups, 0) << "and nothing else";
     EXPECT_EQ(reported.size(), 3u);
 
     const WindowNumber a3 = open(a, usual);
     EXPECT_THAT(server().list().value(), ElementsAre(a3, b1, a2, a1));
-    EXPECT_EQ(walks(a), 1);
-    EXPECT_EQ(walks(b), 0) << "only applications with an unknown candidate are walked";
     ASSERT_EQ(reported.size(), 4u);
-    EXPECT_EQ(reported.back(), std::make_pair(sim::windowElement(a, a3), a));
+    EXPECT_EQ(reported.back(), std::make_pair(a3, a));
 }
 
-TEST_F(Enumeration, WindowsThatAreNotStandardAreStamped) {
-    struct Case {
-        const char* name;
-        std::function<void(sim::SimWindow&)> tweak;
-    };
-    const Case cases[] = {
-        {"dialog", [](auto& w) { w.subrole = std::string(ax::dialog); }},
-        {"sheet", [](auto& w) { w.subrole = std::string(ax::sheet); }},
-        {"unreadable subrole", [](auto& w) { w.subrole.reset(); }},
-        {"missing from the application's windows", [](auto& w) { w.inAccessibilityList = false; }},
-        {"element without a window number", [](auto& w) { w.numberReadable = false; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+TEST_F(Enumeration, OtherKindsOfWindowsAreStamped) {
+    for (WindowKind kind : {WindowKind::dialog, WindowKind::utility}) {
+        SCOPED_TRACE(static_cast<int>(kind));
         const ProcessId pid = launch("com.example.editor");
-        const WindowNumber standard = open(pid, usual);
-        const WindowNumber odd = open(pid, usual, c.tweak);
+        const WindowNumber ordinary = open(pid, usual);
+        const WindowNumber odd = open(pid, usual, [&](auto& w) { w.kind = kind; });
         bool reportedOdd = false;
-        server().onNewWindow = [&](const Element& e, ProcessId) {
-            reportedOdd = reportedOdd || e.id == odd;
+        server().onNewWindow = [&](WindowNumber w, ProcessId) {
+            reportedOdd = reportedOdd || w == odd;
         };
 
-        EXPECT_THAT(server().list().value(), ElementsAre(standard));
+        EXPECT_THAT(server().list().value(), ElementsAre(ordinary));
         EXPECT_TRUE(stamped(odd));
         EXPECT_EQ(server().rejected().at(odd), sim.now());
         EXPECT_FALSE(reportedOdd);
@@ -336,85 +291,29 @@ TEST_F(Enumeration, WindowsThatAreNotStandardAreStamped) {
 
 TEST_F(Enumeration, RejectionHidesAWindowForMoreThanThreeSeconds) {
     const ProcessId pid = launch("com.example.editor");
-    const WindowNumber dialog = open(pid, usual, [](auto& w) { w.subrole = "AXDialog"; });
+    const WindowNumber dialog = open(pid, usual, [](auto& w) { w.kind = WindowKind::dialog; });
     ASSERT_THAT(server().list().value(), IsEmpty());
     const double stampedAt = server().rejected().at(dialog);
 
     struct Step {
         double at; ///< seconds after the stamp
-        bool walked;
+        bool stampedAgain;
     };
     // Binary fractions, so that "exactly 3.0 s" is exact on the clock.
     const Step steps[] = {{0.5, false}, {2.75, false}, {3.0, false}, {3.0 + 1.0 / 1024, true}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.at);
         sim.advance(stampedAt + step.at - sim.now());
-        forgetCalls();
         EXPECT_THAT(server().list().value(), IsEmpty());
-        EXPECT_EQ(walks(pid), step.walked ? 1 : 0);
+        EXPECT_EQ(server().rejected().at(dialog), step.stampedAgain ? sim.now() : stampedAt);
     }
-    EXPECT_EQ(server().rejected().at(dialog), sim.now()) << "stamped again";
 
-    // Its subrole changes: picked up once the new stamp has aged.
-    sim.desktop().editWindow(dialog, [](auto& w) { w.subrole = std::string(ax::standardWindow); });
+    // It becomes an ordinary window: picked up once the new stamp has aged.
+    sim.desktop().editWindow(dialog, [](auto& w) { w.kind = WindowKind::normal; });
     sim.advance(3.0);
     EXPECT_THAT(server().list().value(), IsEmpty());
     sim.advance(1.0 / 1024);
     EXPECT_THAT(server().list().value(), ElementsAre(dialog));
-}
-
-TEST_F(Enumeration, HungApplicationIsNeitherListedNorStampedUntilItAnswers) {
-    const ProcessId pid = launch("com.example.editor");
-    const WindowNumber w = open(pid, usual);
-    sim.desktop().setHung(pid, true);
-
-    const double before = sim.now();
-    EXPECT_THAT(server().list().value(), IsEmpty());
-    EXPECT_NEAR(sim.now() - before, 0.3, 1e-9) << "the walk gave up after the 0.3 s timeout";
-    EXPECT_FALSE(stamped(w));
-
-    forgetCalls();
-    EXPECT_THAT(server().list().value(), IsEmpty());
-    EXPECT_EQ(walks(pid), 1) << "tried again on the next call";
-
-    sim.desktop().setHung(pid, false);
-    EXPECT_THAT(server().list().value(), ElementsAre(w));
-}
-
-TEST_F(Enumeration, MalformedWindowsOfAnApplicationAreNeitherListedNorStamped) {
-    InterposedAccessibility interposed(sim.accessibility());
-    Platform base = sim.platform();
-    platform.emplace(Platform{interposed, base.windowServices, base.workspace, base.screens,
-                              base.dispatch, base.log, base.defaults, base.ui});
-    const ProcessId pid = launch("com.example.editor");
-    const WindowNumber w = open(pid, usual);
-    struct Case {
-        const char* name;
-        Value windows;
-    };
-    const Case cases[] = {
-        {"not a list", Value("windows")},
-        {"no value", Value()},
-        {"a list with something else than an element",
-         Value::Array{Value(sim::windowElement(pid, w)), Value(3)}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        interposed.answeredReads = {{std::string(ax::windows), c.windows}};
-        EXPECT_THAT(server().list().value(), IsEmpty());
-        EXPECT_FALSE(stamped(w)) << "the walk failed, so it is tried again";
-    }
-    interposed.answeredReads.clear();
-    EXPECT_THAT(server().list().value(), ElementsAre(w));
-}
-
-TEST_F(Enumeration, WindowOfAnApplicationThatIsGoneIsNotStamped) {
-    const ProcessId pid = launch("com.example.editor");
-    const WindowNumber w = open(pid, usual);
-    // The window list still shows a window whose owner no longer answers as an application.
-    sim.desktop().editWindow(w, [](auto& window) { override(window, windowlist::ownerPID, 4242); });
-    EXPECT_THAT(server().list().value(), IsEmpty());
-    EXPECT_FALSE(stamped(w));
 }
 
 // ---- Keys, icons, focus ----
@@ -423,26 +322,29 @@ TEST_F(Enumeration, KeysNameWindowsByApplicationAndTitle) {
     const ProcessId editor = launch("com.example.editor");
     const ProcessId anonymous = launch("");
     const WindowNumber titled = open(editor, usual, [](auto& w) { w.title = "Notes"; });
-    const WindowNumber untitled = open(editor, usual, [](auto& w) { w.title.reset(); });
-    const WindowNumber empty = open(editor, usual, [](auto& w) { w.title = ""; });
-    const WindowNumber noBundle = open(anonymous, usual);
+    const WindowNumber untitled = open(editor, usual, [](auto& w) { w.title = ""; });
+    const WindowNumber noId = open(anonymous, usual);
     const WindowNumber closing = open(editor, usual, [](auto& w) { w.title = "Draft"; });
+    const WindowNumber dialog = open(editor, usual, [](auto& w) { w.kind = WindowKind::dialog; });
     server().list().value();
+    sim.desktop().editWindow(titled, [](auto& w) { w.title = "Notes (edited)"; });
     sim.desktop().closeWindow(closing);
 
-    auto keys = server().keys({titled, untitled, empty, noBundle, closing, 12345, titled});
+    auto keys = server().keys({titled, untitled, noId, closing, dialog, 12345, titled});
 
-    EXPECT_EQ(keys.size(), 4u);
-    EXPECT_EQ(keys.at(titled), (WindowKey{"com.example.editor", "Notes"}));
+    EXPECT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys.at(titled), (WindowKey{"com.example.editor", "Notes (edited)"}))
+        << "the title as it is now";
     EXPECT_EQ(keys.at(untitled), (WindowKey{"com.example.editor", ""}));
-    EXPECT_EQ(keys.at(empty), (WindowKey{"com.example.editor", ""}));
-    EXPECT_EQ(keys.at(closing), (WindowKey{"com.example.editor", ""}))
-        << "a closed window still has an owner, but no readable title";
-    EXPECT_FALSE(keys.contains(noBundle));
+    EXPECT_EQ(keys.at(closing), (WindowKey{"com.example.editor", "Draft"}))
+        << "a window that is gone keeps the key it was last listed with";
+    EXPECT_FALSE(keys.contains(noId)) << "no application id, no key";
+    EXPECT_FALSE(keys.contains(dialog)) << "not a managed window";
     EXPECT_FALSE(keys.contains(12345));
 
-    sim.desktop().terminate(editor);
-    EXPECT_THAT(server().keys({titled}), IsEmpty()) << "its application is gone";
+    // A stalled server: the keys of the last listing.
+    windowManager([](sim::SimWindowManager& wm) { wm.stalled = true; });
+    EXPECT_EQ(server().keys({titled}).at(titled), (WindowKey{"com.example.editor", "Notes"}));
 }
 
 TEST_F(Enumeration, IconsComeOnePerWindow) {
@@ -460,30 +362,21 @@ TEST_F(Enumeration, IconsComeOnePerWindow) {
     EXPECT_THAT(server().icons({}), IsEmpty());
 }
 
-TEST_F(Enumeration, FocusedWindowOfAnApplicationOrTheFrontmostOne) {
+TEST_F(Enumeration, FocusedWindowIsTheOneWithTheKeyboardFocus) {
     const ProcessId a = launch("com.example.a");
     const ProcessId b = launch("com.example.b");
-    const ProcessId windowless = launch("com.example.c");
     const WindowNumber a1 = open(a, usual);
     const WindowNumber a2 = open(a, usual);
-    const WindowNumber b1 = open(b, usual);
+    open(b, usual);
+    EXPECT_EQ(server().focusedWindow(), std::nullopt) << "no application is frontmost";
     sim.desktop().focus(a2);
     sim.desktop().focus(a1);
 
-    EXPECT_EQ(server().focusedWindow(), a1) << "a is frontmost after the click";
-    EXPECT_EQ(server().focusedWindow(b), b1);
-    EXPECT_EQ(server().focusedWindow(windowless), std::nullopt);
+    EXPECT_EQ(server().focusedWindow(), a1);
+    EXPECT_EQ(server().focusedWindow(a), a1);
+    EXPECT_EQ(server().focusedWindow(b), std::nullopt) << "a background application has none";
     EXPECT_EQ(server().focusedWindow(4242), std::nullopt);
-    sim.desktop().activate(b);
-    EXPECT_EQ(server().focusedWindow(), b1);
-    sim.desktop().setHung(b, true);
-    EXPECT_EQ(server().focusedWindow(), std::nullopt);
-}
-
-TEST_F(Enumeration, NoFrontmostApplicationNoFocusedWindow) {
-    const ProcessId a = launch("com.example.a");
-    open(a, usual);
-    ASSERT_EQ(sim.desktop().frontmost(), std::nullopt);
+    windowManager([](sim::SimWindowManager& wm) { wm.stalled = true; });
     EXPECT_EQ(server().focusedWindow(), std::nullopt);
 }
 

@@ -1,104 +1,67 @@
-// Seam services that forward to another implementation while counting calls or failing chosen
-// reads: how a test shows what the bridge asked, and what it does when a read fails.
+// A window system that forwards to another while counting reads, hiding chosen windows or
+// acting in the middle of a write: how a test shows what the bridge asked, and what it does
+// when the window system answers less than it was asked.
 #pragma once
 
-#include "platform/accessibility.h"
-#include "platform/workspace.h"
+#include "platform/window_system.h"
 
 #include <functional>
-#include <map>
 #include <set>
-#include <string>
 
 namespace vesk::test {
 
-/// Forwards to a Workspace and counts `application(pid)` lookups.
-class CountingWorkspace : public Workspace {
+/// Forwards to a WindowSystem. Counts `windows()` and `window()` calls; `window()` of the
+/// windows in `unknown` is absent (a window the window system cannot tell about) and `reported`
+/// may change what it tells of the others; `beforeApply`
+/// runs before each transaction is forwarded (to act while a writer job is in the middle of its
+/// work) and `afterApply` may change the answer.
+class InterposedWindowSystem : public WindowSystem {
 public:
-    explicit CountingWorkspace(Workspace& inner)
+    explicit InterposedWindowSystem(WindowSystem& inner)
         : inner_(inner) {}
 
-    std::map<ProcessId, int> lookups;
+    int snapshots = 0;
+    int lookups = 0;
+    std::set<WindowNumber> unknown;
+    std::function<void(WindowInfo&)> reported;
+    std::function<void(const Transaction&)> beforeApply;
+    std::function<void(TransactionResult&)> afterApply;
 
-    ProcessId currentProcessId() override { return inner_.currentProcessId(); }
-    std::vector<RunningApplication> runningApplications() override {
-        return inner_.runningApplications();
+    bool isTrusted(bool prompt) override { return inner_.isTrusted(prompt); }
+    void setTimeout(double seconds) override { inner_.setTimeout(seconds); }
+    std::optional<std::vector<WindowInfo>> windows() override {
+        ++snapshots;
+        return inner_.windows();
     }
-    std::optional<RunningApplication> application(ProcessId pid) override {
-        ++lookups[pid];
-        return inner_.application(pid);
+    std::optional<WindowInfo> window(WindowNumber id) override {
+        ++lookups;
+        if (unknown.contains(id)) {
+            return std::nullopt;
+        }
+        auto info = inner_.window(id);
+        if (info && reported) {
+            reported(*info);
+        }
+        return info;
     }
-    std::optional<RunningApplication> frontmostApplication() override {
-        return inner_.frontmostApplication();
+    std::optional<WindowNumber> activeWindow() override { return inner_.activeWindow(); }
+    Subscription onEvent(std::function<void(const WindowEvent&)> handler) override {
+        return inner_.onEvent(std::move(handler));
     }
-    Subscription onActiveSpaceChanged(std::function<void()> handler) override {
-        return inner_.onActiveSpaceChanged(std::move(handler));
+    TransactionResult apply(const Transaction& transaction) override {
+        if (beforeApply) {
+            beforeApply(transaction);
+        }
+        TransactionResult result = inner_.apply(transaction);
+        if (afterApply) {
+            afterApply(result);
+        }
+        return result;
     }
-    Subscription
-    onApplicationActivated(std::function<void(const RunningApplication&)> handler) override {
-        return inner_.onApplicationActivated(std::move(handler));
-    }
-    Subscription
-    onApplicationTerminated(std::function<void(const RunningApplication&)> handler) override {
-        return inner_.onApplicationTerminated(std::move(handler));
-    }
-    Subscription onDidWake(std::function<void()> handler) override {
-        return inner_.onDidWake(std::move(handler));
-    }
-    bool openURL(const std::string& url) override { return inner_.openURL(url); }
+    void flush() override { inner_.flush(); }
 
 private:
-    Workspace& inner_;
-};
-
-/// Forwards to an Accessibility, except that reads of the attributes in `failingReads` fail
-/// with "cannot complete" (an application that answers some calls and not others), reads of
-/// those in `answeredReads` succeed with the value given there (an application answering
-/// nonsense), and `beforeWrite` runs before each attribute write is forwarded (to act while a
-/// writer job is in the middle of its work).
-class InterposedAccessibility : public Accessibility {
-public:
-    explicit InterposedAccessibility(Accessibility& inner)
-        : inner_(inner) {}
-
-    std::set<std::string, std::less<>> failingReads;
-    std::map<std::string, Value, std::less<>> answeredReads;
-    std::function<void(const Element& element, std::string_view attribute)> beforeWrite;
-
-    bool isProcessTrusted(bool prompt) override { return inner_.isProcessTrusted(prompt); }
-    Element systemWide() override { return inner_.systemWide(); }
-    Element application(ProcessId pid) override { return inner_.application(pid); }
-    AxStatus setMessagingTimeout(const Element& element, double seconds) override {
-        return inner_.setMessagingTimeout(element, seconds);
-    }
-    AxResult copyAttribute(const Element& element, std::string_view attribute) override {
-        if (failingReads.contains(attribute)) {
-            return {ax::cannotComplete, Value()};
-        }
-        if (auto answer = answeredReads.find(attribute); answer != answeredReads.end()) {
-            return {ax::success, answer->second};
-        }
-        return inner_.copyAttribute(element, attribute);
-    }
-    AxStatus setAttribute(const Element& element, std::string_view attribute,
-                          const Value& value) override {
-        if (beforeWrite) {
-            beforeWrite(element, attribute);
-        }
-        return inner_.setAttribute(element, attribute, value);
-    }
-    AxStatus performAction(const Element& element, std::string_view action) override {
-        return inner_.performAction(element, action);
-    }
-    std::optional<WindowNumber> windowNumber(const Element& element) override {
-        return inner_.windowNumber(element);
-    }
-    std::unique_ptr<AxObserver> createObserver(ProcessId pid, AxCallback callback) override {
-        return inner_.createObserver(pid, std::move(callback));
-    }
-
-private:
-    Accessibility& inner_;
+    WindowSystem& inner_;
 };
 
 } // namespace vesk::test

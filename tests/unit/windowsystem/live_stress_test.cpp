@@ -49,16 +49,14 @@ TEST_F(LiveStress, LastFrameAskedForIsTheOneWritten) {
     }
 
     // Every write came from the writer, each newer than the one before it.
-    std::map<std::uint64_t, double> lastX;
+    std::map<WindowNumber, double> lastX;
     std::size_t positions = 0;
-    for (const sim::AxCall& call : sim.accessibility().writes()) {
-        ASSERT_EQ(call.context, writerLabel);
-        if (call.name != ax::position) {
-            continue;
-        }
+    for (const sim::SimWrite& write : sim.windowSystem().writes()) {
+        ASSERT_EQ(write.context, writerLabel);
+        ASSERT_EQ(write.kind, sim::SimWrite::Kind::place);
         ++positions;
-        const double x = call.value.asPoint()->x;
-        auto [last, first] = lastX.try_emplace(call.element.id, x);
+        const double x = write.frame.x;
+        auto [last, first] = lastX.try_emplace(write.window, x);
         if (!first) {
             ASSERT_GT(x, last->second) << "an older frame was written after a newer one";
             last->second = x;

@@ -32,7 +32,7 @@ public:
     DriverWindow openDialog(const DriverWindow& parent, const Rect& frame) override {
         sim::SimWindow window;
         window.owner = parent.pid;
-        window.subrole = "AXDialog";
+        window.kind = WindowKind::dialog;
         window.frame = frame;
         return {parent.pid, sim_.desktop().addWindow(window)};
     }

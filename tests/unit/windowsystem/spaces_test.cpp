@@ -9,10 +9,10 @@ namespace {
 
 class Spaces : public BridgeTest {
 protected:
-    std::string uuid(std::uint32_t display) {
+    std::string displayId(std::uint32_t display) {
         for (const sim::SimScreen& screen : sim.desktop().screens()) {
             if (screen.displayNumber == display) {
-                return screen.uuid;
+                return screen.displayId;
             }
         }
         return {};
@@ -68,28 +68,39 @@ TEST_F(Spaces, KeyOfThePrimaryDisplayIsTheSpaceIndex) {
     EXPECT_EQ(server().activeSpaceKey(), "0");
 }
 
-TEST_F(Spaces, KeyOfASecondaryDisplayCarriesItsIdentifier) {
+TEST_F(Spaces, KeyOfASecondaryDisplayCarriesItsName) {
     struct Case {
         const char* name;
         std::function<void(sim::SimScreen&)> tweak;
-        std::function<std::optional<std::string>(const std::string& uuid)> key;
+        /// The entries the window system gives instead of its own, from the right display's
+        /// name and spaces.
+        std::function<std::vector<DisplaySpaces>(const DisplaySpaces& right)> entries;
+        std::function<std::optional<std::string>(const std::string& name)> key;
     };
     const Case cases[] = {
-        {"identifier as the display's UUID",
+        {"named as the window system names it",
+         [](sim::SimScreen& s) { s.displayId = "HDMI-1"; },
          {},
-         [](const std::string& uuid) { return uuid + "/1"; }},
-        {"identifier differing only in letter case",
-         [](sim::SimScreen& s) {
-             s.uuid = "6d3c1f9a-0b7e-4c55-9a10-aa00bb11cc22";
-             s.spacesIdentifier = "6D3C1F9A-0B7E-4C55-9A10-AA00BB11CC22";
+         [](const std::string&) { return std::optional<std::string>("HDMI-1/1"); }},
+        {"an entry of another display",
+         {},
+         [](const DisplaySpaces& right) {
+             DisplaySpaces other = right;
+             other.displayId = "DP-9";
+             return std::vector<DisplaySpaces>{other};
          },
-         [](const std::string&) {
-             return std::optional<std::string>("6D3C1F9A-0B7E-4C55-9A10-AA00BB11CC22/1");
-         }},
-        {"identifier of another display",
-         [](sim::SimScreen& s) { s.spacesIdentifier = "not-this-display"; },
          [](const std::string&) { return std::optional<std::string>(); }},
-        {"screen without a display number", [](sim::SimScreen& s) { s.hasDisplayNumber = false; },
+        {"an entry without a name",
+         {},
+         [](const DisplaySpaces& right) {
+             DisplaySpaces unnamed = right;
+             unnamed.displayId.clear();
+             return std::vector<DisplaySpaces>{unnamed};
+         },
+         [](const std::string&) { return std::optional<std::string>(); }},
+        {"screen without a display number",
+         [](sim::SimScreen& s) { s.hasDisplayNumber = false; },
+         {},
          [](const std::string&) { return std::optional<std::string>(); }},
     };
     for (const Case& c : cases) {
@@ -99,11 +110,15 @@ TEST_F(Spaces, KeyOfASecondaryDisplayCarriesItsIdentifier) {
         // The primary display is the active one, so the fallback would tell a different space.
         spacesOn(primaryDisplay, 2, 1);
         server().display = screenOf(right);
+        if (c.entries) {
+            sim.desktop().overrideSpaces(c.entries(DisplaySpaces{displayId(right), ids[1], ids}));
+        }
 
-        const auto expected = c.key(uuid(right));
+        const auto expected = c.key(displayId(right));
         EXPECT_EQ(server().activeSpaceKey(), expected);
         EXPECT_EQ(server().activeSpace(),
                   expected ? ids[1] : sim.desktop().currentSpace(primaryDisplay));
+        sim.desktop().clearSpacesOverride();
         sim.desktop().removeScreen(right);
     }
 }
@@ -118,84 +133,30 @@ TEST_F(Spaces, KeyOfThePrimaryStaysWhenItsUsableAreaChanges) {
     EXPECT_EQ(server().activeSpaceKey(), "2");
 }
 
-TEST_F(Spaces, MalformedSpacesStructure) {
+TEST_F(Spaces, SpacesTheWindowSystemDoesNotTellInFull) {
     const auto ids = spacesOn(primaryDisplay, 2, 1);
-    const Value current = Value::Dictionary{{std::string(spaces::managedSpaceID), ids[1]}};
-    const Value listed = Value::Array{
-        Value::Dictionary{{std::string(spaces::managedSpaceID), ids[0]}},
-        Value::Dictionary{{std::string(spaces::managedSpaceID), ids[1]}},
-    };
+    const std::string primary = displayId(primaryDisplay);
     struct Case {
         const char* name;
-        Value structure;
+        std::optional<std::vector<DisplaySpaces>> displays;
         SpaceId space;
         std::optional<std::string> key;
     };
     const Case cases[] = {
-        {"not a list", Value("spaces"), ids[1], std::nullopt},
-        {"a list with something else than a dictionary",
-         Value::Array{Value::Dictionary{{std::string(spaces::currentSpace), current},
-                                        {std::string(spaces::spaces), listed}},
-                      Value(7)},
-         ids[1], std::nullopt},
-        {"primary's entry without an identifier is the first entry",
-         Value::Array{Value::Dictionary{{std::string(spaces::currentSpace), current},
-                                        {std::string(spaces::spaces), listed}}},
-         ids[1], "1"},
-        {"no current space", Value::Array{Value::Dictionary{{std::string(spaces::spaces), listed}}},
-         ids[1], "1"},
-        {"current space of an unknown id",
-         Value::Array{
-             Value::Dictionary{{std::string(spaces::currentSpace),
-                                Value::Dictionary{{std::string(spaces::managedSpaceID), 4242}}},
-                               {std::string(spaces::spaces), listed}}},
-         4242, std::nullopt},
-        {"no spaces list",
-         Value::Array{Value::Dictionary{{std::string(spaces::currentSpace), current}}}, ids[1],
-         std::nullopt},
-        {"space id that is not an integer",
-         Value::Array{
-             Value::Dictionary{{std::string(spaces::currentSpace),
-                                Value::Dictionary{{std::string(spaces::managedSpaceID), "2"}}},
-                               {std::string(spaces::spaces), listed}}},
-         ids[1], "1"},
+        {"no answer", std::nullopt, ids[1], std::nullopt},
+        {"no displays", std::vector<DisplaySpaces>{}, ids[1], std::nullopt},
+        {"the primary's entry under another name is the first entry",
+         std::vector<DisplaySpaces>{{"DP-9", ids[1], ids}}, ids[1], "1"},
+        {"a current space not among the display's spaces",
+         std::vector<DisplaySpaces>{{primary, 4242, ids}}, 4242, std::nullopt},
+        {"no spaces", std::vector<DisplaySpaces>{{primary, ids[1], {}}}, ids[1], std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.desktop().setSpacesOverride(c.structure);
+        sim.desktop().overrideSpaces(c.displays);
         EXPECT_EQ(server().activeSpace(), c.space);
         EXPECT_EQ(server().activeSpaceKey(), c.key);
     }
-}
-
-TEST_F(Spaces, SecondaryEntryWithoutAnIdentifierIsKeyedByIndexAlone) {
-    const std::uint32_t right = addScreen({1440, 0, 1440, 900});
-    const std::string rightUuid = uuid(right);
-    const Value spacesOfRight = Value::Array{
-        Value::Dictionary{{std::string(spaces::managedSpaceID), 40}},
-        Value::Dictionary{{std::string(spaces::managedSpaceID), 41}},
-    };
-    auto entry = [&](Value identifier) {
-        Value::Dictionary d{
-            {std::string(spaces::currentSpace),
-             Value::Dictionary{{std::string(spaces::managedSpaceID), 41}}},
-            {std::string(spaces::spaces), spacesOfRight},
-        };
-        if (!identifier.isAbsent()) {
-            d[std::string(spaces::displayIdentifier)] = identifier;
-        }
-        return Value(d);
-    };
-    server().display = screenOf(right);
-
-    sim.desktop().setSpacesOverride(Value::Array{entry(Value(rightUuid))});
-    EXPECT_EQ(server().activeSpaceKey(), rightUuid + "/1");
-    // An identifier that is not a string never matches, so such an entry is found only through
-    // the primary's first-entry rule; the secondary display then has no key.
-    sim.desktop().setSpacesOverride(Value::Array{entry(Value(5))});
-    EXPECT_EQ(server().activeSpaceKey(), std::nullopt);
-    server().display = screenOf(primaryDisplay);
-    EXPECT_EQ(server().activeSpaceKey(), "1");
 }
 
 // ---- The managed screen ----
@@ -221,11 +182,10 @@ TEST_F(Spaces, ManagedScreenIsThePrimaryUnlessTwoDisplaysHaveSpaces) {
     EXPECT_EQ(server().managed(unnumbered), primary)
         << "without a display number only an equal screen is the same";
 
-    const Value oneEntry = Value::Array{Value::Dictionary{}};
-    sim.desktop().setSpacesOverride(oneEntry);
+    sim.desktop().overrideSpaces(std::vector<DisplaySpaces>{{}});
     EXPECT_EQ(server().managed(other), primary) << "fewer than two entries: always the primary";
-    sim.desktop().setSpacesOverride(Value::Dictionary{{"a", 1}, {"b", 2}});
-    EXPECT_EQ(server().managed(other), primary) << "not a list counts as no entries";
+    sim.desktop().overrideSpaces(std::nullopt);
+    EXPECT_EQ(server().managed(other), primary) << "no answer counts as no entries";
 }
 
 TEST_F(Spaces, ManagedScreenWithoutScreensIsAnEmptyScreen) {
@@ -271,12 +231,18 @@ TEST_F(Spaces, WindowBelongsToTheScreenHoldingMostOfIt) {
 
 TEST_F(Spaces, ScreenOfAWindowThatCannotBeReadIsAbsent) {
     const ProcessId pid = launch("com.example.editor");
+    const ProcessId other = launch("com.example.other");
     const WindowNumber w = open(pid, {100, 100, 800, 600});
+    const WindowNumber dialog = open(pid, {100, 100, 800, 600}, [](sim::SimWindow& window) {
+        window.kind = WindowKind::dialog;
+    });
     server().list().value();
-    sim.desktop().setHung(pid, true);
+    sim.desktop().focus(w);
+    EXPECT_EQ(server().focusedScreen(other), std::nullopt) << "it has no focused window";
+    EXPECT_EQ(server().screen(dialog), std::nullopt) << "not a managed window";
+    windowManager([](sim::SimWindowManager& wm) { wm.stalled = true; });
     EXPECT_EQ(server().screen(w), std::nullopt);
     EXPECT_EQ(server().focusedScreen(pid), std::nullopt);
-    EXPECT_EQ(server().focusedScreen(4242), std::nullopt);
 }
 
 TEST_F(Spaces, MouseScreenOwnsItsLeftAndTopEdges) {

@@ -14,16 +14,12 @@ namespace vesk::test {
 class WatcherRecorder {
 public:
     WatcherRecorder(const Platform& platform, WindowServer& server)
-        : watcher(platform.accessibility, platform.workspace)
+        : watcher(platform.windowSystem, platform.workspace)
         , server_(server) {
         watcher.onChange = [this](ProcessId pid) { changes.push_back(pid); };
-        watcher.onResize = [this, &ax = platform.accessibility](const Element& e) {
-            if (auto n = ax.windowNumber(e)) {
-                resized.push_back(*n);
-            }
-        };
-        server_.onNewWindow = [this](const Element& e, ProcessId pid) {
-            watcher.watchWindow(e, pid);
+        watcher.onResize = [this](WindowNumber window) { resized.push_back(window); };
+        server_.onNewWindow = [this](WindowNumber window, ProcessId pid) {
+            watcher.watchWindow(window, pid);
         };
     }
     ~WatcherRecorder() { server_.onNewWindow = nullptr; }
