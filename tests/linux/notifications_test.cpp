@@ -14,8 +14,8 @@ using NotificationsTest = BackendTest;
 using Kind = WindowEvent::Kind;
 
 const char* nameOf(Kind kind) {
-    static const char* const names[] = {"appeared", "closed",       "activated",
-                                        "moved",    "resized",      "titleChanged",
+    static const char* const names[] = {"appeared",      "closed",        "activated",
+                                        "moved",         "resized",       "titleChanged",
                                         "statesChanged", "screensChanged"};
     return names[static_cast<int>(kind)];
 }
@@ -58,27 +58,32 @@ TEST_P(NotificationsTest, EventsTellOfNewActivatedMovedResizedAndClosedWindows) 
     std::string opened = c.process->command("open");
     ASSERT_FALSE(opened.empty()) << "the client opened no second window";
     auto second = static_cast<std::uint32_t>(std::stoul(opened, nullptr, 16));
-    EXPECT_TRUE(spinUntil([&] { return recorder.has({Kind::appeared, second, pid}); }))
-        << recorder.heard();
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::appeared, second, pid});
+    })) << recorder.heard();
 
     ASSERT_EQ(focus(second).outcome, WriteOutcome::done);
     // icewm activates a new window as it maps it, often before the tracker has read it: the
     // activation is reported once the window is tracked.
-    EXPECT_TRUE(spinUntil([&] { return recorder.has({Kind::activated, second, pid}); }))
-        << recorder.heard() << "; active window 0x" << std::hex
-        << probe->activeWindow().value_or(0);
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::activated, second, pid});
+    })) << recorder.heard()
+        << "; active window 0x" << std::hex << probe->activeWindow().value_or(0);
 
     // Another client resizes the window, as a user's drag would, and moves it.
     ASSERT_TRUE(session->run({"xdotool", "windowsize", std::to_string(c.window), "420", "310"}));
-    EXPECT_TRUE(spinUntil([&] { return recorder.has({Kind::resized, c.window, pid}); }))
-        << recorder.heard();
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::resized, c.window, pid});
+    })) << recorder.heard();
     ASSERT_TRUE(session->run({"xdotool", "windowmove", std::to_string(c.window), "333", "222"}));
-    EXPECT_TRUE(spinUntil([&] { return recorder.has({Kind::moved, c.window, pid}); }))
-        << recorder.heard();
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::moved, c.window, pid});
+    })) << recorder.heard();
 
     ASSERT_EQ(c.process->command("destroy"), "ok");
-    EXPECT_TRUE(spinUntil([&] { return recorder.has({Kind::closed, c.window, pid}); }))
-        << recorder.heard();
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::closed, c.window, pid});
+    })) << recorder.heard();
     EXPECT_FALSE(recorder.has(Kind::closed, second)) << recorder.heard();
 }
 
@@ -130,10 +135,11 @@ TEST_P(NotificationsTest, ATitleOrStateAnotherClientChangesIsSeenRightAfter) {
     }
 
     // The work area set by another client: the screens changed.
-    ASSERT_TRUE(session->run({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set",
-                              "_NET_WORKAREA", "0,0,1440,850"}));
-    EXPECT_TRUE(spinUntil([&] { return recorder.has({Kind::screensChanged, 0, 0}); }))
-        << recorder.heard();
+    ASSERT_TRUE(session->run(
+        {"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0,0,1440,850"}));
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::screensChanged, 0, 0});
+    })) << recorder.heard();
 }
 
 TEST_P(NotificationsTest, RunningApplicationsAreProcessesWithWindows) {
@@ -285,8 +291,9 @@ TEST_P(NotificationsTest, ANewApplicationIsAnnouncedOnceWhetherOrNotItTakesTheFo
     std::string second = known.process->command("open");
     ASSERT_FALSE(second.empty());
     const auto created = static_cast<std::uint32_t>(std::stoul(second, nullptr, 16));
-    EXPECT_TRUE(spinUntil([&] { return recorder.has({Kind::appeared, created, pid}); }))
-        << recorder.heard();
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::appeared, created, pid});
+    })) << recorder.heard();
     XSession::Client m = marker();
     EXPECT_EQ(activated, (std::vector<ProcessId>{m.process->pid()}))
         << "the second window was announced";

@@ -90,7 +90,7 @@ bool X11DesktopDriver::keepsWindowsOnScreen() const {
 Platform X11DesktopDriver::platform() {
     Platform p = backend_->platform();
     return Platform{p.windowSystem, p.spaces, p.workspace, p.screens,
-                    *dispatch_,     log_,    p.defaults,  p.ui};
+                    *dispatch_,     log_,     p.defaults,  p.ui};
 }
 
 void X11DesktopDriver::settleFocus(std::uint32_t window) {

@@ -7,7 +7,8 @@ WindowKind kindOf(const WindowFacts& f) {
     if (f.overrideRedirect) {
         return WindowKind::overlay; // no window manager places or lists it
     }
-    const WindowType type = f.type.value_or(f.transientFor ? WindowType::dialog : WindowType::normal);
+    const WindowType type =
+        f.type.value_or(f.transientFor ? WindowType::dialog : WindowType::normal);
     switch (type) {
     case WindowType::normal:
         return f.transientFor || f.state.modal ? WindowKind::dialog : WindowKind::normal;

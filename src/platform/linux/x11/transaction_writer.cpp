@@ -70,6 +70,9 @@ struct TransactionWriter::Parking {
     xcb_get_property_cookie_t mark{};
     /// The mark it was given before its reads were answered: the frame it was placed at.
     std::optional<Rect> provisional;
+    /// The state, when no event since its last read changed it: a maximized, full-screen or
+    /// shaded window is freed first, or the window manager keeps it where it is.
+    std::optional<WindowState> state;
     bool sent = false;
 };
 
@@ -178,6 +181,9 @@ void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& pl
 void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
                                  const WriteContext& context) {
     WindowWriter& writer = desktop_.writer();
+    if (p.state) {
+        writer.clearPinningStates(write.window, *p.state, context);
+    }
     writer.move(write.window, write.corner, p.known->client, context);
     // Below every window on screen: whatever a window manager keeps of it on screen stays
     // covered until it is iconified.
@@ -337,6 +343,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         p.outer = expanded(Rect(Point{0, 0}, p.known->client), p.known->decoration).size();
         p.mark = parkmark::ask(c, desktop_.atoms(), w);
+        p.state = records.state(w);
         if (auto corner = records.placedCorner(w)) {
             p.provisional = Rect(*corner, p.outer);
         }
@@ -428,7 +435,15 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         // that is gone) is the one that counts: the frame now is the parked one. Else the
         // frame the window had when the park was sent, where it differs from the one placed.
         auto before = parkmark::read(c, p.mark, deadline);
+        const bool pinnedUnseen =
+            f.exists && f.state.pinsGeometry() && !(p.state && p.state->pinsGeometry());
+        if (f.exists) {
+            p.state = f.state;
+        }
         if (p.sent) {
+            if (pinnedUnseen) {
+                sendPark(parks[j], p, context); // pinned since its state was kept
+            }
             if (before) {
                 parkmark::set(c, desktop_.atoms(), f.id, *before);
             } else if (auto frame = f.exists ? desktop_.frameFor(f, context.managed, deadline)

@@ -10,8 +10,8 @@ namespace vesk::x11 {
 /// The properties of one window as the server returned them; each absent when missing or not
 /// asked for.
 struct WindowProperties {
-    std::optional<Property> type, transient, state, wmState, desktop, extents, opacity, netPid, wmClass,
-        netName, wmName, icon, hints, protocols;
+    std::optional<Property> type, transient, state, wmState, desktop, extents, opacity, netPid,
+        wmClass, netName, wmName, icon, hints, protocols;
 };
 
 /// Fills the facts named by `facts` that properties carry: type and transient-for, state (with

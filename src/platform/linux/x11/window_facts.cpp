@@ -21,8 +21,8 @@ struct FactCookies {
     xcb_get_window_attributes_cookie_t attributes{};
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
-    xcb_get_property_cookie_t type{}, transient{}, state{}, wmState{}, desktop{}, extents{}, opacity{},
-        netPid{}, wmClass{}, netName{}, wmName{}, icon{}, hints{}, protocols{};
+    xcb_get_property_cookie_t type{}, transient{}, state{}, wmState{}, desktop{}, extents{},
+        opacity{}, netPid{}, wmClass{}, netName{}, wmName{}, icon{}, hints{}, protocols{};
     xcb_res_query_client_ids_cookie_t pid{};
 };
 
