@@ -86,16 +86,24 @@ TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilRestoredByAnotherClient) {
     records.revealing(7, Point{100, 100});
     EXPECT_FALSE(records.hidden(7));
     EXPECT_EQ(records.revealTarget(7), (Point{100, 100}));
-    EXPECT_FALSE(records.restoredByAnother(7)) << "the news of the own return";
+    EXPECT_FALSE(records.restoredByAnother(7, 50)) << "the news of the own return";
     records.arrived(records.revealTargets(7), {7});
     records.parked(7, asked);
     records.hid(7, kept);
     EXPECT_TRUE(records.hidden(7));
-    EXPECT_EQ(records.restoredByAnother(7), kept) << "a task bar brings it back where it was kept";
+    EXPECT_FALSE(records.restoredByAnother(7, 60)) << "hidden, but not proved so yet";
+    records.provedHidden(7, 100);
+    EXPECT_FALSE(records.restoredByAnother(7, 90)) << "a read sent before the proof";
+    EXPECT_EQ(records.restoredByAnother(7, 101), kept)
+        << "a task bar brings it back where it was kept";
     EXPECT_FALSE(records.hidden(7));
     EXPECT_EQ(records.revealTarget(7), kept) << "and its return is awaited there";
-    EXPECT_FALSE(records.restoredByAnother(7)) << "once";
-    EXPECT_FALSE(records.restoredByAnother(8)) << "never hidden";
+    EXPECT_FALSE(records.restoredByAnother(7, 102)) << "once";
+    records.parked(7, asked);
+    records.hid(7, kept);
+    records.provedHidden(7, 0xfffffff0u);
+    EXPECT_EQ(records.restoredByAnother(7, 5), kept) << "past the wrap of sequence numbers";
+    EXPECT_FALSE(records.restoredByAnother(8, 200)) << "never hidden";
 }
 
 TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {

@@ -200,8 +200,20 @@ void ClientTracker::checkStates() {
         if (before != now) {
             statesChanged.fire(w, it->second.pid);
         }
-        if (!now.minimized) {
-            clientRestored.fire(w);
+    }
+    std::vector<xcb_window_t> hidden;
+    for (xcb_window_t w : owed) {
+        if (clients_.count(w) != 0 && records_.hidden(w)) {
+            hidden.push_back(w);
+        }
+    }
+    if (hidden.empty()) {
+        return;
+    }
+    const unsigned int sentAfter = connection_.answeredUpTo();
+    for (const WindowFacts& f : facts_.read(hidden, factState)) {
+        if (f.exists && !f.state.iconic && !f.state.hidden) {
+            clientRestored.fire(f.id, sentAfter);
         }
     }
 }

@@ -84,12 +84,13 @@ public:
     /// moved or restacked, and may now stand over windows that were above it (or no longer
     /// hide the ones below).
     Signal<xcb_window_t> topLevelRestacked;
-    /// A tracked client's states changed and, read afresh, it is not iconified (WM_STATE,
-    /// _NET_WM_STATE_HIDDEN): told by its states rather than a map, since some window managers
-    /// (mutter, muffin, icewm) keep an iconified client mapped and only hide its frame, and by
-    /// the fresh read rather than the change, since an iconify and a restore may come in one
-    /// burst of events.
-    Signal<xcb_window_t> clientRestored;
+    /// A park this program hid had its states change and, read afresh, is not iconified
+    /// (WM_STATE, _NET_WM_STATE_HIDDEN), by a read sent when replies had been read up to the
+    /// number given (Connection::answeredUpTo). Told by states rather than maps, since some
+    /// window managers (mutter, muffin, icewm) keep an iconified client mapped and only hide
+    /// its frame, and by a fresh read rather than the change, since an iconify and a restore
+    /// may come in one burst of events.
+    Signal<xcb_window_t, unsigned int> clientRestored;
 
     /// Processes with client windows, in the order they were first seen.
     std::vector<ProcessId> processes() const;

@@ -41,8 +41,9 @@ Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
     // A window this program iconified and did not map again was brought back by another
     // client (a task bar, the user): that is a wish to use it, so it is made the active window,
     // whose card the engine then shows.
-    clientRestored_ = tracker_.clientRestored.connect([this](xcb_window_t window) {
-        if (records_.restoredByAnother(window)) {
+    clientRestored_ = tracker_.clientRestored.connect([this](xcb_window_t window,
+                                                             unsigned int sentAfter) {
+        if (records_.restoredByAnother(window, sentAfter)) {
             writer_.activate(window, writeContext(), sync_->serverTime(connection_->deadline()));
             connection_->flush();
         }
@@ -146,6 +147,7 @@ void Desktop::adoptParks() {
         }
         if (iconified) {
             records_.hid(f.id, frame->origin());
+            records_.provedHidden(f.id, c.answeredUpTo());
         }
     }
 }

@@ -572,6 +572,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                 answers.parks[j] = f.timedOut ? answer(WriteOutcome::noAnswer, late)
                                               : answer(WriteOutcome::gone, "BadWindow");
             } else if (!f.viewable || minimized(f.state)) {
+                records.provedHidden(f.id, c.answeredUpTo());
                 answers.parks[j] =
                     done(Rect(parks[j].corner, keptFrames[k].size()), ParkMethod::iconified);
             } else if (hid == Settled::timedOut) {

@@ -199,6 +199,7 @@ void WindowRecords::parked(xcb_window_t window, Point asked) {
     if (r.park) {
         park.hidden = r.park->hidden;
         park.kept = r.park->kept;
+        park.provenAt = r.park->provenAt;
     }
     r.park = park;
     r.placed.reset();
@@ -209,6 +210,15 @@ void WindowRecords::hid(xcb_window_t window, Point kept) {
     if (auto it = records_.find(window); it != records_.end() && it->second.park) {
         it->second.park->hidden = true;
         it->second.park->kept = kept;
+        it->second.park->provenAt.reset();
+    }
+}
+
+void WindowRecords::provedHidden(xcb_window_t window, unsigned int answered) {
+    std::lock_guard lock(lock_);
+    if (auto it = records_.find(window);
+        it != records_.end() && it->second.park && it->second.park->hidden) {
+        it->second.park->provenAt = answered;
     }
 }
 
@@ -224,14 +234,16 @@ bool WindowRecords::hidden(xcb_window_t window) const {
     return r != nullptr && r->park && r->park->hidden;
 }
 
-std::optional<Point> WindowRecords::restoredByAnother(xcb_window_t window) {
+std::optional<Point> WindowRecords::restoredByAnother(xcb_window_t window, unsigned int sentAfter) {
     std::lock_guard lock(lock_);
     auto it = records_.find(window);
     if (it == records_.end()) {
         return std::nullopt;
     }
     Record& r = it->second;
-    if (!r.park || !r.park->hidden) {
+    // Sequence numbers wrap at 2^32; a difference of less than half the range orders them.
+    if (!r.park || !r.park->hidden || !r.park->provenAt ||
+        static_cast<std::int32_t>(sentAfter - *r.park->provenAt) <= 0) {
         return std::nullopt;
     }
     // Until it stands where the window manager had kept it, it is coming back like one this

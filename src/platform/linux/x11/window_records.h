@@ -38,6 +38,9 @@ struct ParkRecord {
     /// Where the window manager had kept the frame's corner (root coordinates): an iconified
     /// window comes back there.
     Point kept;
+    /// How far replies had been read (Connection::answeredUpTo) when a read proved it
+    /// iconified: only a state read sent after that may tell of a restore by another client.
+    std::optional<unsigned int> provenAt;
 };
 
 /// One record per client window: the geometry and state writes use, whether its description
@@ -92,12 +95,16 @@ public:
     void parked(xcb_window_t window, Point asked);
     /// The parked window was iconified, kept being where the window manager had kept it.
     void hid(xcb_window_t window, Point kept);
+    /// A read answered up to `answered` found the hidden window iconified.
+    void provedHidden(xcb_window_t window, unsigned int answered);
     std::optional<ParkRecord> park(xcb_window_t window) const;
     bool hidden(xcb_window_t window) const;
-    /// For a client that left the iconified state: whether another client brought back a window
-    /// this program hid (then the corner it returns to, as given to hid), rather than this
-    /// program's own return. The park is then over and its return awaited.
-    std::optional<Point> restoredByAnother(xcb_window_t window);
+    /// For a state read sent when replies had been read up to `sentAfter` that found the
+    /// window not iconified: whether another client brought back a window this program hid
+    /// and proved hidden before that read (then the corner it returns to, as given to hid). A
+    /// window this program brought back, or hid again after that read was sent, is none. The
+    /// park is then over and its return awaited.
+    std::optional<Point> restoredByAnother(xcb_window_t window, unsigned int sentAfter);
 
     /// Where a window on its way back from the iconified state was sent (root coordinates).
     std::optional<Point> revealTarget(xcb_window_t window) const;

@@ -4,6 +4,8 @@
 #include "platform/linux/x11/classification.h"
 #include "platform/linux/x11/focus.h"
 
+#include <algorithm>
+
 namespace vesk::x11 {
 
 namespace {
@@ -80,16 +82,31 @@ std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t
                                                   Deadline deadline) {
     std::vector<std::optional<WindowFacts>> described = desktop_.tracker().described(windows);
     std::vector<xcb_window_t> unknown;
+    std::vector<xcb_window_t> iconified;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         if (!described[i]) {
             unknown.push_back(windows[i]);
+        } else if (minimized(described[i]->state)) {
+            iconified.push_back(windows[i]);
         }
     }
     FactsReader& reader = desktop_.facts();
     FactsRequest now = reader.send(windows, snapshotFacts);
     FactsRequest rest = reader.send(unknown, ClientTracker::describedFacts | factPid);
+    // A window manager maps a client it restores before its state event can have been read:
+    // the state of a window kept as iconified is asked along with its map state, so that the
+    // two agree.
+    FactsRequest restored = reader.send(iconified, factState);
     std::vector<WindowFacts> facts = reader.collect(now, deadline);
     std::vector<WindowFacts> others = reader.collect(rest, deadline);
+    for (const WindowFacts& f : reader.collect(restored, deadline)) {
+        auto at = std::find(windows.begin(), windows.end(), f.id) - windows.begin();
+        if (f.exists) {
+            described[static_cast<std::size_t>(at)]->state = f.state;
+        } else {
+            described[static_cast<std::size_t>(at)]->timedOut |= f.timedOut;
+        }
+    }
     std::size_t next = 0;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         WindowFacts& f = facts[i];
