@@ -281,8 +281,7 @@ public:
 private:
     friend struct ControllerProbe; // the tests' access to the state
 
-    // The engine's state. The declaration order is the construction order: the strip's
-    // drag-move callback refers to the grid.
+    // ---- The engine's state ----
 
     /// Global space between windows and horizontal edge margin, points.
     double gap_ = defaultSpacing;

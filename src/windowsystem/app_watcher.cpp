@@ -61,10 +61,9 @@ void AppWatcher::handle(const WindowEvent& event) {
     default:
         return;
     }
-    const bool closed = event.kind == WindowEvent::Kind::closed;
-    if (closed) {
-        windows_.erase(event.window);
-    }
+    // Only a window registered with watchWindow counts as destroyed: the close of a dialog or
+    // of a window never managed is a change of its application like any other.
+    const bool destroyed = event.kind == WindowEvent::Kind::closed && windows_.erase(event.window);
     // The application is looked up when the event is handled: one that terminated meanwhile is
     // no longer watched, even when a new one got the same process id.
     if (!watched_.contains(event.pid)) {
@@ -74,7 +73,7 @@ void AppWatcher::handle(const WindowEvent& event) {
     if (onChange) {
         onChange(owner);
     }
-    if (closed && onDestroyed) {
+    if (destroyed && onDestroyed) {
         onDestroyed(owner);
     }
 }

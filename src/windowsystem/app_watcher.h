@@ -32,7 +32,8 @@ public:
     /// That window was resized.
     std::function<void(WindowNumber window)> onResize;
 
-    /// A window of application pid closed (after `onChange` for the same event).
+    /// A window of application pid registered with `watchWindow` closed (after `onChange` for
+    /// the same event).
     std::function<void(ProcessId pid)> onDestroyed;
 
     /// Watches every running application and forgets each application that terminates, with

@@ -63,7 +63,7 @@ std::optional<std::vector<WindowNumber>> WindowServer::list() {
                 onNewWindow(window.id, window.pid);
             }
         }
-        listed_.insert_or_assign(window.id, Listed{window.appId, window.title});
+        listed_.insert_or_assign(window.id, WindowKey{window.appId, window.title});
         result.push_back(window.id);
     }
     return result;
@@ -72,19 +72,22 @@ std::optional<std::vector<WindowNumber>> WindowServer::list() {
 WindowKeys WindowServer::keys(const std::vector<WindowNumber>& windows) const {
     WindowKeys result;
     for (WindowNumber window : windows) {
-        if (!owners_.contains(window)) {
+        auto owner = owners_.find(window);
+        if (owner == owners_.end() || !platform_.workspace.application(owner->second)) {
             continue;
         }
-        Listed known;
+        // The window system cannot tell a window that is gone from one it cannot answer for
+        // now; either keeps the key of the last listing.
+        WindowKey key;
         if (auto now = platform_.windowSystem.window(window)) {
-            known = Listed{now->appId, now->title};
+            key = WindowKey{now->appId, now->title};
         } else if (auto last = listed_.find(window); last != listed_.end()) {
-            known = last->second;
+            key = last->second;
         }
-        if (known.appId.empty()) {
+        if (key.app.empty()) {
             continue;
         }
-        result[window] = WindowKey{std::move(known.appId), std::move(known.title)};
+        result[window] = std::move(key);
     }
     return result;
 }

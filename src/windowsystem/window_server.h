@@ -73,9 +73,10 @@ public:
     /// stalled server): that is no empty desktop, and nothing is recorded or stamped.
     std::optional<std::vector<WindowNumber>> list();
 
-    /// The persistent key of each given recorded window whose application has an id: the id
-    /// and the title as the window system knows them now, or as last listed for a window that
-    /// is gone.
+    /// The persistent key of each given recorded window whose application still runs and has
+    /// an id: the id and the title as the window system knows them now, or as last listed when
+    /// it does not tell (the window is gone, or the server stalls: a save then keeps the
+    /// titles).
     std::unordered_map<WindowNumber, WindowKey>
     keys(const std::vector<WindowNumber>& windows) const;
 
@@ -160,12 +161,6 @@ public:
     };
 
 private:
-    /// What the last listing said of a recorded window, for the keys of a window that is gone.
-    struct Listed {
-        std::string appId;
-        std::string title;
-    };
-
     std::optional<DisplaySpaces> displaySpaces() const;
     std::optional<Screen> screenCovering(const Rect& rect) const;
     std::optional<Screen> screenOfWindow(WindowNumber window) const;
@@ -189,7 +184,8 @@ private:
 
     Platform platform_;
     std::unordered_map<WindowNumber, ProcessId> owners_;
-    std::unordered_map<WindowNumber, Listed> listed_;
+    /// The key each recorded window was last listed with.
+    std::unordered_map<WindowNumber, WindowKey> listed_;
     std::unordered_map<WindowNumber, double> rejected_;
     /// Shared with queued drain jobs, which may outlive a call but never the queue.
     std::shared_ptr<LatestFrames> latest_;

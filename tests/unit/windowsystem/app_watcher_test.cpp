@@ -148,7 +148,7 @@ TEST_F(Watcher, EventsReachTheRightCallback) {
          {change, destroyed}},
         {"a window closed that was never watched itself",
          [&] { sim.desktop().closeWindow(unwatched); },
-         {change, destroyed, change}}, // the application's next window takes the focus
+         {change, change}}, // the application's next window takes the focus
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -345,6 +345,10 @@ TEST_F(Enumeration, KeysNameWindowsByApplicationAndTitle) {
     // A stalled server: the keys of the last listing.
     windowManager([](sim::SimWindowManager& wm) { wm.stalled = true; });
     EXPECT_EQ(server().keys({titled}).at(titled), (WindowKey{"com.example.editor", "Notes"}));
+    windowManager([](sim::SimWindowManager& wm) { wm.stalled = false; });
+
+    sim.desktop().terminate(editor);
+    EXPECT_THAT(server().keys({titled}), IsEmpty()) << "its application is gone";
 }
 
 TEST_F(Enumeration, IconsComeOnePerWindow) {
