@@ -1,7 +1,7 @@
 // The client tracker and the writes built on it, on a desktop of their own that no event pump
 // reads: the test hands each event over itself, in an order it chooses.
 #include "linux/backend_fixture.h"
-#include "platform/linux/x11/desktop.h"
+#include "platform/linux/x11/session.h"
 #include "platform/linux/x11/x11_window_system.h"
 #include "platform/linux/x11/x11_workspace.h"
 
@@ -39,8 +39,8 @@ private:
 class ClientTrackerTest : public BackendTest {
 protected:
     /// A desktop of the test's own, its tracker started.
-    std::unique_ptr<x11::Desktop> openDesktop() {
-        auto desktop = x11::Desktop::open(session->display());
+    std::unique_ptr<x11::Session> openDesktop() {
+        auto desktop = x11::Session::open(session->display());
         EXPECT_NE(desktop, nullptr);
         if (desktop) {
             desktop->tracker().start();
@@ -51,12 +51,12 @@ protected:
     /// What announces a change of the active window: the window manager's root property, or
     /// without one a focus change.
     /// As the connection hands over a real event: its watcher sees it first.
-    static void deliver(x11::Desktop& desktop, Synthetic& e) {
+    static void deliver(x11::Session& desktop, Synthetic& e) {
         desktop.root().noteEvent(e.event());
         desktop.tracker().handle(e.event());
     }
 
-    void activeWindowChanged(x11::Desktop& desktop) {
+    void activeWindowChanged(x11::Session& desktop) {
         Synthetic e;
         if (managed()) {
             auto& p = e.as<xcb_property_notify_event_t>(XCB_PROPERTY_NOTIFY);
@@ -70,7 +70,7 @@ protected:
 
     /// What announces a change of the clients: the client list, or without a window manager
     /// the mapping of a top-level window.
-    void clientsChanged(x11::Desktop& desktop, xcb_window_t window) {
+    void clientsChanged(x11::Session& desktop, xcb_window_t window) {
         Synthetic e;
         if (managed()) {
             auto& p = e.as<xcb_property_notify_event_t>(XCB_PROPERTY_NOTIFY);

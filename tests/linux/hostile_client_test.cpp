@@ -65,7 +65,7 @@ TEST_P(HostileClientTest, IconsThatClaimMoreThanTheyHoldAreRefused) {
         auto application = backend->platform().workspace.application(window.process->pid());
         ASSERT_TRUE(application.has_value());
         ASSERT_TRUE(application->icon.has_value());
-        auto image = backend->desktop().icons().image(*application->icon);
+        auto image = backend->session().icons().image(*application->icon);
         // openbox sets an icon of its own on a window whose icon it cannot read.
         bool replaced = c.replacedByOpenbox && GetParam() == XSession::WindowManager::openbox;
         ASSERT_EQ(image.has_value(), c.kept || replaced);
@@ -74,7 +74,7 @@ TEST_P(HostileClientTest, IconsThatClaimMoreThanTheyHoldAreRefused) {
             EXPECT_EQ(image->pixels.size(), 256u);
         } else if (!replaced) {
             // A refused icon leaves the class's themed icon.
-            EXPECT_TRUE(backend->desktop().icons().themeClass(*application->icon));
+            EXPECT_TRUE(backend->session().icons().themeClass(*application->icon));
         }
         window.process->stop();
     }

@@ -52,7 +52,7 @@ private:
 TEST_P(NotificationsTest, EventsTellOfNewActivatedMovedResizedAndClosedWindows) {
     XSession::Client c = client({"--geometry", "300x200+100+100"});
     const ProcessId pid = c.process->pid();
-    ASSERT_TRUE(spinUntil([&] { return backend->desktop().tracker().tracks(c.window); }));
+    ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(c.window); }));
     Recorder recorder(windowSystem());
 
     std::string opened = c.process->command("open");
@@ -89,7 +89,7 @@ TEST_P(NotificationsTest, EventsTellOfNewActivatedMovedResizedAndClosedWindows) 
 
 TEST_P(NotificationsTest, AMoveIsNoResizeAndAnEndedSubscriptionHearsNothing) {
     XSession::Client c = client({"--geometry", "300x200+100+100"});
-    ASSERT_TRUE(spinUntil([&] { return backend->desktop().tracker().tracks(c.window); }));
+    ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(c.window); }));
     Recorder recorder(windowSystem());
     ASSERT_EQ(place(c.window, Rect(200, 220, 10, 10), true, false).outcome, WriteOutcome::done);
     EXPECT_TRUE(spinUntil([&] { return recorder.has(Kind::moved, c.window); }))
@@ -108,7 +108,7 @@ TEST_P(NotificationsTest, AMoveIsNoResizeAndAnEndedSubscriptionHearsNothing) {
 // any event was handed to the tracker) must see it, and the change is reported.
 TEST_P(NotificationsTest, ATitleOrStateAnotherClientChangesIsSeenRightAfter) {
     XSession::Client c = client({"--title", "before", "--geometry", "300x200+100+100"});
-    ASSERT_TRUE(spinUntil([&] { return backend->desktop().tracker().tracks(c.window); }));
+    ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(c.window); }));
     ASSERT_EQ(windowSystem().window(c.window)->title, "before");
     Recorder recorder(windowSystem());
 
@@ -202,7 +202,7 @@ TEST_P(NotificationsTest, WorkspaceReportsActivationAndTermination) {
     settleFocus(b.window);
     // Without a window manager a new client is announced as it is first tracked: the reports
     // heard here are the activations that follow.
-    x11::ClientTracker& tracker = backend->desktop().tracker();
+    x11::ClientTracker& tracker = backend->session().tracker();
     ASSERT_TRUE(spinUntil([&] { return tracker.pidOf(a.window) && tracker.pidOf(b.window); }));
     Workspace& workspace = backend->platform().workspace;
     std::vector<ProcessId> activated;
@@ -235,7 +235,7 @@ TEST_P(NotificationsTest, ANewApplicationIsAnnouncedOnceWhetherOrNotItTakesTheFo
     std::vector<ProcessId> activated;
     Subscription heard = workspace.onApplicationActivated(
         [&](const RunningApplication& app) { activated.push_back(app.pid); });
-    x11::ClientTracker& tracker = backend->desktop().tracker();
+    x11::ClientTracker& tracker = backend->session().tracker();
     // A window that no one focuses, opened after a case, is announced once every event of the
     // case has been drained: the server keeps their order.
     auto marker = [&] {
@@ -252,7 +252,7 @@ TEST_P(NotificationsTest, ANewApplicationIsAnnouncedOnceWhetherOrNotItTakesTheFo
         bool announced;
     };
     // X-Resource names the process of a client that sets no _NET_WM_PID.
-    const bool resourcePids = backend->desktop().connection().hasResourceExtension();
+    const bool resourcePids = backend->session().connection().hasResourceExtension();
     const Case cases[] = {
         {"a client that takes the focus", {}, true},
         {"a client that takes no focus", {"--no-input"}, true},

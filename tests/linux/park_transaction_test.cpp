@@ -2,7 +2,7 @@
 // allows and proved hidden, listed as parked, marked for `vesk --unpark`, brought back at its
 // frame; a window brought back by another client; parks an instance that is gone left behind.
 #include "linux/backend_fixture.h"
-#include "platform/linux/x11/desktop.h"
+#include "platform/linux/x11/session.h"
 #include "platform/linux/x11/unpark.h"
 #include "platform/linux/x11/x11_window_system.h"
 
@@ -138,10 +138,10 @@ TEST_P(ParkTransactionTest, AParkedWindowAnotherClientBringsBackIsActivated) {
     XSession::Client parked = client({"--geometry", "300x200+100+100"});
     // Followed, as every window the engine parks is: its restore is told by its states, also
     // when the iconify and the restore come in one burst.
-    ASSERT_TRUE(spinUntil([&] { return backend->desktop().tracker().tracks(parked.window); }));
+    ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(parked.window); }));
     expectHidden(park(parked.window), parked.window);
     // The events of the park are taken in: the window manager moved the focus off it.
-    x11::ClientTracker& tracker = backend->desktop().tracker();
+    x11::ClientTracker& tracker = backend->session().tracker();
     ASSERT_TRUE(spinUntil([&] { return tracker.activeWindow() != parked.window; }));
     std::vector<WindowEvent> events;
     Subscription heard = windowSystem().onEvent([&](const WindowEvent& e) { events.push_back(e); });
@@ -166,7 +166,7 @@ TEST_P(ParkTransactionTest, ParksLeftByAnInstanceThatIsGoneAreAdoptedOrBroughtBa
     XSession::Client second = client({"--geometry", "300x200+150+150"});
     const Rect homes[] = {Rect(60, 40, 300, 200), Rect(400, 300, 300, 200)};
     {
-        auto gone = x11::Desktop::open(session->display());
+        auto gone = x11::Session::open(session->display());
         ASSERT_NE(gone, nullptr);
         gone->tracker().start();
         x11::X11WindowSystem windows(*gone);

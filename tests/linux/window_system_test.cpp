@@ -1,7 +1,7 @@
 // One window's facts and the transactions that place and focus windows, on real X clients under
 // every window manager and with none.
 #include "linux/backend_fixture.h"
-#include "platform/linux/x11/desktop.h"
+#include "platform/linux/x11/session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -149,7 +149,7 @@ TEST_P(WindowSystemTest, AWindowMaximizedSinceItsStateWasReadIsStillPlaced) {
     std::ostringstream id;
     id << "0x" << std::hex << c.window;
     // Placed once the tracker follows it, so that its state (not maximized) is known.
-    x11::Desktop& desktop = backend->desktop();
+    x11::Session& desktop = backend->session();
     ASSERT_TRUE(spinUntil([&] { return desktop.tracker().pidOf(c.window).has_value(); }));
     ASSERT_EQ(place(c.window, Rect(40, 50, 420, 300)).outcome, WriteOutcome::done);
     ASSERT_TRUE(desktop.records().state(c.window).has_value());
@@ -288,7 +288,7 @@ TEST_P(WindowSystemTest, AWindowThatIsGoneFailsAtOnceWithoutAskingTheServer) {
     ASSERT_EQ(c.process->command("destroy"), "ok");
     ASSERT_TRUE(spinUntil([&] { return !windowSystem().window(c.window).has_value(); }));
 
-    x11::Connection& connection = backend->desktop().connection();
+    x11::Connection& connection = backend->session().connection();
     const std::uint64_t replies = connection.replies();
     EXPECT_EQ(place(c.window, Rect(10, 10, 400, 300)).outcome, WriteOutcome::gone);
     EXPECT_FALSE(windowSystem().window(c.window).has_value());

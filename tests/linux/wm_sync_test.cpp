@@ -1,7 +1,7 @@
 // The window manager's barrier through another client's long server grab: placements are
 // confirmed by the window manager again as soon as the server answers.
 #include "linux/backend_fixture.h"
-#include "platform/linux/x11/desktop.h"
+#include "platform/linux/x11/session.h"
 
 namespace vesk::test {
 namespace {
@@ -25,7 +25,7 @@ TEST_P(WmSyncTest, PlacementsAreConfirmedAgainAfterAnotherClientHeldTheServer) {
     }
     ASSERT_EQ(grabber.process->command("ungrab"), "ok");
 
-    x11::WmSync& sync = backend->desktop().sync();
+    x11::WmSync& sync = backend->session().sync();
     const std::uint64_t barriers = sync.waits();
     int stale = 0;
     for (int round = 0; round < 20; ++round) {

@@ -206,8 +206,8 @@ void X11DesktopDriver::settle() {
     for (int round = 0; round < 2; ++round) {
         spinPending();
         dispatch_->drainQueues();
-        backend_->desktop().settle();
-        backend_->desktop().connection().sync(backend_->desktop().connection().deadline());
+        backend_->session().settle();
+        backend_->session().connection().sync(backend_->session().connection().deadline());
         spinUntil([] { return false; }, std::chrono::milliseconds(5));
     }
 }

@@ -76,13 +76,13 @@ struct TransactionWriter::Parking {
     bool sent = false;
 };
 
-TransactionWriter::TransactionWriter(Desktop& desktop)
-    : desktop_(desktop) {}
+TransactionWriter::TransactionWriter(Session& session)
+    : session_(session) {}
 
 void TransactionWriter::place(const PlacementWrite& write, Placing& p, const WriteContext& context,
                               Deadline deadline) {
-    WindowWriter& writer = desktop_.writer();
-    WindowRecords& records = desktop_.records();
+    WindowWriter& writer = session_.writer();
+    WindowRecords& records = session_.records();
     const xcb_window_t w = write.window;
     const KnownGeometry& known = *p.known;
     std::optional<Point> corner;
@@ -98,7 +98,7 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p, const Wri
         // Back from the iconified state first; the window manager then takes the move. A map
         // sent before the window manager has taken an iconify finds the window still mapped
         // and does nothing (a park's iconify is confirmed, so this rarely waits).
-        desktop_.sync().settle(context.managed, deadline);
+        session_.sync().settle(context.managed, deadline);
         std::optional<Point> back = corner;
         if (!back) {
             auto park = records.park(w);
@@ -124,10 +124,10 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p, const Wri
     if (write.resize) {
         // A move that follows carries this size, not the one before, whatever notifications
         // say until it is read back.
-        desktop_.noteGeometry(w, known.decoration,
+        session_.noteGeometry(w, known.decoration,
                               clientSizeFor(write.frame.size(), known.decoration), true);
     }
-    parkmark::clear(desktop_.connection(), desktop_.atoms(), w);
+    parkmark::clear(session_.connection(), session_.atoms(), w);
 }
 
 void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& placements,
@@ -147,13 +147,13 @@ void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& pl
         if (!placing[i].unpinned || !f.exists || !f.client) {
             continue;
         }
-        const Decoration now = desktop_.decorationFor(f, context.managed, deadline);
+        const Decoration now = session_.decorationFor(f, context.managed, deadline);
         if (now == placing[i].known->decoration) {
             continue;
         }
         placing[i].known->decoration = now;
         const PlacementWrite& write = placements[i];
-        WindowWriter& writer = desktop_.writer();
+        WindowWriter& writer = session_.writer();
         if (write.move && write.resize) {
             writer.moveResize(write.window, write.frame, now, context);
         } else if (write.resize) {
@@ -161,7 +161,7 @@ void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& pl
         } else {
             writer.move(write.window, write.frame.origin(), f.client->size(), context);
         }
-        desktop_.noteGeometry(
+        session_.noteGeometry(
             write.window, now,
             write.resize ? clientSizeFor(write.frame.size(), now) : f.client->size(), true);
         again.push_back(at - 1);
@@ -170,9 +170,9 @@ void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& pl
     if (again.empty()) {
         return;
     }
-    desktop_.connection().flush();
-    desktop_.sync().settle(context.managed, deadline);
-    std::vector<WindowFacts> fresh = desktop_.facts().read(windows, confirmedFacts, deadline);
+    session_.connection().flush();
+    session_.sync().settle(context.managed, deadline);
+    std::vector<WindowFacts> fresh = session_.facts().read(windows, confirmedFacts, deadline);
     for (std::size_t k = 0; k < again.size(); ++k) {
         facts[again[k]] = fresh[k];
     }
@@ -180,7 +180,7 @@ void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& pl
 
 void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
                                  const WriteContext& context) {
-    WindowWriter& writer = desktop_.writer();
+    WindowWriter& writer = session_.writer();
     if (p.state) {
         writer.clearPinningStates(write.window, *p.state, context);
     }
@@ -188,30 +188,30 @@ void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
     // Below every window on screen: whatever a window manager keeps of it on screen stays
     // covered until it is iconified.
     writer.lower(write.window, context);
-    desktop_.records().parked(write.window, write.corner);
+    session_.records().parked(write.window, write.corner);
 }
 
 void TransactionWriter::sendFocus(xcb_window_t window, bool takesFocus, const WriteContext& context,
                                   Deadline deadline) {
-    WindowWriter& writer = desktop_.writer();
+    WindowWriter& writer = session_.writer();
     writer.raise(window, context);
     const bool stamped = context.managed && context.supportsActivate;
     if (takesFocus || stamped) {
         // A window manager raises a window it is asked to activate even when the window takes
         // no focus; some (fluxbox) raise it no other way, ignoring restacks without a sibling.
         writer.activate(window, context,
-                        stamped ? desktop_.sync().serverTime(deadline) : XCB_CURRENT_TIME);
+                        stamped ? session_.sync().serverTime(deadline) : XCB_CURRENT_TIME);
     }
 }
 
 WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window, const WriteContext& context,
                                            Deadline deadline, const std::string& late) {
-    Connection& c = desktop_.connection();
+    Connection& c = session_.connection();
     if (context.managed && context.supportsActivate) {
         // The window manager says which window is active once it has made it so (fluxbox sets
         // _NET_ACTIVE_WINDOW only when the focus has arrived, after the barrier).
         const xcb_window_t root = c.root();
-        const xcb_atom_t active = desktop_.atoms().netActiveWindow;
+        const xcb_atom_t active = session_.atoms().netActiveWindow;
         Connection::EventWait changes(c, [root, active](const xcb_generic_event_t* event) {
             const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && e->window == root &&
@@ -219,7 +219,7 @@ WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window, const WriteConte
         });
         std::optional<xcb_window_t> now;
         for (;;) {
-            RootFacts facts = desktop_.root().read(rootActive, deadline);
+            RootFacts facts = session_.root().read(rootActive, deadline);
             if (facts.timedOut) {
                 return answer(WriteOutcome::noAnswer, late);
             }
@@ -231,7 +231,7 @@ WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window, const WriteConte
         if (now == window) {
             return done(std::nullopt);
         }
-        if (desktop_.numbers().gone(window)) {
+        if (session_.numbers().gone(window)) {
             return answer(WriteOutcome::gone, "BadWindow");
         }
         char text[96];
@@ -241,7 +241,7 @@ WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window, const WriteConte
     auto focused = focusedTopLevel(c, deadline);
     xcb_window_t target = topLevels(c, {window}, deadline).front();
     if (target == XCB_WINDOW_NONE) {
-        return desktop_.numbers().gone(window) ? answer(WriteOutcome::gone, "BadWindow")
+        return session_.numbers().gone(window) ? answer(WriteOutcome::gone, "BadWindow")
                                                : answer(WriteOutcome::noAnswer, late);
     }
     if (focused == target) {
@@ -257,7 +257,7 @@ void TransactionWriter::unfocusParked(const std::vector<ParkWrite>& parks,
     if (parks.empty()) {
         return;
     }
-    Connection& c = desktop_.connection();
+    Connection& c = session_.connection();
     auto focused = focusedTopLevel(c, deadline);
     if (!focused) {
         return;
@@ -268,7 +268,7 @@ void TransactionWriter::unfocusParked(const std::vector<ParkWrite>& parks,
     }
     std::vector<xcb_window_t> tops = topLevels(c, windows, deadline);
     if (std::find(tops.begin(), tops.end(), *focused) != tops.end()) {
-        desktop_.writer().unfocus(raised);
+        session_.writer().unfocus(raised);
         c.flush();
     }
 }
@@ -276,9 +276,9 @@ void TransactionWriter::unfocusParked(const std::vector<ParkWrite>& parks,
 TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& placements,
                                             std::optional<xcb_window_t> focus,
                                             const std::vector<ParkWrite>& parks) {
-    Connection& c = desktop_.connection();
-    WindowRecords& records = desktop_.records();
-    FactsReader& reader = desktop_.facts();
+    Connection& c = session_.connection();
+    WindowRecords& records = session_.records();
+    FactsReader& reader = session_.facts();
     const Deadline deadline = c.deadline();
     const std::string late = noAnswerWithin(c.timeout());
     TransactionAnswers answers;
@@ -290,12 +290,12 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     if (c.isBroken() || (placements.empty() && !focus && parks.empty())) {
         return answers;
     }
-    const WriteContext context = desktop_.writeContext();
+    const WriteContext context = session_.writeContext();
     const xcb_screen_t& screen = c.screen();
     const Rect root(0, 0, screen.width_in_pixels, screen.height_in_pixels);
     // A window whose geometry could not be read: gone, or a server that did not answer.
     auto unread = [&](xcb_window_t w) {
-        return desktop_.numbers().gone(w) ? answer(WriteOutcome::gone, "BadWindow")
+        return session_.numbers().gone(w) ? answer(WriteOutcome::gone, "BadWindow")
                                           : answer(WriteOutcome::noAnswer, late);
     };
 
@@ -308,7 +308,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     for (const ParkWrite& p : parks) {
         windows.push_back(p.window);
     }
-    std::vector<std::optional<KnownGeometry>> known = desktop_.geometries(windows, deadline);
+    std::vector<std::optional<KnownGeometry>> known = session_.geometries(windows, deadline);
     std::vector<Placing> placing(placements.size());
     std::vector<Parking> parking(parks.size());
     std::vector<xcb_window_t> askedPlacements;
@@ -339,10 +339,10 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if (records.revealTarget(w)) {
             // A window still coming back is let arrive first: in the middle of its return its
             // frame reads anywhere, and the mark would hold that.
-            desktop_.settle(w, deadline);
+            session_.settle(w, deadline);
         }
         p.outer = expanded(Rect(Point{0, 0}, p.known->client), p.known->decoration).size();
-        p.mark = parkmark::ask(c, desktop_.atoms(), w);
+        p.mark = parkmark::ask(c, session_.atoms(), w);
         p.state = records.state(w);
         if (auto corner = records.placedCorner(w)) {
             p.provisional = Rect(*corner, p.outer);
@@ -375,7 +375,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     for (std::size_t j = 0; j < parks.size(); ++j) {
         Parking& p = parking[j];
         if (p.known && p.provisional) {
-            parkmark::set(c, desktop_.atoms(), parks[j].window, *p.provisional);
+            parkmark::set(c, session_.atoms(), parks[j].window, *p.provisional);
             sendPark(parks[j], p, context);
             p.sent = true;
         }
@@ -397,7 +397,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         const WindowFacts& f = placeFacts[next++];
         if (!f.exists) {
             if (!f.timedOut) {
-                desktop_.numbers().markGone(f.id);
+                session_.numbers().markGone(f.id);
             }
             continue;
         }
@@ -409,7 +409,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if (p.revealed && f.viewable && (p.hidden || minimized(f.state))) {
             // Some window managers (mutter, muffin) keep a minimized window mapped and ignore a
             // map: only an activation brings it back.
-            desktop_.writer().activate(f.id, context, desktop_.sync().serverTime(deadline));
+            session_.writer().activate(f.id, context, session_.sync().serverTime(deadline));
         }
     }
     if (focus && !takesFocus) {
@@ -418,7 +418,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             takesFocus = f.takesFocus;
             sendFocus(*focus, f.takesFocus, context, deadline);
         } else if (!f.timedOut) {
-            desktop_.numbers().markGone(f.id);
+            session_.numbers().markGone(f.id);
         }
     }
     next = 0;
@@ -429,7 +429,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         const WindowFacts& f = parkFacts[next++];
         if (!f.exists && !f.timedOut) {
-            desktop_.numbers().markGone(f.id);
+            session_.numbers().markGone(f.id);
         }
         // A mark that was there already (left by an earlier park, of this program or of one
         // that is gone) is the one that counts: the frame now is the parked one. Else the
@@ -445,11 +445,11 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                 sendPark(parks[j], p, context); // pinned since its state was kept
             }
             if (before) {
-                parkmark::set(c, desktop_.atoms(), f.id, *before);
-            } else if (auto frame = f.exists ? desktop_.frameFor(f, context.managed, deadline)
+                parkmark::set(c, session_.atoms(), f.id, *before);
+            } else if (auto frame = f.exists ? session_.frameFor(f, context.managed, deadline)
                                              : std::nullopt;
                        frame && frame != p.provisional) {
-                parkmark::set(c, desktop_.atoms(), f.id, *frame);
+                parkmark::set(c, session_.atoms(), f.id, *frame);
             }
             continue;
         }
@@ -457,8 +457,8 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             continue; // a park whose reads timed out goes out with the next attempt
         }
         if (!before) {
-            if (auto frame = desktop_.frameFor(f, context.managed, deadline)) {
-                parkmark::set(c, desktop_.atoms(), f.id, *frame);
+            if (auto frame = session_.frameFor(f, context.managed, deadline)) {
+                parkmark::set(c, session_.atoms(), f.id, *frame);
             }
         }
         sendPark(parks[j], p, context);
@@ -468,7 +468,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
 
     // The confirmations: the window manager's barrier and the returns from the iconified
     // state, then one read of what stands.
-    const Settled settled = desktop_.settle(deadline);
+    const Settled settled = session_.settle(deadline);
     const std::string unconfirmed = settled == Settled::timedOut ? late : std::string();
     std::vector<xcb_window_t> written;
     for (std::size_t i = 0; i < placements.size(); ++i) {
@@ -481,7 +481,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             written.push_back(parks[j].window);
         }
     }
-    const RootFacts monitors = desktop_.root().read(rootMonitors, deadline);
+    const RootFacts monitors = session_.root().read(rootMonitors, deadline);
     const Rect& primary = monitors.primary();
     std::vector<WindowFacts> facts = reader.read(written, confirmedFacts, deadline);
     if (settled != Settled::timedOut) {
@@ -498,13 +498,13 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             answers.placements[i] = f.timedOut ? answer(WriteOutcome::noAnswer, late)
                                                : answer(WriteOutcome::gone, "BadWindow");
             if (!f.timedOut) {
-                desktop_.numbers().markGone(f.id);
+                session_.numbers().markGone(f.id);
             }
             continue;
         }
-        auto frame = desktop_.frameFor(f, context.managed, deadline);
+        auto frame = session_.frameFor(f, context.managed, deadline);
         if (frame && f.client) {
-            desktop_.noteGeometry(f.id, desktop_.decorationFor(f, context.managed, deadline),
+            session_.noteGeometry(f.id, session_.decorationFor(f, context.managed, deadline),
                                   f.client->size());
         }
         if (!unconfirmed.empty() || !frame) {
@@ -534,7 +534,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                                           : answer(WriteOutcome::gone, "BadWindow");
             continue;
         }
-        auto frame = desktop_.frameFor(f, context.managed, deadline);
+        auto frame = session_.frameFor(f, context.managed, deadline);
         if (!unconfirmed.empty() || !frame) {
             answers.parks[j] = answer(WriteOutcome::noAnswer, late);
             continue;
@@ -558,12 +558,12 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         std::vector<xcb_window_t> hiding;
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const xcb_window_t w = parks[iconifying[k]].window;
-            desktop_.writer().iconify(w);
+            session_.writer().iconify(w);
             records.hid(w, keptFrames[k].origin());
             hiding.push_back(w);
         }
         c.flush();
-        const Settled hid = desktop_.sync().settle(context.managed, deadline);
+        const Settled hid = session_.sync().settle(context.managed, deadline);
         std::vector<WindowFacts> after = reader.read(hiding, factAttributes | factState, deadline);
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const std::size_t j = iconifying[k];
@@ -589,7 +589,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             answers.focus =
                 answer(WriteOutcome::refused, "takes no focus (no input hint, no WM_TAKE_FOCUS)");
         } else if (!takesFocus) {
-            answers.focus = desktop_.numbers().gone(*focus)
+            answers.focus = session_.numbers().gone(*focus)
                                 ? answer(WriteOutcome::gone, "BadWindow")
                                 : answer(WriteOutcome::noAnswer, late);
         } else {
@@ -597,7 +597,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
     }
     if (!answers.focus || answers.focus->outcome != WriteOutcome::done) {
-        unfocusParked(parks, focus && !desktop_.numbers().gone(*focus) ? focus : std::nullopt,
+        unfocusParked(parks, focus && !session_.numbers().gone(*focus) ? focus : std::nullopt,
                       deadline);
     }
     return answers;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/geometry.h"
-#include "platform/linux/x11/desktop.h"
+#include "platform/linux/x11/session.h"
 #include "platform/window_system.h"
 
 #include <optional>
@@ -55,7 +55,7 @@ struct TransactionAnswers {
 /// the messaging timeout. Writer thread (never two at once).
 class TransactionWriter {
 public:
-    explicit TransactionWriter(Desktop& desktop);
+    explicit TransactionWriter(Session& session);
 
     TransactionAnswers apply(const std::vector<PlacementWrite>& placements,
                              std::optional<xcb_window_t> focus,
@@ -87,7 +87,7 @@ private:
     void unfocusParked(const std::vector<ParkWrite>& parks, std::optional<xcb_window_t> raised,
                        Deadline deadline);
 
-    Desktop& desktop_;
+    Session& session_;
 };
 
 } // namespace vesk::x11

@@ -1,8 +1,8 @@
 // Bringing back the windows that carry the park mark, without the rest of the program.
 #include "platform/linux/x11/unpark.h"
 
-#include "platform/linux/x11/desktop.h"
 #include "platform/linux/x11/park_mark.h"
+#include "platform/linux/x11/session.h"
 #include "platform/linux/x11/transaction_writer.h"
 
 namespace vesk::x11 {
@@ -29,14 +29,14 @@ const Monitor& homeOf(const Rect& frame, const RootFacts& root) {
 } // namespace
 
 bool unpark(const std::string& displayName) {
-    auto desktop = Desktop::open(displayName);
-    if (!desktop) {
+    auto session = Session::open(displayName);
+    if (!session) {
         return false;
     }
     // Followed, so that the returns of iconified windows are seen.
-    desktop->tracker().start();
-    Connection& c = desktop->connection();
-    RootFacts root = desktop->root().read(rootClients | rootDesktops | rootMonitors);
+    session->tracker().start();
+    Connection& c = session->connection();
+    RootFacts root = session->root().read(rootClients | rootDesktops | rootMonitors);
     if (root.timedOut) {
         return false;
     }
@@ -44,7 +44,7 @@ bool unpark(const std::string& displayName) {
     const std::vector<xcb_window_t>& windows = root.wm ? root.clients : root.children;
     std::vector<xcb_get_property_cookie_t> cookies;
     for (xcb_window_t w : windows) {
-        cookies.push_back(parkmark::ask(c, desktop->atoms(), w));
+        cookies.push_back(parkmark::ask(c, session->atoms(), w));
     }
     Deadline deadline = c.deadline();
     std::vector<std::pair<xcb_window_t, Rect>> marked;
@@ -56,7 +56,7 @@ bool unpark(const std::string& displayName) {
     // A park the window manager would not take off screen iconified the window: taken as a
     // hidden park here, the placement below maps it again (whatever iconified it: a marked
     // window belongs on screen), and the flush waits until it is back.
-    desktop->adoptParks();
+    session->adoptParks();
     std::vector<PlacementWrite> placements;
     for (const auto& [window, frame] : marked) {
         const Monitor& home = homeOf(frame, root);
@@ -68,13 +68,13 @@ bool unpark(const std::string& displayName) {
         placements.push_back(
             PlacementWrite{window, rootToGlobal(clampedInto(frame, area), root.primary())});
     }
-    TransactionAnswers answers = TransactionWriter(*desktop).apply(placements, std::nullopt, {});
+    TransactionAnswers answers = TransactionWriter(*session).apply(placements, std::nullopt, {});
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (answers.placements[i].outcome == WriteOutcome::gone) {
-            parkmark::clear(c, desktop->atoms(), placements[i].window);
+            parkmark::clear(c, session->atoms(), placements[i].window);
         }
     }
-    return desktop->flushWrites();
+    return session->flushWrites();
 }
 
 } // namespace vesk::x11

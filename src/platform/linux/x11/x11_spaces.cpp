@@ -3,28 +3,28 @@
 
 namespace vesk::x11 {
 
-X11Spaces::X11Spaces(Desktop& desktop)
-    : desktop_(desktop) {}
+X11Spaces::X11Spaces(Session& session)
+    : session_(session) {}
 
 SpaceId X11Spaces::activeSpace() {
-    RootFacts root = desktop_.root().read(rootDesktops | rootMonitors);
+    RootFacts root = session_.root().read(rootDesktops | rootMonitors);
     if (root.timedOut && lastActiveSpace_) {
         // A stalled server has not switched desktops: its silence is no other space.
         return *lastActiveSpace_;
     }
-    lastActiveSpace_ = spaces_.id(desktop_.monitorName(root.monitors.front()), root.currentDesktop);
+    lastActiveSpace_ = spaces_.id(session_.monitorName(root.monitors.front()), root.currentDesktop);
     return *lastActiveSpace_;
 }
 
 std::optional<std::vector<DisplaySpaces>> X11Spaces::displays() {
-    RootFacts root = desktop_.root().read(rootDesktops | rootMonitors);
+    RootFacts root = session_.root().read(rootDesktops | rootMonitors);
     if (root.timedOut) {
         return std::nullopt;
     }
     std::vector<DisplaySpaces> displays;
     for (const Monitor& m : root.monitors) {
         DisplaySpaces display;
-        display.displayId = desktop_.monitorName(m);
+        display.displayId = session_.monitorName(m);
         for (std::uint32_t d = 0; d < root.desktopCount; ++d) {
             display.spaces.push_back(spaces_.id(display.displayId, d));
         }
@@ -39,17 +39,17 @@ bool X11Spaces::isDesktop(SpaceId space) {
     if (!place) {
         return true;
     }
-    RootFacts root = desktop_.root().read(rootDesktops | rootMonitors | rootActive);
+    RootFacts root = session_.root().read(rootDesktops | rootMonitors | rootActive);
     if (root.timedOut || place->desktop != root.currentDesktop || !root.activeWindow) {
         return true;
     }
     // A full-screen window owns its monitor while it is active, as a full-screen space would.
-    WindowFacts active = desktop_.facts().read(*root.activeWindow, factGeometry | factState);
+    WindowFacts active = session_.facts().read(*root.activeWindow, factGeometry | factState);
     if (!active.exists || !active.state.fullscreen || !active.client) {
         return true;
     }
     for (const Monitor& m : root.monitors) {
-        if (desktop_.monitorName(m) == place->monitor && m.rect.intersects(*active.client)) {
+        if (session_.monitorName(m) == place->monitor && m.rect.intersects(*active.client)) {
             return false;
         }
     }
@@ -57,10 +57,10 @@ bool X11Spaces::isDesktop(SpaceId space) {
 }
 
 std::optional<std::string> X11Spaces::displayId(std::uint32_t displayNumber) {
-    RootFacts root = desktop_.root().read(rootMonitors);
+    RootFacts root = session_.root().read(rootMonitors);
     for (const Monitor& m : root.monitors) {
-        if (Desktop::displayNumber(m) == displayNumber) {
-            return desktop_.monitorName(m);
+        if (Session::displayNumber(m) == displayNumber) {
+            return session_.monitorName(m);
         }
     }
     return std::nullopt;

@@ -1,7 +1,7 @@
 // X11Spaces: EWMH desktops as the spaces of each RandR monitor.
 #pragma once
 
-#include "platform/linux/x11/desktop.h"
+#include "platform/linux/x11/session.h"
 #include "platform/linux/x11/space_map.h"
 #include "platform/spaces.h"
 
@@ -15,7 +15,7 @@ namespace vesk::x11 {
 /// desktop. Main thread.
 class X11Spaces final : public Spaces {
 public:
-    explicit X11Spaces(Desktop& desktop);
+    explicit X11Spaces(Session& session);
 
     SpaceId activeSpace() override;
     std::optional<std::vector<DisplaySpaces>> displays() override;
@@ -23,7 +23,7 @@ public:
     std::optional<std::string> displayId(std::uint32_t displayNumber) override;
 
 private:
-    Desktop& desktop_;
+    Session& session_;
     SpaceMap spaces_;
     std::optional<SpaceId> lastActiveSpace_;
 };

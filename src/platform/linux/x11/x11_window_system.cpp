@@ -29,10 +29,10 @@ bool minimized(const WindowState& state) {
 
 } // namespace
 
-X11WindowSystem::X11WindowSystem(Desktop& desktop)
-    : desktop_(desktop)
-    , writer_(desktop) {
-    ClientTracker& tracker = desktop_.tracker();
+X11WindowSystem::X11WindowSystem(Session& session)
+    : session_(session)
+    , writer_(session) {
+    ClientTracker& tracker = session_.tracker();
     using Kind = WindowEvent::Kind;
     appeared_ = tracker.windowAppeared.connect(
         [this](xcb_window_t w, ProcessId pid) { emit(Kind::appeared, w, pid); });
@@ -54,7 +54,7 @@ X11WindowSystem::X11WindowSystem(Desktop& desktop)
     active_ = tracker.activeChanged.connect(
         [this](std::optional<xcb_window_t> w, std::optional<ProcessId> pid) {
             // A window not described yet is reported once it is (the tracker repeats it).
-            if (w && desktop_.tracker().tracks(*w)) {
+            if (w && session_.tracker().tracks(*w)) {
                 emit(Kind::activated, *w, pid.value_or(0));
             }
         });
@@ -64,23 +64,23 @@ X11WindowSystem::X11WindowSystem(Desktop& desktop)
 }
 
 void X11WindowSystem::emit(WindowEvent::Kind kind, xcb_window_t window, ProcessId pid) {
-    events_.fire(WindowEvent{kind, desktop_.numbers().number(window), pid});
+    events_.fire(WindowEvent{kind, session_.numbers().number(window), pid});
 }
 
 bool X11WindowSystem::isTrusted(bool) {
-    return !desktop_.connection().isBroken() && !desktop_.root().read(rootClients).timedOut;
+    return !session_.connection().isBroken() && !session_.root().read(rootClients).timedOut;
 }
 
 void X11WindowSystem::setTimeout(double seconds) {
     if (seconds > 0) {
         // The X server answers for every client, so one bound serves all windows.
-        desktop_.connection().setTimeout(seconds);
+        session_.connection().setTimeout(seconds);
     }
 }
 
 std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t>& windows,
                                                   Deadline deadline) {
-    std::vector<std::optional<WindowFacts>> described = desktop_.tracker().described(windows);
+    std::vector<std::optional<WindowFacts>> described = session_.tracker().described(windows);
     std::vector<xcb_window_t> unknown;
     std::vector<xcb_window_t> iconified;
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -90,7 +90,7 @@ std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t
             iconified.push_back(windows[i]);
         }
     }
-    FactsReader& reader = desktop_.facts();
+    FactsReader& reader = session_.facts();
     FactsRequest now = reader.send(windows, snapshotFacts);
     FactsRequest rest = reader.send(unknown, ClientTracker::describedFacts | factPid);
     // A window manager maps a client it restores before its state event can have been read:
@@ -126,15 +126,15 @@ std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t
 
 WindowInfo X11WindowSystem::infoOf(const WindowFacts& f, const RootFacts& root, Deadline deadline) {
     const bool managed = root.wm.has_value();
-    WindowRecords& records = desktop_.records();
-    const Decoration decoration = desktop_.decorationFor(f, managed, deadline);
-    desktop_.noteGeometry(f.id, decoration, f.client->size());
+    WindowRecords& records = session_.records();
+    const Decoration decoration = session_.decorationFor(f, managed, deadline);
+    session_.noteGeometry(f.id, decoration, f.client->size());
     const Rect outer = expanded(*f.client, decoration);
-    const xcb_screen_t& screen = desktop_.connection().screen();
+    const xcb_screen_t& screen = session_.connection().screen();
     const Rect rootRect(0, 0, screen.width_in_pixels, screen.height_in_pixels);
 
     WindowInfo info;
-    info.id = desktop_.numbers().number(f.id);
+    info.id = session_.numbers().number(f.id);
     info.pid = f.pid.value_or(0);
     info.appId = f.className.value_or("");
     info.title = f.title.value_or("");
@@ -168,21 +168,21 @@ WindowInfo X11WindowSystem::infoOf(const WindowFacts& f, const RootFacts& root, 
 }
 
 std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
-    Connection& c = desktop_.connection();
+    Connection& c = session_.connection();
     if (c.isBroken()) {
         return std::nullopt;
     }
     const Deadline deadline = c.deadline();
-    RootFacts root = desktop_.root().read(rootClients | rootDesktops | rootMonitors, deadline);
+    RootFacts root = session_.root().read(rootClients | rootDesktops | rootMonitors, deadline);
     if (root.timedOut) {
         return std::nullopt;
     }
     const bool managed = root.wm.has_value();
     // Without a window manager the root's children are the windows.
     const std::vector<xcb_window_t> order =
-        managed ? desktop_.stacked(root, deadline) : root.children;
+        managed ? session_.stacked(root, deadline) : root.children;
     std::vector<WindowFacts> facts = factsOf(order, deadline);
-    WindowRecords& records = desktop_.records();
+    WindowRecords& records = session_.records();
     std::vector<WindowInfo> list;
     for (auto it = facts.rbegin(); it != facts.rend(); ++it) {
         const WindowFacts& f = *it;
@@ -205,19 +205,19 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
 }
 
 std::optional<WindowInfo> X11WindowSystem::window(WindowNumber id) {
-    Connection& c = desktop_.connection();
+    Connection& c = session_.connection();
     // A destroyed window's number names nothing: no server is asked about an id that may
     // already belong to another window.
-    auto w = desktop_.numbers().window(id);
+    auto w = session_.numbers().window(id);
     if (!w || c.isBroken()) {
         return std::nullopt;
     }
     const Deadline deadline = c.deadline();
-    RootFacts root = desktop_.root().read(rootMonitors, deadline);
+    RootFacts root = session_.root().read(rootMonitors, deadline);
     WindowFacts f = factsOf({*w}, deadline).front();
     if (!f.exists) {
         if (!f.timedOut) {
-            desktop_.numbers().markGone(*w);
+            session_.numbers().markGone(*w);
         }
         return std::nullopt;
     }
@@ -228,12 +228,12 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowNumber id) {
 }
 
 std::optional<WindowNumber> X11WindowSystem::activeWindow() {
-    Connection& c = desktop_.connection();
+    Connection& c = session_.connection();
     if (c.isBroken()) {
         return std::nullopt;
     }
     const Deadline deadline = c.deadline();
-    RootFacts root = desktop_.root().read(rootActive, deadline);
+    RootFacts root = session_.root().read(rootActive, deadline);
     if (root.timedOut) {
         return std::nullopt;
     }
@@ -241,7 +241,7 @@ std::optional<WindowNumber> X11WindowSystem::activeWindow() {
     if (!active) {
         return std::nullopt;
     }
-    return desktop_.numbers().number(*active);
+    return session_.numbers().number(*active);
 }
 
 Subscription X11WindowSystem::onEvent(std::function<void(const WindowEvent&)> handler) {
@@ -249,7 +249,7 @@ Subscription X11WindowSystem::onEvent(std::function<void(const WindowEvent&)> ha
 }
 
 TransactionResult X11WindowSystem::apply(const Transaction& t) {
-    WindowNumbers& numbers = desktop_.numbers();
+    WindowNumbers& numbers = session_.numbers();
     TransactionResult result;
     auto goneResult = [](WindowNumber n) {
         WriteResult r;
@@ -307,7 +307,7 @@ TransactionResult X11WindowSystem::apply(const Transaction& t) {
 }
 
 void X11WindowSystem::flush() {
-    desktop_.flushWrites();
+    session_.flushWrites();
 }
 
 } // namespace vesk::x11

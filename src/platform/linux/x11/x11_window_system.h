@@ -1,7 +1,7 @@
 // X11WindowSystem: the seam's window system over X client windows.
 #pragma once
 
-#include "platform/linux/x11/desktop.h"
+#include "platform/linux/x11/session.h"
 #include "platform/linux/x11/signal.h"
 #include "platform/linux/x11/transaction_writer.h"
 #include "platform/window_system.h"
@@ -13,7 +13,7 @@ namespace vesk::x11 {
 
 /// Windows are the window manager's clients (without one the root's children), numbered by
 /// WindowNumbers (unique for the run, though X reuses window ids); the snapshot lists them front
-/// first in the server's true stacking order of their frames (Desktop::stacked), those viewable
+/// first in the server's true stacking order of their frames (Session::stacked), those viewable
 /// or parked by this program on the current desktop. Descriptions (class, title, type, state,
 /// whether a client takes the focus) come from the tracker, which re-reads a client's only
 /// after its property events said it changed; frames are outer frames (border and frame
@@ -22,7 +22,7 @@ namespace vesk::x11 {
 /// through TransactionWriter. Every call waits for one deadline at most, the messaging timeout.
 class X11WindowSystem final : public WindowSystem {
 public:
-    explicit X11WindowSystem(Desktop& desktop);
+    explicit X11WindowSystem(Session& session);
 
     /// The connection is live and the root's window list comes back in time: controlling other
     /// clients needs no permission on X.
@@ -45,7 +45,7 @@ private:
     WindowInfo infoOf(const WindowFacts& facts, const RootFacts& root, Deadline deadline);
     void emit(WindowEvent::Kind kind, xcb_window_t window, ProcessId pid);
 
-    Desktop& desktop_;
+    Session& session_;
     TransactionWriter writer_;
     Signal<const WindowEvent&> events_;
     Subscription appeared_, gone_, frames_, titles_, states_, active_, screens_;

@@ -1,5 +1,5 @@
-// Opening the X session and the small shared helpers of the X11 services.
-#include "platform/linux/x11/desktop.h"
+// Opening the X session, and what its services share.
+#include "platform/linux/x11/session.h"
 
 #include "platform/linux/x11/focus.h"
 #include "platform/linux/x11/park_mark.h"
@@ -9,7 +9,7 @@
 
 namespace vesk::x11 {
 
-std::unique_ptr<Desktop> Desktop::open(const std::string& displayName) {
+std::unique_ptr<Session> Session::open(const std::string& displayName) {
     auto connection = Connection::open(displayName);
     if (!connection) {
         return nullptr;
@@ -22,10 +22,10 @@ std::unique_ptr<Desktop> Desktop::open(const std::string& displayName) {
     if (!sync) {
         return nullptr;
     }
-    return std::unique_ptr<Desktop>(new Desktop(std::move(connection), *atoms, std::move(sync)));
+    return std::unique_ptr<Session>(new Session(std::move(connection), *atoms, std::move(sync)));
 }
 
-Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
+Session::Session(std::unique_ptr<Connection> connection, const Atoms& atoms,
                  std::unique_ptr<WmSync> sync)
     : connection_(std::move(connection))
     , atoms_(atoms)
@@ -50,29 +50,29 @@ Desktop::Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
     });
 }
 
-void Desktop::watch(const xcb_generic_event_t* event) {
+void Session::watch(const xcb_generic_event_t* event) {
     root_.noteEvent(event);
     records_.noteEvent(event);
 }
 
-Desktop::~Desktop() {
+Session::~Session() {
     // The parts the watcher reaches go before the connection.
     connection_->setEventWatcher(nullptr);
 }
 
-Settled Desktop::settle() {
+Settled Session::settle() {
     return settle(connection_->deadline());
 }
 
-Settled Desktop::settle(Deadline deadline) {
+Settled Session::settle(Deadline deadline) {
     return settleFor(std::nullopt, deadline);
 }
 
-Settled Desktop::settle(xcb_window_t window, Deadline deadline) {
+Settled Session::settle(xcb_window_t window, Deadline deadline) {
     return settleFor(window, deadline);
 }
 
-Settled Desktop::settleFor(std::optional<xcb_window_t> window, Deadline deadline) {
+Settled Session::settleFor(std::optional<xcb_window_t> window, Deadline deadline) {
     const Settled settled = sync_->settle(root_.known().managed, deadline);
     // A read answers in a few milliseconds; a quarter of the timeout leaves it room under load.
     auto reserve = std::chrono::duration_cast<Clock::duration>(
@@ -83,7 +83,7 @@ Settled Desktop::settleFor(std::optional<xcb_window_t> window, Deadline deadline
     return settled;
 }
 
-std::vector<xcb_window_t> Desktop::arrived(const std::map<xcb_window_t, Point>& targets,
+std::vector<xcb_window_t> Session::arrived(const std::map<xcb_window_t, Point>& targets,
                                            Deadline deadline) {
     std::vector<xcb_window_t> windows;
     for (const auto& entry : targets) {
@@ -110,12 +110,12 @@ std::vector<xcb_window_t> Desktop::arrived(const std::map<xcb_window_t, Point>& 
     return result;
 }
 
-bool Desktop::flushWrites() {
+bool Session::flushWrites() {
     settle();
     return connection_->sync(connection_->deadline()) == WaitStatus::ok;
 }
 
-void Desktop::adoptParks() {
+void Session::adoptParks() {
     RootFacts root = root_.read(rootClients | rootMonitors);
     if (root.timedOut) {
         return;
@@ -152,7 +152,7 @@ void Desktop::adoptParks() {
     }
 }
 
-std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root, Deadline deadline) {
+std::vector<xcb_window_t> Session::stacked(const RootFacts& root, Deadline deadline) {
     std::map<xcb_window_t, std::size_t> rank;
     for (std::size_t i = 0; i < root.children.size(); ++i) {
         rank[root.children[i]] = i;
@@ -187,11 +187,11 @@ std::vector<xcb_window_t> Desktop::stacked(const RootFacts& root, Deadline deadl
     return result;
 }
 
-std::vector<xcb_window_t> Desktop::clients(const RootFacts& root) {
+std::vector<xcb_window_t> Session::clients(const RootFacts& root) {
     return clients(root, connection_->deadline());
 }
 
-std::vector<xcb_window_t> Desktop::clients(const RootFacts& root, Deadline deadline) {
+std::vector<xcb_window_t> Session::clients(const RootFacts& root, Deadline deadline) {
     if (root.wm) {
         return stacked(root, deadline);
     }
@@ -204,7 +204,7 @@ std::vector<xcb_window_t> Desktop::clients(const RootFacts& root, Deadline deadl
     return result;
 }
 
-WriteContext Desktop::writeContext() {
+WriteContext Session::writeContext() {
     KnownRoot known = root_.known();
     if (!known.primary) {
         root_.read(rootMonitors);
@@ -219,7 +219,7 @@ WriteContext Desktop::writeContext() {
     return context;
 }
 
-Decoration Desktop::decorationFor(const WindowFacts& f, bool managed, Deadline deadline) {
+Decoration Session::decorationFor(const WindowFacts& f, bool managed, Deadline deadline) {
     if (!managed || f.extents || !f.client) {
         return decorationOf(f, managed);
     }
@@ -237,7 +237,7 @@ Decoration Desktop::decorationFor(const WindowFacts& f, bool managed, Deadline d
     return decorationBetween(*f.client, frame).value_or(decorationOf(f, false));
 }
 
-std::optional<Rect> Desktop::frameFor(const WindowFacts& f, bool managed, Deadline deadline) {
+std::optional<Rect> Session::frameFor(const WindowFacts& f, bool managed, Deadline deadline) {
     if (!f.client) {
         return std::nullopt;
     }
@@ -245,7 +245,7 @@ std::optional<Rect> Desktop::frameFor(const WindowFacts& f, bool managed, Deadli
 }
 
 std::vector<std::optional<KnownGeometry>>
-Desktop::geometries(const std::vector<xcb_window_t>& windows, Deadline deadline) {
+Session::geometries(const std::vector<xcb_window_t>& windows, Deadline deadline) {
     std::vector<std::optional<KnownGeometry>> result;
     std::vector<xcb_window_t> unknown;
     for (xcb_window_t w : windows) {
@@ -279,13 +279,13 @@ Desktop::geometries(const std::vector<xcb_window_t>& windows, Deadline deadline)
     return result;
 }
 
-void Desktop::noteGeometry(xcb_window_t window, const Decoration& decoration, Size client,
+void Session::noteGeometry(xcb_window_t window, const Decoration& decoration, Size client,
                            bool written) {
     records_.noteGeometry(window,
                           KnownGeometry{decoration, client, connection_->answeredUpTo(), written});
 }
 
-std::string Desktop::monitorName(const Monitor& monitor) {
+std::string Session::monitorName(const Monitor& monitor) {
     if (monitor.name == XCB_ATOM_NONE) {
         return "screen";
     }
@@ -293,7 +293,7 @@ std::string Desktop::monitorName(const Monitor& monitor) {
     return name.empty() ? "screen" : name;
 }
 
-std::string Desktop::atomName(xcb_atom_t atom) {
+std::string Session::atomName(xcb_atom_t atom) {
     {
         std::lock_guard lock(atomLock_);
         auto it = atomNames_.find(atom);

@@ -1,4 +1,4 @@
-// Desktop: the X session the backend talks to, with the readers, writer and tracker built on
+// Session: the X session the backend talks to, with the readers, writer and tracker built on
 // one shared connection.
 #pragma once
 
@@ -24,14 +24,14 @@ namespace vesk::x11 {
 
 /// Owns the connection and the parts that share it. The seam's X11 services are thin layers
 /// over this object.
-class Desktop {
+class Session {
 public:
     /// Connects to displayName (DISPLAY when empty); null when the server cannot be reached or
     /// does not answer in time.
-    static std::unique_ptr<Desktop> open(const std::string& displayName);
-    ~Desktop();
-    Desktop(const Desktop&) = delete;
-    Desktop& operator=(const Desktop&) = delete;
+    static std::unique_ptr<Session> open(const std::string& displayName);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     Connection& connection() { return *connection_; }
     const Atoms& atoms() const { return atoms_; }
@@ -119,7 +119,7 @@ private:
     /// The connection's event watcher: what the root reader and the records must forget.
     void watch(const xcb_generic_event_t* event);
 
-    Desktop(std::unique_ptr<Connection> connection, const Atoms& atoms,
+    Session(std::unique_ptr<Connection> connection, const Atoms& atoms,
             std::unique_ptr<WmSync> sync);
 
     std::unique_ptr<Connection> connection_;
