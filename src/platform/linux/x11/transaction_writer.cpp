@@ -197,6 +197,10 @@ void TransactionWriter::sendFocus(xcb_window_t window, bool takesFocus, const Wr
     writer.raise(window, context);
     const bool stamped = context.managed && context.supportsActivate;
     if (takesFocus || stamped) {
+        if (stamped) {
+            // The placements go to the window manager while the time stamp is asked.
+            session_.connection().flush();
+        }
         // A window manager raises a window it is asked to activate even when the window takes
         // no focus; some (fluxbox) raise it no other way, ignoring restacks without a sibling.
         writer.activate(window, context,
@@ -237,6 +241,12 @@ WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window, const WriteConte
         char text[96];
         std::snprintf(text, sizeof text, "the window manager kept 0x%x active", now ? *now : 0u);
         return answer(WriteOutcome::refused, text);
+    }
+    // Without a window manager the focus was set on the window itself: one round trip tells,
+    // unless its client has moved the focus on to a child of its own.
+    auto now = c.wait<xcb_get_input_focus_reply_t>(xcb_get_input_focus(c.raw()), deadline);
+    if (now.ok() && now->focus == window) {
+        return done(std::nullopt);
     }
     auto focused = focusedTopLevel(c, deadline);
     xcb_window_t target = topLevels(c, {window}, deadline).front();

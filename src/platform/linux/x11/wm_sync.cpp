@@ -37,6 +37,7 @@ WmSync::~WmSync() {
 namespace {
 
 constexpr int missesBeforeGivingUp = 2;
+constexpr std::uint16_t maxWidth = 30000;
 
 } // namespace
 
@@ -72,7 +73,9 @@ Settled WmSync::settle(bool managed, Deadline deadline) {
     while (own_->pollEvent()) {
         // Answers to barriers that timed out earlier would end this one too soon.
     }
-    width_ = width_ == 1 ? 2 : 1;
+    // A new width each time: the late answer of a barrier that timed out (after another
+    // client's grab) must not pass for this one's, as it would with two widths in turn.
+    width_ = width_ % maxWidth + 1;
     std::uint32_t width = width_;
     xcb_configure_window(main_.raw(), window_, XCB_CONFIG_WINDOW_WIDTH, &width);
     main_.flush();
