@@ -48,7 +48,7 @@ public:
 
     const std::string& error() const { return error_; }
     WindowServer& server() { return *server_; }
-    x11::Desktop& desktop() { return backend_->desktop(); }
+    x11::Session& session() { return backend_->session(); }
     WindowNumber window(std::size_t i) const { return windows_[i]; }
 
 private:
@@ -79,9 +79,9 @@ void CardSwitch(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t a = shown * 2;
         std::size_t b = (1 - shown) * 2;
-        std::uint64_t waitsBefore = desk.desktop().serverWaits();
-        std::uint64_t barriersBefore = desk.desktop().sync().waits();
-        std::uint64_t repliesBefore = desk.desktop().connection().replies();
+        std::uint64_t waitsBefore = desk.session().serverWaits();
+        std::uint64_t barriersBefore = desk.session().sync().waits();
+        std::uint64_t repliesBefore = desk.session().connection().replies();
         server.place(desk.window(a), left, std::nullopt, true, false);
         server.place(desk.window(a + 1), right, std::nullopt, true, false);
         server.focus(desk.window(a));
@@ -91,9 +91,9 @@ void CardSwitch(benchmark::State& state) {
         // Applied means the server shows it: the placed frames read back.
         auto first = server.frame(desk.window(a));
         auto second = server.frame(desk.window(a + 1));
-        waits += desk.desktop().serverWaits() - waitsBefore;
-        barriers += desk.desktop().sync().waits() - barriersBefore;
-        replies += desk.desktop().connection().replies() - repliesBefore;
+        waits += desk.session().serverWaits() - waitsBefore;
+        barriers += desk.session().sync().waits() - barriersBefore;
+        replies += desk.session().connection().replies() - repliesBefore;
         wrong += (first != left) + (second != right);
         state.PauseTiming();
         spinPending(); // the X events of the switch, outside the measurement
@@ -120,7 +120,7 @@ void RoundTrip(benchmark::State& state) {
         state.SkipWithError(desk.error().c_str());
         return;
     }
-    x11::Connection& connection = desk.desktop().connection();
+    x11::Connection& connection = desk.session().connection();
     for (auto _ : state) {
         connection.sync(connection.deadline());
     }
@@ -133,8 +133,8 @@ void Barrier(benchmark::State& state) {
         state.SkipWithError(desk.error().c_str());
         return;
     }
-    x11::WmSync& sync = desk.desktop().sync();
-    x11::Connection& connection = desk.desktop().connection();
+    x11::WmSync& sync = desk.session().sync();
+    x11::Connection& connection = desk.session().connection();
     for (auto _ : state) {
         sync.noteRequest();
         sync.settle(true, connection.deadline());

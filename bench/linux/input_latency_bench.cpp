@@ -44,7 +44,7 @@ public:
 
     /// The keycode of keysym on the server.
     std::uint8_t keycode(x11::Keysym keysym) {
-        auto map = x11::KeyboardMap::read(backend_->desktop().connection());
+        auto map = x11::KeyboardMap::read(backend_->session().connection());
         auto codes = map ? map->keycodesOf(keysym) : std::vector<std::uint8_t>{};
         return codes.empty() ? 0 : codes.front();
     }

@@ -62,7 +62,7 @@ public:
 
     const std::string& error() const { return error_; }
     WindowServer& server() { return *server_; }
-    x11::Desktop& desktop() { return backend_->desktop(); }
+    x11::Session& session() { return backend_->session(); }
     const std::vector<WindowNumber>& listed() const { return listed_; }
 
 private:
@@ -84,9 +84,9 @@ void measure(benchmark::State& state, Lookup lookup) {
     }
     std::uint64_t replies = 0;
     for (auto _ : state) {
-        std::uint64_t before = crowd.desktop().connection().replies();
+        std::uint64_t before = crowd.session().connection().replies();
         lookup(crowd);
-        replies += crowd.desktop().connection().replies() - before;
+        replies += crowd.session().connection().replies() - before;
     }
     state.counters["replies"] =
         benchmark::Counter(static_cast<double>(replies), benchmark::Counter::kAvgIterations);

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto facts = in.ConsumeIntegral<std::uint32_t>();
     const bool knownPid = in.ConsumeBool();
     WindowProperties p;
-    for (auto* property : {&p.type, &p.transient, &p.state, &p.desktop, &p.extents, &p.opacity,
-                           &p.netPid, &p.wmClass, &p.netName, &p.wmName, &p.hints}) {
+    for (auto* property : {&p.type, &p.transient, &p.state, &p.wmState, &p.desktop, &p.extents,
+                           &p.opacity, &p.netPid, &p.wmClass, &p.netName, &p.wmName, &p.hints}) {
         *property = vesk::fuzz::consumeProperty(in, 48);
     }
     p.icon = vesk::fuzz::consumeProperty(in, in.remaining_bytes());

@@ -2,6 +2,7 @@
 #include "linux/backend_fixture.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -70,6 +71,49 @@ void BackendTest::settleFocus(std::uint32_t window) {
     if (managed()) {
         waitUntil([&] { return probe->activeWindow() == window; }, std::chrono::seconds(2));
     }
+}
+
+std::optional<WindowInfo> BackendTest::listed(std::uint32_t window) {
+    for (const WindowInfo& info : windowSystem().windows().value_or(std::vector<WindowInfo>{})) {
+        if (info.id == window) {
+            return info;
+        }
+    }
+    return std::nullopt;
+}
+
+WriteResult BackendTest::place(std::uint32_t window, const Rect& frame, bool move, bool resize) {
+    Transaction t;
+    t.placements.push_back(Placement{window, frame, move, resize});
+    return windowSystem().apply(t).placements.front();
+}
+
+WriteResult BackendTest::park(std::uint32_t window, Point corner) {
+    Transaction t;
+    t.parks.push_back(Park{window, corner});
+    return windowSystem().apply(t).parks.front();
+}
+
+WriteResult BackendTest::focus(std::uint32_t window) {
+    Transaction t;
+    t.focus = window;
+    return *windowSystem().apply(t).focus;
+}
+
+std::string describe(const WriteResult& r) {
+    static const char* const outcomes[] = {"done", "refused", "gone", "no answer"};
+    std::ostringstream out;
+    out << "window " << r.window << ": " << outcomes[static_cast<int>(r.outcome)];
+    if (r.frame) {
+        out << " at " << *r.frame;
+    }
+    if (r.outcome == WriteOutcome::done && r.method == ParkMethod::iconified) {
+        out << " (iconified)";
+    }
+    if (!r.reason.empty()) {
+        out << " (" << r.reason << ")";
+    }
+    return out.str();
 }
 
 std::string windowManagerName(const ::testing::TestParamInfo<XSession::WindowManager>& info) {

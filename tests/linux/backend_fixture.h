@@ -35,11 +35,23 @@ protected:
     /// fluxbox does on its own; later activations would otherwise race with it.
     void settleFocus(std::uint32_t window);
 
+    WindowSystem& windowSystem() { return backend->windowSystem(); }
+    /// The snapshot's entry of window; absent when it is not listed (or there is no snapshot).
+    std::optional<WindowInfo> listed(std::uint32_t window);
+    /// One write in a transaction of its own, and its answer.
+    WriteResult place(std::uint32_t window, const Rect& frame, bool move = true,
+                      bool resize = true);
+    WriteResult park(std::uint32_t window, Point corner = {1439, 899});
+    WriteResult focus(std::uint32_t window);
+
     std::unique_ptr<XSession> session;
     std::unique_ptr<XProbe> probe;
     std::unique_ptr<LinuxPlatform> backend;
     std::string defaultsPath;
 };
+
+/// Prints a write's answer in failure messages.
+std::string describe(const WriteResult& result);
 
 /// The window manager's name, for test names.
 std::string windowManagerName(const ::testing::TestParamInfo<XSession::WindowManager>& info);

@@ -1,9 +1,8 @@
 // The client tracker and the writes built on it, on a desktop of their own that no event pump
 // reads: the test hands each event over itself, in an order it chooses.
 #include "linux/backend_fixture.h"
-#include "platform/ax_names.h"
-#include "platform/linux/x11/desktop.h"
-#include "platform/linux/x11/x11_accessibility.h"
+#include "platform/linux/x11/session.h"
+#include "platform/linux/x11/x11_window_system.h"
 #include "platform/linux/x11/x11_workspace.h"
 
 #include <algorithm>
@@ -40,8 +39,8 @@ private:
 class ClientTrackerTest : public BackendTest {
 protected:
     /// A desktop of the test's own, its tracker started.
-    std::unique_ptr<x11::Desktop> openDesktop() {
-        auto desktop = x11::Desktop::open(session->display());
+    std::unique_ptr<x11::Session> openDesktop() {
+        auto desktop = x11::Session::open(session->display());
         EXPECT_NE(desktop, nullptr);
         if (desktop) {
             desktop->tracker().start();
@@ -52,12 +51,12 @@ protected:
     /// What announces a change of the active window: the window manager's root property, or
     /// without one a focus change.
     /// As the connection hands over a real event: its watcher sees it first.
-    static void deliver(x11::Desktop& desktop, Synthetic& e) {
+    static void deliver(x11::Session& desktop, Synthetic& e) {
         desktop.root().noteEvent(e.event());
         desktop.tracker().handle(e.event());
     }
 
-    void activeWindowChanged(x11::Desktop& desktop) {
+    void activeWindowChanged(x11::Session& desktop) {
         Synthetic e;
         if (managed()) {
             auto& p = e.as<xcb_property_notify_event_t>(XCB_PROPERTY_NOTIFY);
@@ -71,7 +70,7 @@ protected:
 
     /// What announces a change of the clients: the client list, or without a window manager
     /// the mapping of a top-level window.
-    void clientsChanged(x11::Desktop& desktop, xcb_window_t window) {
+    void clientsChanged(x11::Session& desktop, xcb_window_t window) {
         Synthetic e;
         if (managed()) {
             auto& p = e.as<xcb_property_notify_event_t>(XCB_PROPERTY_NOTIFY);
@@ -156,15 +155,19 @@ TEST_P(ClientTrackerTest, AMoveCarriesTheSizeLastWrittenOrReadNotAnOlderNotifica
         SCOPED_TRACE(k.name);
         auto desktop = openDesktop();
         ASSERT_NE(desktop, nullptr);
-        x11::X11Accessibility ax(*desktop);
-        const Element w{Element::Kind::window, c.process->pid(), c.window};
-        auto before = ax.copyAttribute(w, ax::size).value.asSize();
-        ASSERT_TRUE(before);
-        const Size larger{before->width + 120, before->height + 90};
-        ASSERT_EQ(ax.setAttribute(w, ax::size, Value(larger)), ax::success);
+        x11::X11WindowSystem windows(*desktop);
+        auto apply = [&](const Rect& frame, bool move, bool resize) {
+            Transaction t;
+            t.placements.push_back(Placement{c.window, frame, move, resize});
+            return windows.apply(t).placements.front();
+        };
+        auto before = windows.window(c.window);
+        ASSERT_TRUE(before.has_value());
+        const Rect larger(before->frame.origin(),
+                          Size{before->frame.width + 120, before->frame.height + 90});
+        ASSERT_EQ(apply(larger, false, true).outcome, WriteOutcome::done);
         if (k.readBack) {
-            ASSERT_TRUE(
-                waitUntil([&] { return ax.copyAttribute(w, ax::size).value.asSize() == larger; }));
+            ASSERT_EQ(windows.window(c.window)->frame.size(), larger.size());
         }
         // A configure notification the server sent before: it reports a size from then.
         Synthetic e;
@@ -176,13 +179,11 @@ TEST_P(ClientTrackerTest, AMoveCarriesTheSizeLastWrittenOrReadNotAnOlderNotifica
         e.setSequence(1);
         desktop->tracker().handle(e.event());
 
-        ASSERT_EQ(ax.setAttribute(w, ax::position, Value(to)), ax::success);
-        EXPECT_TRUE(waitUntil([&] {
-            return ax.copyAttribute(w, ax::position).value.asPoint() == to &&
-                   ax.copyAttribute(w, ax::size).value.asSize() == larger;
-        })) << "width "
-            << ax.copyAttribute(w, ax::size).value.asSize().value_or(Size()).width;
-        ASSERT_EQ(ax.setAttribute(w, ax::size, Value(*before)), ax::success);
+        WriteResult moved = apply(Rect(to, Size{10, 10}), true, false);
+        EXPECT_EQ(moved.outcome, WriteOutcome::done) << describe(moved);
+        EXPECT_EQ(moved.frame, Rect(to, larger.size()));
+        EXPECT_EQ(probe->frame(c.window), Rect(to, larger.size()));
+        ASSERT_EQ(apply(before->frame, false, true).outcome, WriteOutcome::done);
         to.x += 20;
     }
 }

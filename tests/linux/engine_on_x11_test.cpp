@@ -5,6 +5,7 @@
 #include "linux/backend_fixture.h"
 #include "linux/qt_loop.h"
 #include "linux/x11_desktop_driver.h"
+#include "support/controller_probe.h"
 #include "support/temp_directory.h"
 
 #include <algorithm>
@@ -42,18 +43,18 @@ protected:
     }
 
     Deck deck() {
-        auto it = controller->decks.find(controller->windows.activeSpace());
-        return it == controller->decks.end() ? Deck{} : it->second;
+        auto it = controller->decks().find(controller->windows().activeSpace());
+        return it == controller->decks().end() ? Deck{} : it->second;
     }
 
     /// Makes cards the active space's deck (the first card current), saves and shows it.
     void useDeck(std::vector<Card> cards) {
         auto space = controller->refresh();
         ASSERT_TRUE(space);
-        Deck& deck = controller->decks[*space];
+        Deck& deck = ControllerProbe(*controller).decks[*space];
         deck.cards = std::move(cards);
         deck.current = 0;
-        controller->focused.reset();
+        ControllerProbe(*controller).focused.reset();
         controller->save();
         controller->present(*space);
         driver->settle();
@@ -67,7 +68,7 @@ protected:
     /// The frames the current card's windows are placed at.
     std::vector<Rect> slots() {
         const Deck d = deck();
-        const Rect area = controller->windows.axRect(controller->windows.display.visibleFrame);
+        const Rect area = controller->windows().axRect(controller->windows().display.visibleFrame);
         return controller->windowFrames(d.cards.at(static_cast<std::size_t>(d.current)), area);
     }
 
@@ -170,8 +171,9 @@ TEST_P(EngineOnX11, ANewApplicationNothingActivatesGetsItsOwnCardAtOnce) {
                 return false;
             }
             const Card& current = d.cards[static_cast<std::size_t>(d.current)];
-            const auto shown = controller->visible.find(controller->windows.activeSpace());
-            if (shown == controller->visible.end() ||
+            const auto shown =
+                ControllerProbe(*controller).visible.find(controller->windows().activeSpace());
+            if (shown == ControllerProbe(*controller).visible.end() ||
                 shown->second !=
                     std::set<WindowNumber>(current.windows.begin(), current.windows.end())) {
                 return false;

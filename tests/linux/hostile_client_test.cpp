@@ -1,8 +1,6 @@
 // Other clients' properties are hostile input: broken titles, icons, extents and pids must give
 // sane answers, never a crash or a hang.
 #include "linux/backend_fixture.h"
-#include "platform/ax_names.h"
-#include "platform/rect_dictionary.h"
 
 #include <QString>
 
@@ -16,10 +14,6 @@ const std::string replacement = "\xEF\xBF\xBD";
 bool isValidUtf8(const std::string& s) {
     QByteArray bytes(s.data(), static_cast<qsizetype>(s.size()));
     return QString::fromUtf8(bytes).toUtf8() == bytes;
-}
-
-Element windowElement(const XSession::Client& c) {
-    return Element{Element::Kind::window, c.process->pid(), c.window};
 }
 
 TEST_P(HostileClientTest, TitlesComeBackAsBoundedValidUtf8) {
@@ -36,13 +30,12 @@ TEST_P(HostileClientTest, TitlesComeBackAsBoundedValidUtf8) {
         {"huge", {"--title-size", huge}, ""},
         {"latin-1 fallback", {"--title-hex", "e9", "--no-wm-name"}, replacement},
     };
-    Accessibility& ax = backend->platform().accessibility;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XSession::Client window = client(c.arguments);
-        AxResult title = ax.copyAttribute(windowElement(window), ax::title);
-        ASSERT_TRUE(title.ok());
-        std::string text = *title.value.asString();
+        auto info = windowSystem().window(window.window);
+        ASSERT_TRUE(info.has_value());
+        const std::string& text = info->title;
         EXPECT_TRUE(isValidUtf8(text));
         EXPECT_LE(text.size(), 1024u);
         if (!c.expected.empty()) {
@@ -72,7 +65,7 @@ TEST_P(HostileClientTest, IconsThatClaimMoreThanTheyHoldAreRefused) {
         auto application = backend->platform().workspace.application(window.process->pid());
         ASSERT_TRUE(application.has_value());
         ASSERT_TRUE(application->icon.has_value());
-        auto image = backend->desktop().icons().image(*application->icon);
+        auto image = backend->session().icons().image(*application->icon);
         // openbox sets an icon of its own on a window whose icon it cannot read.
         bool replaced = c.replacedByOpenbox && GetParam() == XSession::WindowManager::openbox;
         ASSERT_EQ(image.has_value(), c.kept || replaced);
@@ -81,14 +74,13 @@ TEST_P(HostileClientTest, IconsThatClaimMoreThanTheyHoldAreRefused) {
             EXPECT_EQ(image->pixels.size(), 256u);
         } else if (!replaced) {
             // A refused icon leaves the class's themed icon.
-            EXPECT_TRUE(backend->desktop().icons().themeClass(*application->icon));
+            EXPECT_TRUE(backend->session().icons().themeClass(*application->icon));
         }
         window.process->stop();
     }
 }
 
 TEST_P(HostileClientTest, AbsurdOrShortFrameExtentsDoNotDistortTheFrame) {
-    Accessibility& ax = backend->platform().accessibility;
     for (const char* extents : {"--extents", "--extents-short"}) {
         SCOPED_TRACE(extents);
         std::vector<std::string> arguments{"--geometry", "300x200+100+100", extents};
@@ -96,22 +88,18 @@ TEST_P(HostileClientTest, AbsurdOrShortFrameExtentsDoNotDistortTheFrame) {
             arguments.push_back("4000000000,0,99999,7");
         }
         XSession::Client window = client(arguments);
-        auto position = ax.copyAttribute(windowElement(window), ax::position).value.asPoint();
-        auto size = ax.copyAttribute(windowElement(window), ax::size).value.asSize();
-        ASSERT_TRUE(position && size);
+        auto info = windowSystem().window(window.window);
+        ASSERT_TRUE(info.has_value());
         // The frame window itself (or the window, without a window manager) is the truth.
-        EXPECT_EQ(Rect(*position, *size), probe->frame(window.window));
-        Value list = backend->platform().windowServices.windowList(windowlist::optionOnScreenOnly,
-                                                                   windowlist::nullWindow);
-        bool found = false;
-        for (const Value& entry : *list.asArray()) {
-            if (entry.member(windowlist::number).asUInt32() == window.window) {
-                found = true;
-                EXPECT_EQ(rectFromDictionary(entry.member(windowlist::bounds)),
-                          probe->frame(window.window));
-            }
-        }
-        EXPECT_TRUE(found);
+        EXPECT_EQ(info->frame, probe->frame(window.window));
+        auto entry = listed(window.window);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(entry->frame, probe->frame(window.window));
+        // A placement honours the frame the window really has.
+        WriteResult placed = place(window.window, Rect(200, 150, 320, 240));
+        EXPECT_EQ(placed.outcome, WriteOutcome::done) << describe(placed);
+        EXPECT_EQ(placed.frame, probe->frame(window.window));
+        EXPECT_EQ(probe->frame(window.window)->origin(), (Point{200, 150}));
         window.process->stop();
     }
 }
@@ -121,25 +109,21 @@ TEST_P(HostileClientTest, TheProcessIdComesFromTheServerNotFromTheClaim) {
          {std::vector<std::string>{"--pid", "1"}, std::vector<std::string>{"--no-pid"}}) {
         SCOPED_TRACE(arguments.front());
         XSession::Client window = client(arguments);
-        Value list = backend->platform().windowServices.windowList(windowlist::optionOnScreenOnly,
-                                                                   windowlist::nullWindow);
-        bool found = false;
-        for (const Value& entry : *list.asArray()) {
-            if (entry.member(windowlist::number).asUInt32() == window.window) {
-                found = true;
-                EXPECT_EQ(entry.member(windowlist::ownerPID).asInt32(), window.process->pid());
-            }
-        }
-        EXPECT_TRUE(found);
+        auto entry = listed(window.window);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(entry->pid, window.process->pid());
         window.process->stop();
     }
 }
 
-TEST_P(HostileClientTest, AWindowWithoutClassHasNoBundleIdentifier) {
+TEST_P(HostileClientTest, AWindowWithoutClassHasNoApplicationIdentifier) {
     XSession::Client window = client({"--class", ","});
     auto application = backend->platform().workspace.application(window.process->pid());
     ASSERT_TRUE(application.has_value());
     EXPECT_FALSE(application->bundleIdentifier.has_value());
+    auto info = windowSystem().window(window.window);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->appId, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HostileClientTest, ::testing::ValuesIn(allWindowManagers),

@@ -143,7 +143,7 @@ TEST_P(IconSessionTest, XtermsHintedPixmapIsItsIcon) {
     ASSERT_NE(xterm.window, 0u);
     auto application = backend->platform().workspace.application(xterm.process->pid());
     ASSERT_TRUE(application && application->icon);
-    auto image = backend->desktop().icons().image(*application->icon);
+    auto image = backend->session().icons().image(*application->icon);
     ASSERT_TRUE(image.has_value()) << "no pixels from the WM_HINTS pixmap";
     EXPECT_GE(image->width, 16u);
     EXPECT_EQ(image->pixels.size(), std::size_t{image->width} * image->height);
@@ -151,7 +151,7 @@ TEST_P(IconSessionTest, XtermsHintedPixmapIsItsIcon) {
                                       [](std::uint32_t p) { return (p >> 24) == 0xFF; });
     EXPECT_GT(opaque, 0);
     EXPECT_LT(opaque, static_cast<long>(image->pixels.size())) << "the mask cuts nothing";
-    EXPECT_EQ(X11UiDesktop(backend->desktop()).icon(*application->icon).width(),
+    EXPECT_EQ(X11UiDesktop(backend->session()).icon(*application->icon).width(),
               static_cast<int>(image->width))
         << "drawn as read";
 }
@@ -160,8 +160,8 @@ TEST_P(IconSessionTest, AClientWithoutIconsIsDrawnWithTheThemedOrGenericIcon) {
     XSession::Client window = client({"--class", "vesk-plain,VeskPlain"});
     auto application = backend->platform().workspace.application(window.process->pid());
     ASSERT_TRUE(application && application->icon);
-    EXPECT_EQ(backend->desktop().icons().themeClass(*application->icon), "VeskPlain");
-    QImage drawn = X11UiDesktop(backend->desktop()).icon(*application->icon);
+    EXPECT_EQ(backend->session().icons().themeClass(*application->icon), "VeskPlain");
+    QImage drawn = X11UiDesktop(backend->session()).icon(*application->icon);
     EXPECT_FALSE(drawn.isNull()) << "a generic application symbol at least";
 }
 
@@ -169,7 +169,7 @@ TEST_P(IconSessionTest, AnIconPixmapHintedLaterIsFollowed) {
     XSession::Client window = client({"--class", "vesk-hinted,VeskHinted"});
     const pid_t pid = window.process->pid();
     Workspace& workspace = backend->platform().workspace;
-    IconStore& store = backend->desktop().icons();
+    IconStore& store = backend->session().icons();
     auto pixel = [&]() -> std::optional<std::uint32_t> {
         auto application = workspace.application(pid);
         if (!application || !application->icon) {
@@ -183,7 +183,7 @@ TEST_P(IconSessionTest, AnIconPixmapHintedLaterIsFollowed) {
     };
     ASSERT_EQ(pixel(), std::nullopt) << "themed at first";
     ASSERT_TRUE(
-        spinUntil([&] { return backend->desktop().tracker().pidOf(window.window).has_value(); }));
+        spinUntil([&] { return backend->session().tracker().pidOf(window.window).has_value(); }));
     for (std::uint32_t rgb : {0xff0000u, 0x00ff00u}) {
         std::ostringstream command;
         command << "hint-icon " << std::hex << rgb;
@@ -196,9 +196,9 @@ TEST_P(IconSessionTest, AnIconPixmapHintedLaterIsFollowed) {
 TEST_P(IconSessionTest, TheSettingsTilesFindARunningApplicationsIconByItsClass) {
     XSession::Client window = client({"--class", "vesk-hinted,VeskHinted"});
     ASSERT_TRUE(
-        spinUntil([&] { return backend->desktop().tracker().pidOf(window.window).has_value(); }));
+        spinUntil([&] { return backend->session().tracker().pidOf(window.window).has_value(); }));
     ASSERT_EQ(window.process->command("hint-icon ff0000"), "ok");
-    X11UiDesktop desktop(backend->desktop());
+    X11UiDesktop desktop(backend->session());
     const qt::ImageTable images([&](Image image) { return desktop.icon(image); });
     const qt::RunningIcon icon = qt::runningIcons(backend->platform().workspace, images);
     EXPECT_TRUE(spinUntil([&] {
@@ -213,14 +213,14 @@ TEST_P(IconSessionTest, ManyIconChangesKeepMemoryFlat) {
     XSession::Client window = client({"--icon", "16,16,256"});
     const pid_t pid = window.process->pid();
     Workspace& workspace = backend->platform().workspace;
-    IconStore& store = backend->desktop().icons();
+    IconStore& store = backend->session().icons();
     const xcb_atom_t netWmIcon = probe->atom("_NET_WM_ICON");
     const std::uint32_t side = 200; // 160 KiB: one request without BIG-REQUESTS
     std::vector<std::size_t> bytes;
     std::optional<Image> last = workspace.application(pid)->icon;
     // Changes are heard once the tracker follows the window.
     ASSERT_TRUE(
-        spinUntil([&] { return backend->desktop().tracker().pidOf(window.window).has_value(); }));
+        spinUntil([&] { return backend->session().tracker().pidOf(window.window).has_value(); }));
     for (std::uint32_t change = 1; change <= 120; ++change) {
         std::vector<std::uint32_t> items{side, side};
         items.resize(2 + std::size_t{side} * side, 0xFF000000u | change);

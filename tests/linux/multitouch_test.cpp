@@ -23,7 +23,7 @@ protected:
                                                 double dy, std::uint16_t source) {
         xcb_input_gesture_swipe_begin_event_t e{};
         e.response_type = XCB_GE_GENERIC;
-        e.extension = backend->desktop().connection().xinputOpcode();
+        e.extension = backend->session().connection().xinputOpcode();
         e.event_type = type;
         e.detail = touches;
         e.delta_unaccel_y = static_cast<xcb_input_fp1616_t>(dy * 65536);

@@ -1,7 +1,6 @@
-// Accessibility observers and workspace notifications from real X events, new applications
-// announced included.
+// Window events and workspace notifications from real X events, new applications announced
+// included; facts kept from events are seen right after another client changes them.
 #include "linux/backend_fixture.h"
-#include "platform/ax_names.h"
 
 #include <algorithm>
 #include <sstream>
@@ -12,99 +11,135 @@ namespace vesk::test {
 namespace {
 
 using NotificationsTest = BackendTest;
+using Kind = WindowEvent::Kind;
 
-struct Seen {
-    Element element;
-    std::string name;
-    friend bool operator==(const Seen&, const Seen&) = default;
-};
+const char* nameOf(Kind kind) {
+    static const char* const names[] = {"appeared",      "closed",        "activated",
+                                        "moved",         "resized",       "titleChanged",
+                                        "statesChanged", "screensChanged"};
+    return names[static_cast<int>(kind)];
+}
 
 class Recorder {
 public:
-    AxCallback callback() {
-        return [this](const AxObserver&, const Element& e, std::string_view name) {
-            seen.push_back({e, std::string(name)});
-        };
+    explicit Recorder(WindowSystem& windows)
+        : subscription_(windows.onEvent([this](const WindowEvent& e) { seen.push_back(e); })) {}
+    bool has(Kind kind, std::uint32_t window) const {
+        return std::any_of(seen.begin(), seen.end(), [&](const WindowEvent& e) {
+            return e.kind == kind && e.window == window;
+        });
     }
-    bool has(const Element& e, std::string_view name) const {
-        return std::find(seen.begin(), seen.end(), Seen{e, std::string(name)}) != seen.end();
+    bool has(const WindowEvent& event) const {
+        return std::find(seen.begin(), seen.end(), event) != seen.end();
     }
     /// What was heard, in order, for failure messages.
     std::string heard() const {
         std::ostringstream out;
         out << "heard:";
-        for (const Seen& s : seen) {
-            out << " " << s.name << "(pid " << s.element.pid << ", 0x" << std::hex << s.element.id
-                << std::dec << ")";
+        for (const WindowEvent& e : seen) {
+            out << " " << nameOf(e.kind) << "(0x" << std::hex << e.window << std::dec << ", pid "
+                << e.pid << ")";
         }
         return out.str();
     }
-    std::vector<Seen> seen;
+    void stop() { subscription_.cancel(); }
+    std::vector<WindowEvent> seen;
+
+private:
+    Subscription subscription_;
 };
 
-Element windowElement(ProcessId pid, std::uint32_t window) {
-    return Element{Element::Kind::window, pid, window};
-}
-
-TEST_P(NotificationsTest, ObserversHearOfNewFocusedResizedAndDestroyedWindows) {
+TEST_P(NotificationsTest, EventsTellOfNewActivatedMovedResizedAndClosedWindows) {
     XSession::Client c = client({"--geometry", "300x200+100+100"});
-    ProcessId pid = c.process->pid();
-    Accessibility& ax = backend->platform().accessibility;
-    Recorder recorder;
-    auto observer = ax.createObserver(pid, recorder.callback());
-    ASSERT_NE(observer, nullptr);
-    Element application = ax.application(pid);
-    Element first = windowElement(pid, c.window);
-    EXPECT_EQ(observer->addNotification(application, ax::windowCreated), ax::success);
-    EXPECT_EQ(observer->addNotification(application, ax::focusedWindowChanged), ax::success);
-    EXPECT_EQ(observer->addNotification(first, ax::uiElementDestroyed), ax::success);
-    EXPECT_EQ(observer->addNotification(first, ax::resized), ax::success);
-    EXPECT_EQ(observer->addNotification(first, ax::resized), ax::notificationAlreadyRegistered);
-    EXPECT_EQ(observer->addNotification(application, "AXMoved"), ax::notificationUnsupported);
+    const ProcessId pid = c.process->pid();
+    ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(c.window); }));
+    Recorder recorder(windowSystem());
 
     std::string opened = c.process->command("open");
     ASSERT_FALSE(opened.empty()) << "the client opened no second window";
     auto second = static_cast<std::uint32_t>(std::stoul(opened, nullptr, 16));
-    Element secondElement = windowElement(pid, second);
-    EXPECT_TRUE(spinUntil([&] { return recorder.has(secondElement, ax::windowCreated); }))
-        << recorder.heard();
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::appeared, second, pid});
+    })) << recorder.heard();
 
-    ASSERT_EQ(ax.setAttribute(secondElement, ax::main, Value(true)), ax::success);
+    ASSERT_EQ(focus(second).outcome, WriteOutcome::done);
     // icewm activates a new window as it maps it, often before the tracker has read it: the
     // activation is reported once the window is tracked.
-    EXPECT_TRUE(spinUntil([&] { return recorder.has(secondElement, ax::focusedWindowChanged); }))
-        << recorder.heard() << "; active window 0x" << std::hex
-        << probe->activeWindow().value_or(0);
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::activated, second, pid});
+    })) << recorder.heard()
+        << "; active window 0x" << std::hex << probe->activeWindow().value_or(0);
 
-    // Another client resizes the window, as a user's drag would.
+    // Another client resizes the window, as a user's drag would, and moves it.
     ASSERT_TRUE(session->run({"xdotool", "windowsize", std::to_string(c.window), "420", "310"}));
-    EXPECT_TRUE(spinUntil([&] { return recorder.has(first, ax::resized); })) << recorder.heard();
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::resized, c.window, pid});
+    })) << recorder.heard();
+    ASSERT_TRUE(session->run({"xdotool", "windowmove", std::to_string(c.window), "333", "222"}));
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::moved, c.window, pid});
+    })) << recorder.heard();
 
     ASSERT_EQ(c.process->command("destroy"), "ok");
-    EXPECT_TRUE(spinUntil([&] { return recorder.has(first, ax::uiElementDestroyed); }))
-        << recorder.heard();
-    EXPECT_FALSE(recorder.has(secondElement, ax::uiElementDestroyed)) << recorder.heard();
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::closed, c.window, pid});
+    })) << recorder.heard();
+    EXPECT_FALSE(recorder.has(Kind::closed, second)) << recorder.heard();
 }
 
-TEST_P(NotificationsTest, AMoveIsNoResizeAndADestroyedObserverHearsNothing) {
+TEST_P(NotificationsTest, AMoveIsNoResizeAndAnEndedSubscriptionHearsNothing) {
     XSession::Client c = client({"--geometry", "300x200+100+100"});
-    ProcessId pid = c.process->pid();
-    Accessibility& ax = backend->platform().accessibility;
-    Recorder recorder;
-    auto observer = ax.createObserver(pid, recorder.callback());
-    Element w = windowElement(pid, c.window);
-    ASSERT_EQ(observer->addNotification(w, ax::resized), ax::success);
-    ASSERT_EQ(observer->addNotification(w, ax::uiElementDestroyed), ax::success);
-
-    ASSERT_EQ(ax.setAttribute(w, ax::position, Value(Point{200, 220})), ax::success);
-    ASSERT_TRUE(ax.copyAttribute(w, ax::position).ok());
+    ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(c.window); }));
+    Recorder recorder(windowSystem());
+    ASSERT_EQ(place(c.window, Rect(200, 220, 10, 10), true, false).outcome, WriteOutcome::done);
+    EXPECT_TRUE(spinUntil([&] { return recorder.has(Kind::moved, c.window); }))
+        << "this program's own placements are moves too; " << recorder.heard();
     spinUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_FALSE(recorder.has(w, ax::resized));
+    EXPECT_FALSE(recorder.has(Kind::resized, c.window)) << recorder.heard();
 
-    observer.reset();
+    recorder.stop();
+    recorder.seen.clear();
     ASSERT_EQ(c.process->command("destroy"), "ok");
     spinUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_TRUE(recorder.seen.empty());
+    EXPECT_TRUE(recorder.seen.empty()) << recorder.heard();
+}
+
+// Titles and states are kept from events: a read right after another client's change (before
+// any event was handed to the tracker) must see it, and the change is reported.
+TEST_P(NotificationsTest, ATitleOrStateAnotherClientChangesIsSeenRightAfter) {
+    XSession::Client c = client({"--title", "before", "--geometry", "300x200+100+100"});
+    ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(c.window); }));
+    ASSERT_EQ(windowSystem().window(c.window)->title, "before");
+    Recorder recorder(windowSystem());
+
+    // The client answers once the server has its change (a round trip).
+    ASSERT_EQ(c.process->command("title after"), "ok");
+    EXPECT_EQ(windowSystem().window(c.window)->title, "after");
+    EXPECT_EQ(listed(c.window)->title, "after");
+    EXPECT_TRUE(spinUntil([&] { return recorder.has(Kind::titleChanged, c.window); }))
+        << recorder.heard();
+
+    if (managed()) {
+        std::ostringstream id;
+        id << "0x" << std::hex << c.window;
+        const xcb_atom_t vertical = probe->atom("_NET_WM_STATE_MAXIMIZED_VERT");
+        ASSERT_TRUE(session->run(
+            {"wmctrl", "-i", "-r", id.str(), "-b", "add,maximized_vert,maximized_horz"}));
+        ASSERT_TRUE(waitUntil([&] {
+            auto states = probe->cardinals(c.window, "_NET_WM_STATE");
+            return std::find(states.begin(), states.end(), vertical) != states.end();
+        }));
+        EXPECT_TRUE(windowSystem().window(c.window)->states.maximized);
+        EXPECT_TRUE(spinUntil([&] { return recorder.has(Kind::statesChanged, c.window); }))
+            << recorder.heard();
+    }
+
+    // The work area set by another client: the screens changed.
+    ASSERT_TRUE(session->run(
+        {"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0,0,1440,850"}));
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::screensChanged, 0, 0});
+    })) << recorder.heard();
 }
 
 TEST_P(NotificationsTest, RunningApplicationsAreProcessesWithWindows) {
@@ -167,10 +202,9 @@ TEST_P(NotificationsTest, WorkspaceReportsActivationAndTermination) {
     settleFocus(b.window);
     // Without a window manager a new client is announced as it is first tracked: the reports
     // heard here are the activations that follow.
-    x11::ClientTracker& tracker = backend->desktop().tracker();
+    x11::ClientTracker& tracker = backend->session().tracker();
     ASSERT_TRUE(spinUntil([&] { return tracker.pidOf(a.window) && tracker.pidOf(b.window); }));
     Workspace& workspace = backend->platform().workspace;
-    Accessibility& ax = backend->platform().accessibility;
     std::vector<ProcessId> activated;
     std::vector<RunningApplication> terminated;
     Subscription s1 = workspace.onApplicationActivated(
@@ -179,9 +213,7 @@ TEST_P(NotificationsTest, WorkspaceReportsActivationAndTermination) {
         [&](const RunningApplication& app) { terminated.push_back(app); });
 
     for (const XSession::Client* c : {&a, &b}) {
-        ASSERT_EQ(
-            ax.setAttribute(windowElement(c->process->pid(), c->window), ax::main, Value(true)),
-            ax::success);
+        ASSERT_EQ(focus(c->window).outcome, WriteOutcome::done);
         EXPECT_TRUE(
             spinUntil([&] { return !activated.empty() && activated.back() == c->process->pid(); }));
         ASSERT_TRUE(workspace.frontmostApplication().has_value());
@@ -200,11 +232,10 @@ TEST_P(NotificationsTest, WorkspaceReportsActivationAndTermination) {
 
 TEST_P(NotificationsTest, ANewApplicationIsAnnouncedOnceWhetherOrNotItTakesTheFocus) {
     Workspace& workspace = backend->platform().workspace;
-    Accessibility& ax = backend->platform().accessibility;
     std::vector<ProcessId> activated;
     Subscription heard = workspace.onApplicationActivated(
         [&](const RunningApplication& app) { activated.push_back(app.pid); });
-    x11::ClientTracker& tracker = backend->desktop().tracker();
+    x11::ClientTracker& tracker = backend->session().tracker();
     // A window that no one focuses, opened after a case, is announced once every event of the
     // case has been drained: the server keeps their order.
     auto marker = [&] {
@@ -221,7 +252,7 @@ TEST_P(NotificationsTest, ANewApplicationIsAnnouncedOnceWhetherOrNotItTakesTheFo
         bool announced;
     };
     // X-Resource names the process of a client that sets no _NET_WM_PID.
-    const bool resourcePids = backend->desktop().connection().hasResourceExtension();
+    const bool resourcePids = backend->session().connection().hasResourceExtension();
     const Case cases[] = {
         {"a client that takes the focus", {}, true},
         {"a client that takes no focus", {"--no-input"}, true},
@@ -250,22 +281,19 @@ TEST_P(NotificationsTest, ANewApplicationIsAnnouncedOnceWhetherOrNotItTakesTheFo
         // a no-input window included (openbox, icewm).
     }
 
-    // A known application's new window is its window-created notification, not an announcement.
+    // A known application's new window is its window-appeared event, not an announcement.
     XSession::Client known = client({"--no-input", "--geometry", "300x200+100+100"});
     const ProcessId pid = known.process->pid();
     ASSERT_TRUE(spinUntil(
         [&] { return std::find(activated.begin(), activated.end(), pid) != activated.end(); }));
-    Recorder recorder;
-    auto observer = ax.createObserver(pid, recorder.callback());
-    ASSERT_NE(observer, nullptr);
-    ASSERT_EQ(observer->addNotification(ax.application(pid), ax::windowCreated), ax::success);
+    Recorder recorder(windowSystem());
     activated.clear();
     std::string second = known.process->command("open");
     ASSERT_FALSE(second.empty());
-    const Element created =
-        windowElement(pid, static_cast<std::uint32_t>(std::stoul(second, nullptr, 16)));
-    EXPECT_TRUE(spinUntil([&] { return recorder.has(created, ax::windowCreated); }))
-        << recorder.heard();
+    const auto created = static_cast<std::uint32_t>(std::stoul(second, nullptr, 16));
+    EXPECT_TRUE(spinUntil([&] {
+        return recorder.has({Kind::appeared, created, pid});
+    })) << recorder.heard();
     XSession::Client m = marker();
     EXPECT_EQ(activated, (std::vector<ProcessId>{m.process->pid()}))
         << "the second window was announced";

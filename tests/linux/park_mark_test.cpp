@@ -1,7 +1,8 @@
-// The park mark's decoding (any client can set the property), which moves are parks, clamping a
-// remembered frame onto a screen, and the position a parked window reads as.
+// The park mark's decoding (any client can set the property), which frames are parks, clamping a
+// remembered frame onto a screen, and the records of parks, returns and kept states.
+#include "platform/linux/x11/frames.h"
 #include "platform/linux/x11/park_mark.h"
-#include "platform/linux/x11/parked_windows.h"
+#include "platform/linux/x11/window_records.h"
 
 #include <cstring>
 
@@ -58,7 +59,7 @@ TEST(ParkMarkTest, ParksLeaveAtMostAPixelOnTheRoot) {
         {{100, 100, 600, 400}, false},  // a placement
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ParkedWindows::isParkFrame(c.frame, root), c.park) << c.frame;
+        EXPECT_EQ(isParkFrame(c.frame, root), c.park) << c.frame;
     }
 }
 
@@ -70,43 +71,91 @@ TEST(ParkMarkTest, RememberedFramesAreClampedOntoTheScreen) {
     EXPECT_EQ(clampedInto(Rect(50, 50, 2000, 1000), screen), Rect(0, 0, 1440, 874));
 }
 
-TEST(ParkMarkTest, AParkedWindowReadsAsSentUntilItMoves) {
-    ParkedWindows parked;
-    const Point asked{1439, 899};
-    const Point clamped{1380, 860};
-    EXPECT_EQ(parked.reported(7, clamped), clamped) << "never parked";
-    parked.parked(7, asked);
-    EXPECT_EQ(parked.reported(7, clamped), asked) << "where the window manager put it";
-    EXPECT_EQ(parked.reported(7, Point{1380.5, 860}), asked);
-    EXPECT_EQ(parked.reported(7, Point{900, 500}), (Point{900, 500})) << "moved by the user";
-    EXPECT_EQ(parked.reported(7, clamped), clamped) << "no longer parked";
-    parked.parked(8, asked);
-    parked.placed(8);
-    EXPECT_EQ(parked.reported(8, clamped), clamped);
-}
-
-TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilMappedAndTellsOwnMapsFromOthers) {
-    ParkedWindows parked;
+TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilRestoredByAnotherClient) {
+    Atoms atoms;
+    WindowRecords records(atoms);
     const Point asked{1439, 899};
     const Point kept{845, 479};
-    parked.parked(7, asked);
-    parked.hid(7, kept);
-    EXPECT_EQ(parked.reported(7, kept), asked);
-    EXPECT_EQ(parked.reported(7, Point{900, 500}), asked) << "moved while iconified";
-    parked.parked(7, asked);
-    EXPECT_TRUE(parked.hidden(7)) << "parked again, still iconified";
+    records.parked(7, asked);
+    records.hid(7, kept);
+    records.parked(7, asked);
+    EXPECT_TRUE(records.hidden(7)) << "parked again, still iconified";
+    EXPECT_EQ(records.park(7)->asked, asked);
 
-    // This program's return, parked and hidden again before its map notification is read.
-    parked.revealing(7);
-    EXPECT_FALSE(parked.hidden(7));
-    parked.parked(7, asked);
-    parked.hid(7, kept);
-    EXPECT_FALSE(parked.mappedByAnother(7)) << "the late notification of the own return";
-    EXPECT_TRUE(parked.hidden(7));
-    EXPECT_EQ(parked.mappedByAnother(7), kept) << "a task bar brings it back where it was kept";
-    EXPECT_FALSE(parked.hidden(7));
-    EXPECT_FALSE(parked.mappedByAnother(7)) << "once";
-    EXPECT_FALSE(parked.mappedByAnother(8)) << "never hidden";
+    // This program's return ends the park: a restore told afterwards is its own.
+    records.revealing(7, Point{100, 100});
+    EXPECT_FALSE(records.hidden(7));
+    EXPECT_EQ(records.revealTarget(7), (Point{100, 100}));
+    EXPECT_FALSE(records.restoredByAnother(7, 50)) << "the news of the own return";
+    records.arrived(records.revealTargets(7), {7});
+    records.parked(7, asked);
+    records.hid(7, kept);
+    EXPECT_TRUE(records.hidden(7));
+    EXPECT_FALSE(records.restoredByAnother(7, 60)) << "hidden, but not proved so yet";
+    records.provedHidden(7, 100);
+    EXPECT_FALSE(records.restoredByAnother(7, 90)) << "a read sent before the proof";
+    EXPECT_EQ(records.restoredByAnother(7, 101), kept)
+        << "a task bar brings it back where it was kept";
+    EXPECT_FALSE(records.hidden(7));
+    EXPECT_EQ(records.revealTarget(7), kept) << "and its return is awaited there";
+    EXPECT_FALSE(records.restoredByAnother(7, 102)) << "once";
+    records.parked(7, asked);
+    records.hid(7, kept);
+    records.provedHidden(7, 0xfffffff0u);
+    EXPECT_EQ(records.restoredByAnother(7, 5), kept) << "past the wrap of sequence numbers";
+    EXPECT_FALSE(records.restoredByAnother(8, 200)) << "never hidden";
+}
+
+TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {
+    Atoms atoms;
+    atoms.netWmState = 300;
+    WindowRecords records(atoms);
+    auto property = [&](xcb_window_t window, xcb_atom_t atom) {
+        xcb_property_notify_event_t e{};
+        e.response_type = XCB_PROPERTY_NOTIFY;
+        e.window = window;
+        e.atom = atom;
+        records.noteEvent(reinterpret_cast<const xcb_generic_event_t*>(&e));
+    };
+    records.follow(7, true);
+    WindowFacts facts;
+    facts.id = 7;
+    facts.exists = true;
+    facts.state.maximizedVert = true;
+    records.keepStates({facts}, records.statesSeen());
+    ASSERT_EQ(records.state(7), facts.state);
+    records.noteGeometry(7, KnownGeometry{{}, Size{300, 200}, 10, false});
+
+    property(7, XCB_ATOM_WM_ICON_NAME);
+    EXPECT_TRUE(records.state(7).has_value()) << "a property that describes nothing";
+    EXPECT_FALSE(records.takeStale(7));
+    property(7, XCB_ATOM_WM_NAME);
+    EXPECT_TRUE(records.takeStale(7)) << "the title changed";
+    EXPECT_FALSE(records.takeStale(7)) << "taken once";
+    const std::uint64_t before = records.statesSeen();
+    property(7, atoms.netWmState);
+    EXPECT_FALSE(records.state(7).has_value());
+    EXPECT_TRUE(records.takeStale(7));
+    records.keepStates({facts}, before);
+    EXPECT_FALSE(records.state(7).has_value()) << "a read sent before the change tells less";
+
+    // Configure notifications older than the last read, or after a write, are no news.
+    records.noteClientSize(7, Size{150, 100}, 9);
+    EXPECT_EQ(records.geometry(7)->client, (Size{300, 200}));
+    records.noteClientSize(7, Size{320, 210}, 11);
+    EXPECT_EQ(records.geometry(7)->client, (Size{320, 210}));
+    records.noteGeometry(7, KnownGeometry{{}, Size{500, 400}, 12, true});
+    records.noteClientSize(7, Size{320, 210}, 13);
+    EXPECT_EQ(records.geometry(7)->client, (Size{500, 400}));
+
+    records.parked(7, Point{1439, 899});
+    xcb_destroy_notify_event_t destroyed{};
+    destroyed.response_type = XCB_DESTROY_NOTIFY;
+    destroyed.event = 7;
+    destroyed.window = 7;
+    records.noteEvent(reinterpret_cast<const xcb_generic_event_t*>(&destroyed));
+    EXPECT_FALSE(records.park(7).has_value()) << "a window's record goes with it";
+    EXPECT_FALSE(records.geometry(7).has_value());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/controller.h"
 #include "linux/backend_fixture.h"
 #include "platform/linux/x11/unpark.h"
+#include "support/controller_probe.h"
 
 #include <chrono>
 #include <cstdio>
@@ -198,17 +199,19 @@ protected:
         controller = std::make_unique<Controller>(backend->platform(), GroupStore(groupsPath));
         controller->start();
         spinPending();
-        controller->windows.flush();
+        controller->windows().flush();
     }
 
-    Deck& deck() { return controller->decks.at(controller->windows.activeSpace()); }
+    Deck& deck() {
+        return ControllerProbe(*controller).decks.at(controller->windows().activeSpace());
+    }
 
     /// Shows card index and waits until the server has the writes; the seconds it took.
     double show(int index) {
         auto start = std::chrono::steady_clock::now();
         controller->pick(index);
         spinPending();
-        controller->windows.flush();
+        controller->windows().flush();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
@@ -281,7 +284,7 @@ TEST_P(ParkingOnX11, SwitchingHidesTheOldCardAndShowsTheNewOneAtItsFrames) {
             }
             // Iconified or not, every window stays listed and in its card.
             std::vector<WindowNumber> listed =
-                controller->windows.list().value_or(std::vector<WindowNumber>{});
+                controller->windows().list().value_or(std::vector<WindowNumber>{});
             EXPECT_EQ(std::set<WindowNumber>(listed.begin(), listed.end()),
                       std::set<WindowNumber>(windows.begin(), windows.end()));
             EXPECT_EQ(deck().cards.size(), 3u);
@@ -328,10 +331,10 @@ TEST_P(ParkingOnX11, SwitchingBackAndForthAtOnceLosesNoWindow) {
             ++picks;
         }
         picking += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        controller->windows.flush();
+        controller->windows().flush();
         ASSERT_EQ(deck().cards.size(), 2u) << "round " << round << ": a window left its card";
         std::vector<WindowNumber> listed =
-            controller->windows.list().value_or(std::vector<WindowNumber>{});
+            controller->windows().list().value_or(std::vector<WindowNumber>{});
         EXPECT_EQ(std::set<WindowNumber>(listed.begin(), listed.end()),
                   std::set<WindowNumber>(windows.begin(), windows.end()))
             << "round " << round;
@@ -350,7 +353,7 @@ TEST_P(ParkingOnX11, SwitchingBackAndForthAtOnceLosesNoWindow) {
         controller->pick(0);
         spinPending();
     }
-    controller->windows.flush();
+    controller->windows().flush();
     std::string log = errors.text();
     EXPECT_EQ(log.find("park"), std::string::npos) << log;
     std::printf("quick switches under %s: %.1f ms per switch on the main thread\n",
@@ -364,8 +367,8 @@ TEST_P(ParkingOnX11, AParkedWindowNeverCoversTheWindowsOfTheCardOnScreen) {
     startEngine();
     deck().cards = {Card({windows[0], windows[1]}), Card({windows[2]})};
     deck().current = 0;
-    controller->show(controller->windows.activeSpace());
-    controller->windows.flush();
+    controller->show(controller->windows().activeSpace());
+    controller->windows().flush();
     long worstShowing = 0;
     for (int round = 0; round < 3; ++round) {
         for (int index : {1, 0}) {
@@ -452,7 +455,10 @@ TEST_P(ParkingOnX11, AParkedWindowAnotherClientBringsBackHasItsCardShown) {
         command.push_back(id.str());
         // The engine takes activations in once its own moves have settled.
         ASSERT_TRUE(spinUntil(
-            [&] { return backend->platform().dispatch.now() > controller->quietUntil; }, 10s));
+            [&] {
+                return backend->platform().dispatch.now() > ControllerProbe(*controller).quietUntil;
+            },
+            10s));
         ASSERT_TRUE(session->run(command));
         EXPECT_TRUE(spinUntil(
             [&] {
@@ -461,9 +467,9 @@ TEST_P(ParkingOnX11, AParkedWindowAnotherClientBringsBackHasItsCardShown) {
             },
             10s))
             << command.front() << ": the card of the window brought back is shown";
-        controller->windows.flush();
+        controller->windows().flush();
         std::vector<WindowNumber> listed =
-            controller->windows.list().value_or(std::vector<WindowNumber>{});
+            controller->windows().list().value_or(std::vector<WindowNumber>{});
         EXPECT_EQ(std::set<WindowNumber>(listed.begin(), listed.end()),
                   std::set<WindowNumber>(windows.begin(), windows.end()))
             << command.front();

@@ -1,7 +1,7 @@
 // The root reader's kept answers: no round trip while nothing changed, and never an answer
 // older than what another client has already done.
 #include "linux/backend_fixture.h"
-#include "platform/linux/x11/desktop.h"
+#include "platform/linux/x11/session.h"
 
 #include <algorithm>
 #include <functional>
@@ -15,7 +15,7 @@ protected:
         BackendTest::SetUp();
         // A desktop of the test's own that no event pump reads: only the reads themselves
         // look at the events.
-        desktop = x11::Desktop::open(session->display());
+        desktop = x11::Session::open(session->display());
         ASSERT_NE(desktop, nullptr);
         desktop->tracker().start();
     }
@@ -32,7 +32,7 @@ protected:
         return desktop->connection().replies() - before;
     }
 
-    std::unique_ptr<x11::Desktop> desktop;
+    std::unique_ptr<x11::Session> desktop;
 };
 
 TEST_P(RootFactsTest, AReadRightAfterAnotherClientsChangeSeesIt) {

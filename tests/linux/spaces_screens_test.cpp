@@ -1,81 +1,62 @@
 // Desktops as spaces, RandR monitors as screens, work areas and the pointer.
 #include "linux/backend_fixture.h"
-#include "platform/ax_names.h"
-#include "platform/rect_dictionary.h"
 
 namespace vesk::test {
 namespace {
 
 using SpacesScreensTest = BackendTest;
 
-std::optional<std::uint64_t> currentSpace(const Value& display) {
-    return display.member(spaces::currentSpace).member(spaces::managedSpaceID).asUInt64();
-}
-
 TEST_P(SpacesScreensTest, DesktopsAreTheSpacesOfTheDisplay) {
-    WindowServices& services = backend->platform().windowServices;
-    vesk::Connection connection = services.mainConnection();
-    Value displays = services.managedDisplaySpaces(connection);
-    ASSERT_EQ(displays.count(), 1u);
-    const Value& display = displays.at(0);
+    Spaces& spaces = backend->platform().spaces;
+    auto displays = spaces.displays();
+    ASSERT_TRUE(displays.has_value());
+    ASSERT_EQ(displays->size(), 1u);
+    const DisplaySpaces& display = displays->front();
+    EXPECT_EQ(display.displayId, "screen") << "the RandR monitor of the whole Xvfb screen";
     const std::size_t expected = managed() ? 4 : 1;
-    ASSERT_EQ(display.member(spaces::spaces).count(), expected);
-    EXPECT_EQ(currentSpace(display),
-              display.member(spaces::spaces).at(0).member(spaces::managedSpaceID).asUInt64());
-    EXPECT_EQ(currentSpace(display), services.activeSpace(connection));
-    EXPECT_EQ(services.spaceType(connection, services.activeSpace(connection)),
-              spaces::desktopType);
+    ASSERT_EQ(display.spaces.size(), expected);
+    EXPECT_EQ(display.current, display.spaces.front());
+    EXPECT_EQ(display.current, spaces.activeSpace());
+    EXPECT_TRUE(spaces.isDesktop(spaces.activeSpace()));
 
     auto screens = backend->platform().screens.screens();
     ASSERT_EQ(screens.size(), 1u);
     ASSERT_TRUE(screens.front().displayNumber.has_value());
-    EXPECT_EQ(services.displayUUID(*screens.front().displayNumber),
-              display.member(spaces::displayIdentifier).asString());
+    EXPECT_EQ(spaces.displayId(*screens.front().displayNumber), display.displayId);
+    EXPECT_FALSE(spaces.displayId(12345).has_value());
 }
 
 TEST_P(SpacesScreensTest, ADesktopSwitchChangesTheActiveSpaceAndTellsTheWorkspace) {
     if (!managed()) {
         GTEST_SKIP() << "desktops need a window manager";
     }
-    WindowServices& services = backend->platform().windowServices;
-    vesk::Connection connection = services.mainConnection();
+    Spaces& spaces = backend->platform().spaces;
     int changes = 0;
     Subscription subscription =
         backend->platform().workspace.onActiveSpaceChanged([&] { ++changes; });
-    SpaceId before = services.activeSpace(connection);
+    SpaceId before = spaces.activeSpace();
 
     ASSERT_TRUE(session->run({"wmctrl", "-s", "2"}));
     EXPECT_TRUE(spinUntil([&] { return changes > 0; }));
-    SpaceId after = services.activeSpace(connection);
+    SpaceId after = spaces.activeSpace();
     EXPECT_NE(after, before);
-    Value display = services.managedDisplaySpaces(connection).at(0);
-    EXPECT_EQ(currentSpace(display), after);
-    EXPECT_EQ(display.member(spaces::spaces).at(2).member(spaces::managedSpaceID).asUInt64(),
-              after);
+    DisplaySpaces display = spaces.displays()->front();
+    EXPECT_EQ(display.current, after);
+    EXPECT_EQ(display.spaces.at(2), after);
 }
 
 TEST_P(SpacesScreensTest, AnActiveFullScreenWindowMakesItsSpaceUnmanaged) {
     XSession::Client c = client({"--fullscreen"});
     settleFocus(c.window);
-    WindowServices& services = backend->platform().windowServices;
-    vesk::Connection connection = services.mainConnection();
-    Value list = services.windowList(windowlist::optionOnScreenOnly, windowlist::nullWindow);
-    bool found = false;
-    for (const Value& entry : *list.asArray()) {
-        if (entry.member(windowlist::number).asUInt32() == c.window) {
-            found = true;
-            EXPECT_NE(entry.member(windowlist::layer).asInteger(), 0);
-        }
-    }
-    EXPECT_TRUE(found);
-    // Only a window manager says which window is active; without one every space is a desktop.
-    EXPECT_EQ(services.spaceType(connection, services.activeSpace(connection)),
-              managed() ? spaces::fullscreenType : spaces::desktopType);
+    Spaces& spaces = backend->platform().spaces;
+    auto info = listed(c.window);
+    ASSERT_TRUE(info.has_value());
+    // Only a window manager keeps states and says which window is active; without one every
+    // space is a desktop.
+    EXPECT_EQ(info->states.fullScreen, managed());
+    EXPECT_EQ(spaces.isDesktop(spaces.activeSpace()), !managed());
     c.process->stop();
-    EXPECT_TRUE(spinUntil([&] {
-        return services.spaceType(connection, services.activeSpace(connection)) ==
-               spaces::desktopType;
-    }));
+    EXPECT_TRUE(spinUntil([&] { return spaces.isDesktop(spaces.activeSpace()); }));
 }
 
 TEST_P(SpacesScreensTest, TheScreenIsTheMonitorWithTheWorkAreaAsVisibleFrame) {
@@ -113,28 +94,20 @@ TEST_P(SpacesScreensTest, TwoMonitorsAreTwoScreensPrimaryFirstAroundThePrimaryOr
     EXPECT_EQ(screens[1].frame, Rect(-720, 0, 720, 900));
     EXPECT_NE(screens[0].displayNumber, screens[1].displayNumber);
 
-    WindowServices& services = backend->platform().windowServices;
-    Value displays = services.managedDisplaySpaces(services.mainConnection());
-    ASSERT_EQ(displays.count(), 2u);
-    EXPECT_EQ(services.displayUUID(*screens[1].displayNumber),
-              displays.at(1).member(spaces::displayIdentifier).asString());
-    EXPECT_NE(displays.at(0).member(spaces::displayIdentifier),
-              displays.at(1).member(spaces::displayIdentifier));
-    EXPECT_NE(currentSpace(displays.at(0)), currentSpace(displays.at(1)));
+    Spaces& spaces = backend->platform().spaces;
+    auto displays = spaces.displays();
+    ASSERT_TRUE(displays.has_value());
+    ASSERT_EQ(displays->size(), 2u);
+    EXPECT_EQ((*displays)[0].displayId, "RIGHT");
+    EXPECT_EQ((*displays)[1].displayId, "LEFT");
+    EXPECT_EQ(spaces.displayId(*screens[1].displayNumber), "LEFT");
+    EXPECT_NE((*displays)[0].current, (*displays)[1].current);
 
     // A window at root x = 800 is at global x = 80, on the primary screen.
     XSession::Client c = client({"--geometry", "300x200+800+100"});
-    Value list = services.windowList(windowlist::optionOnScreenOnly, windowlist::nullWindow);
-    bool found = false;
-    for (const Value& entry : *list.asArray()) {
-        if (entry.member(windowlist::number).asUInt32() == c.window) {
-            found = true;
-            auto bounds = rectFromDictionary(entry.member(windowlist::bounds));
-            ASSERT_TRUE(bounds);
-            EXPECT_EQ(bounds->x, probe->frame(c.window)->x - 720);
-        }
-    }
-    EXPECT_TRUE(found);
+    auto info = listed(c.window);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->frame.x, probe->frame(c.window)->x - 720);
 }
 
 TEST_P(SpacesScreensTest, ThePointerIsInTheBottomLeftConvention) {

@@ -21,8 +21,8 @@
 namespace {
 
 std::string cards(vesk::Controller& controller) {
-    auto found = controller.decks.find(controller.windows.activeSpace());
-    if (found == controller.decks.end()) {
+    auto found = controller.decks().find(controller.windows().activeSpace());
+    if (found == controller.decks().end()) {
         return "none";
     }
     std::ostringstream out;
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     }
     vesk::Controller controller(backend->platform(), vesk::GroupStore(argv[2]));
     controller.start();
-    controller.windows.flush();
+    controller.windows().flush();
     answer("ready");
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -86,13 +86,13 @@ int main(int argc, char** argv) {
                 controller.pick(index);
                 // The show runs on the next turn of the loop, before this.
                 backend->dispatch().async([&controller] {
-                    controller.windows.flush();
+                    controller.windows().flush();
                     answer("ok");
                 });
             } else if (verb == "quit") {
                 controller.save();
                 controller.restoreAll();
-                controller.windows.flush();
+                controller.windows().flush();
                 answer("bye");
                 std::_Exit(0);
             } else {

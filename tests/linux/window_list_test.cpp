@@ -1,33 +1,17 @@
-// The window list of a real X server: order, owners, frames, layers and opacity.
+// The snapshot of a real X server's windows: order, owners, frames, kinds and opacity.
 #include "linux/backend_fixture.h"
-#include "platform/ax_names.h"
-#include "platform/rect_dictionary.h"
+
+#include <algorithm>
 
 #include <unistd.h>
 
 namespace vesk::test {
 namespace {
 
-constexpr std::uint32_t onScreen =
-    windowlist::optionOnScreenOnly | windowlist::optionExcludeDesktopElements;
-
-const Value* entryOf(const Value& list, std::uint32_t window) {
-    for (const Value& entry : *list.asArray()) {
-        if (entry.member(windowlist::number).asUInt32() == window) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
-std::ptrdiff_t indexOf(const Value& list, std::uint32_t window) {
-    const auto& array = *list.asArray();
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        if (array[i].member(windowlist::number).asUInt32() == window) {
-            return static_cast<std::ptrdiff_t>(i);
-        }
-    }
-    return -1;
+std::ptrdiff_t indexOf(const std::vector<WindowInfo>& list, std::uint32_t window) {
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const WindowInfo& info) { return info.id == window; });
+    return it == list.end() ? -1 : it - list.begin();
 }
 
 using WindowListTest = BackendTest;
@@ -40,10 +24,10 @@ TEST_P(WindowListTest, ListsRealApplicationsFrontToBackWithOwnersAndOuterFrames)
     ASSERT_NE(xterm.window, 0u);
     ASSERT_NE(xclock.window, 0u);
 
-    Value list = backend->platform().windowServices.windowList(onScreen, windowlist::nullWindow);
-    ASSERT_TRUE(list.isArray());
-    std::ptrdiff_t term = indexOf(list, xterm.window);
-    std::ptrdiff_t clock = indexOf(list, xclock.window);
+    auto list = windowSystem().windows();
+    ASSERT_TRUE(list.has_value());
+    std::ptrdiff_t term = indexOf(*list, xterm.window);
+    std::ptrdiff_t clock = indexOf(*list, xclock.window);
     ASSERT_GE(term, 0);
     ASSERT_GE(clock, 0);
     EXPECT_LT(term, clock) << "the newer window is in front; the server stacks front to back: "
@@ -52,61 +36,88 @@ TEST_P(WindowListTest, ListsRealApplicationsFrontToBackWithOwnersAndOuterFrames)
                            << " (xterm " << xterm.window << ", xclock " << xclock.window << ")";
 
     for (const App* a : {&xterm, &xclock}) {
-        const Value& entry = *entryOf(list, a->window);
-        EXPECT_EQ(entry.member(windowlist::layer).asInteger(), 0);
-        EXPECT_EQ(entry.member(windowlist::ownerPID).asInt32(), a->process->pid());
-        EXPECT_TRUE(entry.member(windowlist::alpha).isAbsent());
-        EXPECT_EQ(rectFromDictionary(entry.member(windowlist::bounds)), probe->frame(a->window));
+        const WindowInfo& info = (*list)[static_cast<std::size_t>(indexOf(*list, a->window))];
+        EXPECT_EQ(info.kind, WindowKind::normal);
+        EXPECT_EQ(info.pid, a->process->pid());
+        EXPECT_EQ(info.opacity, 1.0);
+        EXPECT_EQ(info.frame, probe->frame(a->window));
     }
+    EXPECT_EQ((*list)[static_cast<std::size_t>(clock)].appId, "XClock");
+    EXPECT_FALSE((*list)[static_cast<std::size_t>(clock)].takesFocus);
+    EXPECT_TRUE((*list)[static_cast<std::size_t>(term)].takesFocus);
 }
 
-struct Kind {
-    const char* name;
-    std::vector<std::string> arguments;
-    bool zeroLayer;
-    std::optional<double> alpha;
-};
-
-TEST_P(WindowListTest, GivesLayersAndOpacityOfEachKindOfWindow) {
-    const Kind kinds[] = {
-        {"normal", {}, true, std::nullopt},
-        {"dialog", {"--type", "dialog"}, true, std::nullopt},
-        {"transient", {"--transient"}, true, std::nullopt},
-        {"dock", {"--type", "dock", "--geometry", "400x30+0+0"}, false, std::nullopt},
-        {"utility", {"--type", "utility"}, false, std::nullopt},
-        {"notification", {"--type", "notification"}, false, std::nullopt},
-        {"transparent", {"--opacity", "0"}, true, 0.0},
-        {"opaque", {"--opacity", "4294967295"}, true, 1.0},
+TEST_P(WindowListTest, GivesTheKindAndOpacityOfEachKindOfWindow) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        WindowKind kind;
+        double opacity = 1;
     };
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(kind.name);
-        XSession::Client c = client(kind.arguments);
-        Value list =
-            backend->platform().windowServices.windowList(onScreen, windowlist::nullWindow);
-        const Value* entry = entryOf(list, c.window);
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->member(windowlist::layer).asInteger() == 0, kind.zeroLayer);
-        EXPECT_EQ(entry->member(windowlist::alpha).asDouble(), kind.alpha);
-        EXPECT_EQ(entry->member(windowlist::ownerPID).asInt32(), c.process->pid());
+    const Case cases[] = {
+        {"untyped", {}, WindowKind::normal},
+        {"normal", {"--type", "normal"}, WindowKind::normal},
+        {"dialog", {"--type", "dialog"}, WindowKind::dialog},
+        {"transient", {"--transient"}, WindowKind::dialog},
+        {"normal and transient", {"--type", "normal", "--transient"}, WindowKind::dialog},
+        {"modal", {"--modal"}, WindowKind::dialog},
+        {"utility", {"--type", "utility"}, WindowKind::utility},
+        {"dock", {"--type", "dock", "--geometry", "400x30+0+0"}, WindowKind::dock},
+        {"splash", {"--type", "splash"}, WindowKind::overlay},
+        {"notification", {"--type", "notification"}, WindowKind::overlay},
+        {"transparent", {"--opacity", "0"}, WindowKind::normal, 0.0},
+        {"opaque", {"--opacity", "4294967295"}, WindowKind::normal, 1.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        XSession::Client c = client(k.arguments);
+        auto info = listed(c.window);
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->kind, k.kind);
+        EXPECT_EQ(info->opacity, k.opacity);
+        EXPECT_EQ(info->pid, c.process->pid());
+        EXPECT_EQ(windowSystem().window(c.window), info) << "one window says the same";
         c.process->stop();
     }
 }
 
-TEST_P(WindowListTest, ShowsThisProgramsOwnWindowsUnderItsOwnProcess) {
+TEST_P(WindowListTest, GivesTheStatesAWindowManagerKeeps) {
+    if (!managed()) {
+        GTEST_SKIP() << "states are the window manager's";
+    }
+    XSession::Client full = client({"--fullscreen"});
+    settleFocus(full.window);
+    auto info = listed(full.window);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_TRUE(info->states.fullScreen);
+    EXPECT_EQ(info->kind, WindowKind::normal);
+}
+
+TEST_P(WindowListTest, ListsThisProgramsOwnWindowsUnderItsOwnProcess) {
     xcb_window_t own = probe->createWindow(Rect(10, 10, 300, 200), "own");
     ASSERT_TRUE(waitUntil([&] { return probe->isManagedAndMapped(own); }));
-    Value list = backend->platform().windowServices.windowList(onScreen, windowlist::nullWindow);
-    const Value* entry = entryOf(list, own);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->member(windowlist::ownerPID).asInt32(), ::getpid());
+    auto info = listed(own);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->pid, ::getpid());
 }
 
 TEST_P(WindowListTest, LeavesOutWindowsThatAreNotOnScreen) {
     XSession::Client hidden = client({"--unmapped"});
     XSession::Client shown = client({});
-    Value list = backend->platform().windowServices.windowList(onScreen, windowlist::nullWindow);
-    EXPECT_EQ(entryOf(list, hidden.window), nullptr);
-    EXPECT_NE(entryOf(list, shown.window), nullptr);
+    EXPECT_FALSE(listed(hidden.window).has_value());
+    EXPECT_TRUE(listed(shown.window).has_value());
+    // Not shown, but there: the window itself is still described.
+    EXPECT_TRUE(windowSystem().window(hidden.window).has_value());
+    if (managed()) {
+        // Minimized by another client (a task bar): no longer on screen.
+        ASSERT_TRUE(session->run({"xdotool", "windowminimize", std::to_string(shown.window)}));
+        EXPECT_TRUE(waitUntil([&] { return !probe->viewable(shown.window); }));
+        EXPECT_FALSE(listed(shown.window).has_value());
+        auto info = windowSystem().window(shown.window);
+        ASSERT_TRUE(info.has_value());
+        EXPECT_TRUE(info->states.minimized);
+        EXPECT_FALSE(info->parked);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowListTest, ::testing::ValuesIn(allWindowManagers),

@@ -122,7 +122,8 @@ TEST_P(WindowServerOnX11, FocusMakesTheWindowActive) {
     EXPECT_TRUE(
         driver->settleUntil([&] { return driver->probe().activeWindow() == first.number; }));
     EXPECT_EQ(server->focusedWindow(), first.number);
-    EXPECT_EQ(server->focusedWindow(second.pid), second.number);
+    EXPECT_EQ(server->focusedWindow(first.pid), first.number);
+    EXPECT_EQ(server->focusedWindow(second.pid), std::nullopt) << "another application has it";
     EXPECT_EQ(server->list().value().front(), first.number);
 }
 
@@ -212,8 +213,7 @@ TEST_P(WindowServerOnX11, ADesktopSwitchChangesTheActiveSpace) {
     EXPECT_NE(server->activeSpace(), before);
     EXPECT_EQ(server->activeSpaceKey(), "1");
     Platform platform = driver->platform();
-    EXPECT_EQ(platform.windowServices.spaceType(server->connection(), server->activeSpace()),
-              spaces::desktopType);
+    EXPECT_TRUE(platform.spaces.isDesktop(server->activeSpace()));
 }
 
 TEST_P(WindowServerOnX11, TwoMonitorsGiveTwoScreensAndTheScreenOfEachWindow) {

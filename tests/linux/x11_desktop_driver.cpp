@@ -89,10 +89,8 @@ bool X11DesktopDriver::keepsWindowsOnScreen() const {
 
 Platform X11DesktopDriver::platform() {
     Platform p = backend_->platform();
-    return Platform{p.accessibility, p.windowServices,
-                    p.workspace,     p.screens,
-                    *dispatch_,      log_,
-                    p.defaults,      p.ui};
+    return Platform{p.windowSystem, p.spaces, p.workspace, p.screens,
+                    *dispatch_,     log_,     p.defaults,  p.ui};
 }
 
 void X11DesktopDriver::settleFocus(std::uint32_t window) {
@@ -208,8 +206,8 @@ void X11DesktopDriver::settle() {
     for (int round = 0; round < 2; ++round) {
         spinPending();
         dispatch_->drainQueues();
-        backend_->desktop().settle();
-        backend_->desktop().connection().sync(backend_->desktop().connection().deadline());
+        backend_->session().settle();
+        backend_->session().connection().sync(backend_->session().connection().deadline());
         spinUntil([] { return false; }, std::chrono::milliseconds(5));
     }
 }

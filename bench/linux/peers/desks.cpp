@@ -3,6 +3,7 @@
 #include "engine/controller.h"
 #include "linux/qt_loop.h"
 #include "platform/linux/linux_platform.h"
+#include "support/controller_probe.h"
 #include "windowsystem/placement_geometry.h"
 
 #include <QCoreApplication>
@@ -162,7 +163,7 @@ VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide, int others) {
     controller_ =
         std::make_unique<Controller>(backend_->platform(), GroupStore(files_ + "-groups.json"));
     controller_->start();
-    WindowServer& server = controller_->windows;
+    WindowServer& server = controller_->windows();
     std::vector<WindowNumber> listed;
     test::spinUntil([&] {
         listed = server.list().value_or(std::vector<WindowNumber>{});
@@ -186,7 +187,7 @@ VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide, int others) {
         deck.cards.emplace_back(std::vector<WindowNumber>(from, to));
         from = to;
     }
-    controller_->decks.insert_or_assign(space, deck);
+    ControllerProbe(*controller_).decks.insert_or_assign(space, deck);
     // Where each window stands with its card shown, in the test's own view of the server.
     for (int side : {0, 1}) {
         if (side == 0) {

@@ -12,37 +12,37 @@ std::unique_ptr<LinuxPlatform> LinuxPlatform::open(const Options& options) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         return nullptr;
     }
-    auto desktop = x11::Desktop::open(options.display);
-    if (!desktop) {
+    auto session = x11::Session::open(options.display);
+    if (!session) {
         return nullptr;
     }
-    desktop->adoptHiddenParks();
-    desktop->tracker().start();
+    session->adoptParks();
+    session->tracker().start();
     std::string defaults =
         options.defaultsPath.empty() ? JsonDefaults::standardPath() : options.defaultsPath;
-    return std::unique_ptr<LinuxPlatform>(new LinuxPlatform(std::move(desktop), defaults));
+    return std::unique_ptr<LinuxPlatform>(new LinuxPlatform(std::move(session), defaults));
 }
 
-LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::string& defaultsPath)
-    : desktop_(std::move(desktop))
+LinuxPlatform::LinuxPlatform(std::unique_ptr<x11::Session> session, const std::string& defaultsPath)
+    : session_(std::move(session))
     , defaults_(defaultsPath, log_, dispatch_.date())
-    , uiDesktop_(*desktop_)
+    , uiDesktop_(*session_)
     , ui_(dispatch_, uiDesktop_)
-    , accessibility_(*desktop_)
-    , windowServices_(*desktop_)
-    , workspace_(*desktop_)
-    , screens_(*desktop_)
-    , input_(desktop_->connection(), dispatch_, &LinuxPlatform::pointerOverOwnWindow)
+    , windowSystem_(*session_)
+    , spaces_(*session_)
+    , workspace_(*session_)
+    , screens_(*session_)
+    , input_(session_->connection(), dispatch_, &LinuxPlatform::pointerOverOwnWindow)
     , pump_(
-          desktop_->connection(), [this](const void* event) { handle(event); },
+          session_->connection(), [this](const void* event) { handle(event); },
           [this] {
-              desktop_->tracker().drained();
+              session_->tracker().drained();
               retryTracker();
           }) {
     // Flushing the writer means the server has processed its writes: quitting right after it
     // must not lose the moves that bring parked windows back.
-    dispatch_.setQueueBarrier([this] { desktop_->flushWrites(); });
-    restacked_ = desktop_->tracker().topLevelRestacked.connect(
+    dispatch_.setQueueBarrier([this] { session_->flushWrites(); });
+    restacked_ = session_->tracker().topLevelRestacked.connect(
         [this](xcb_window_t window) { ui_.windowRestacked(window); });
     // Events that arrived while the first inventory was taken are already in xcb's queue.
     pump_.drain();
@@ -63,24 +63,23 @@ void LinuxPlatform::handle(const void* event) {
     if (input_.handle(e)) {
         return;
     }
-    desktop_->tracker().handle(e);
+    session_->tracker().handle(e);
 }
 
 void LinuxPlatform::retryTracker() {
     // The event that announced the change has been used up: without a retry, a client or an
     // active-window change read while the server was too slow would never be reported.
-    if (!desktop_->tracker().retryOwed() || trackerRetry_.isPending()) {
+    if (!session_->tracker().retryOwed() || trackerRetry_.isPending()) {
         return;
     }
     trackerRetry_ = dispatch_.after(trackerRetryDelay, [this] {
-        desktop_->tracker().retry();
+        session_->tracker().retry();
         retryTracker();
     });
 }
 
 Platform LinuxPlatform::platform() {
-    return Platform{accessibility_, windowServices_, workspace_, screens_, dispatch_,
-                    log_,           defaults_,       ui_};
+    return Platform{windowSystem_, spaces_, workspace_, screens_, dispatch_, log_, defaults_, ui_};
 }
 
 } // namespace vesk

@@ -8,10 +8,10 @@
 #include "platform/linux/qt/qt_dispatch.h"
 #include "platform/linux/qt/qt_ui.h"
 #include "platform/linux/stderr_log.h"
-#include "platform/linux/x11/desktop.h"
-#include "platform/linux/x11/x11_accessibility.h"
+#include "platform/linux/x11/session.h"
 #include "platform/linux/x11/x11_screens.h"
-#include "platform/linux/x11/x11_window_services.h"
+#include "platform/linux/x11/x11_spaces.h"
+#include "platform/linux/x11/x11_window_system.h"
 #include "platform/linux/x11/x11_workspace.h"
 #include "platform/linux/x11_ui_desktop.h"
 #include "platform/platform.h"
@@ -45,28 +45,29 @@ public:
     ~LinuxPlatform();
 
     Platform platform();
+    x11::X11WindowSystem& windowSystem() { return windowSystem_; }
     /// The input services: hot keys, the scroll tap, event monitors, multitouch, haptics.
     InputServices input() { return input_.services(); }
 
-    x11::Desktop& desktop() { return *desktop_; }
+    x11::Session& session() { return *session_; }
     qt::QtDispatch& dispatch() { return dispatch_; }
     qt::QtUi& ui() { return ui_; }
     x11::X11Input& x11Input() { return input_; }
 
 private:
-    LinuxPlatform(std::unique_ptr<x11::Desktop> desktop, const std::string& defaultsPath);
+    LinuxPlatform(std::unique_ptr<x11::Session> session, const std::string& defaultsPath);
     void handle(const void* event);
     static bool pointerOverOwnWindow();
     void retryTracker();
 
-    std::unique_ptr<x11::Desktop> desktop_;
+    std::unique_ptr<x11::Session> session_;
     qt::QtDispatch dispatch_;
     StderrLog log_;
     JsonDefaults defaults_;
     X11UiDesktop uiDesktop_;
     qt::QtUi ui_;
-    x11::X11Accessibility accessibility_;
-    x11::X11WindowServices windowServices_;
+    x11::X11WindowSystem windowSystem_;
+    x11::X11Spaces spaces_;
     x11::X11Workspace workspace_;
     x11::X11Screens screens_;
     x11::X11Input input_;

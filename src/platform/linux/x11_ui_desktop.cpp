@@ -38,20 +38,20 @@ QImage rgb32Of(const xcb_get_image_reply_t& reply, QSize size) {
 
 } // namespace
 
-X11UiDesktop::X11UiDesktop(x11::Desktop& desktop)
-    : desktop_(desktop) {}
+X11UiDesktop::X11UiDesktop(x11::Session& session)
+    : session_(session) {}
 
 Rect X11UiDesktop::primaryMonitor() {
     // Every screens() read refreshes what is known, and the overlays read the screens right
     // before they place a panel.
-    if (auto known = desktop_.root().known().primary) {
+    if (auto known = session_.root().known().primary) {
         return *known;
     }
-    return desktop_.root().read(x11::rootMonitors).primary();
+    return session_.root().read(x11::rootMonitors).primary();
 }
 
 bool X11UiDesktop::composited() {
-    x11::Connection& c = desktop_.connection();
+    x11::Connection& c = session_.connection();
     if (c.isBroken()) {
         return false;
     }
@@ -71,10 +71,10 @@ bool X11UiDesktop::composited() {
 }
 
 QImage X11UiDesktop::icon(Image image) {
-    if (auto windowClass = desktop_.icons().themeClass(image)) {
+    if (auto windowClass = session_.icons().themeClass(image)) {
         return qt::themedIcon(*windowClass, xdgDataDirectories());
     }
-    auto pixels = desktop_.icons().image(image);
+    auto pixels = session_.icons().image(image);
     if (!pixels || pixels->width == 0 || pixels->height == 0 ||
         pixels->pixels.size() < std::size_t{pixels->width} * pixels->height) {
         return {};
@@ -104,7 +104,7 @@ void X11UiDesktop::awaitUnmapped(x11::Connection& c, xcb_window_t window) {
 }
 
 QImage X11UiDesktop::snapshot(const QRect& root, std::uint32_t hidden) {
-    x11::Connection& c = desktop_.connection();
+    x11::Connection& c = session_.connection();
     if (c.isBroken() || root.isEmpty()) {
         return {};
     }
@@ -188,7 +188,7 @@ std::vector<X11UiDesktop::TopLevel> X11UiDesktop::topLevels(x11::Connection& c) 
 }
 
 void X11UiDesktop::watchUnder(bool watching) {
-    x11::Connection& c = desktop_.connection();
+    x11::Connection& c = session_.connection();
     if (c.isBroken() || watching == watching_) {
         return;
     }
@@ -220,7 +220,7 @@ void X11UiDesktop::watchUnder(bool watching) {
 
 QImage X11UiDesktop::under(const QRect& root, const std::vector<std::uint32_t>& own,
                            const QColor& background) {
-    x11::Connection& c = desktop_.connection();
+    x11::Connection& c = session_.connection();
     if (!watching_ || c.isBroken() || root.isEmpty()) {
         return {};
     }

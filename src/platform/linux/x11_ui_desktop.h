@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/linux/qt/ui_desktop.h"
-#include "platform/linux/x11/desktop.h"
+#include "platform/linux/x11/session.h"
 
 #include <QRegion>
 #include <optional>
@@ -15,7 +15,7 @@ namespace vesk {
 /// theme's icon for a class).
 class X11UiDesktop final : public qt::UiDesktop {
 public:
-    explicit X11UiDesktop(x11::Desktop& desktop);
+    explicit X11UiDesktop(x11::Session& session);
 
     Rect primaryMonitor() override;
     bool composited() override;
@@ -46,7 +46,7 @@ private:
     /// another connection, so the server may not have seen it yet.
     void awaitUnmapped(x11::Connection& c, xcb_window_t window);
 
-    x11::Desktop& desktop_;
+    x11::Session& session_;
     std::optional<xcb_atom_t> compositorSelection_;
     std::optional<bool> rgb32Root_;
     std::optional<bool> composite_;

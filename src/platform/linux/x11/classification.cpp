@@ -1,63 +1,42 @@
-// Subroles and layers from window types, states and transient-for hints.
+// Window kinds and states from window types, states and transient-for hints.
 #include "platform/linux/x11/classification.h"
-
-#include "platform/ax_names.h"
 
 namespace vesk::x11 {
 
-namespace {
-
-WindowType effectiveType(const WindowFacts& f) {
-    if (f.type) {
-        return *f.type;
+WindowKind kindOf(const WindowFacts& f) {
+    if (f.overrideRedirect) {
+        return WindowKind::overlay; // no window manager places or lists it
     }
-    return f.transientFor ? WindowType::dialog : WindowType::normal;
-}
-
-} // namespace
-
-std::string_view subroleOf(const WindowFacts& f) {
-    switch (effectiveType(f)) {
+    const WindowType type =
+        f.type.value_or(f.transientFor ? WindowType::dialog : WindowType::normal);
+    switch (type) {
     case WindowType::normal:
-        if (f.transientFor || f.state.modal) {
-            return ax::dialog;
-        }
-        return ax::standardWindow;
+        return f.transientFor || f.state.modal ? WindowKind::dialog : WindowKind::normal;
     case WindowType::dialog:
-        return ax::dialog;
+        return WindowKind::dialog;
     case WindowType::utility:
     case WindowType::toolbar:
-        return ax::floatingWindow;
-    default:
-        return unknownSubrole;
-    }
-}
-
-std::int32_t layerOf(const WindowFacts& f) {
-    switch (effectiveType(f)) {
-    case WindowType::desktop:
-        return desktopLayer;
+        return WindowKind::utility;
     case WindowType::dock:
-        return dockLayer;
+        return WindowKind::dock;
+    case WindowType::desktop:
+        return WindowKind::desktop;
+    case WindowType::menu:
+    case WindowType::splash:
     case WindowType::notification:
     case WindowType::popup:
-    case WindowType::menu:
-        return popupLayer;
-    case WindowType::utility:
-    case WindowType::toolbar:
-    case WindowType::splash:
-        return floatingLayer;
-    case WindowType::normal:
-    case WindowType::dialog:
         break;
     }
-    if (f.state.fullscreen) {
-        return fullScreenLayer;
-    }
-    if (f.state.above) {
-        return floatingLayer;
-    }
-    return normalLayer;
+    return WindowKind::overlay;
+}
+
+WindowStates statesOf(const WindowState& s) {
+    WindowStates states;
+    states.minimized = s.hidden || s.iconic;
+    states.maximized = s.maximizedVert || s.maximizedHorz;
+    states.fullScreen = s.fullscreen;
+    states.shaded = s.shaded;
+    return states;
 }
 
 } // namespace vesk::x11

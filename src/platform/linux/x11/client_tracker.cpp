@@ -1,10 +1,10 @@
 // Client and application changes from root property changes and client structure events.
 #include "platform/linux/x11/client_tracker.h"
 
+#include "platform/linux/x11/classification.h"
 #include "platform/linux/x11/focus.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 namespace vesk::x11 {
@@ -17,12 +17,13 @@ constexpr std::uint32_t clientEvents =
 } // namespace
 
 ClientTracker::ClientTracker(Connection& connection, const Atoms& atoms, RootReader& root,
-                             FactsReader& facts, WindowNumbers& numbers)
+                             FactsReader& facts, WindowNumbers& numbers, WindowRecords& records)
     : connection_(connection)
     , atoms_(atoms)
     , root_(root)
     , facts_(facts)
-    , numbers_(numbers) {}
+    , numbers_(numbers)
+    , records_(records) {}
 
 void ClientTracker::start() {
     std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -36,9 +37,7 @@ void ClientTracker::start() {
 void ClientTracker::selectClientEvents(xcb_window_t window) {
     std::uint32_t mask = clientEvents;
     xcb_change_window_attributes(connection_.raw(), window, XCB_CW_EVENT_MASK, &mask);
-    if (onFollowed) {
-        onFollowed(window, true);
-    }
+    records_.follow(window, true);
 }
 
 void ClientTracker::rescan(bool report) {
@@ -84,12 +83,76 @@ void ClientTracker::rescan(bool report) {
     for (xcb_window_t w : added) {
         selectClientEvents(w);
     }
-    for (const WindowFacts& f : facts_.read(added, trackedFacts | describedFacts)) {
+    const std::uint64_t seen = records_.statesSeen();
+    std::vector<WindowFacts> facts = facts_.read(added, trackedFacts | describedFacts);
+    records_.keepStates(facts, seen);
+    std::vector<xcb_window_t> tracked;
+    for (const WindowFacts& f : facts) {
         // A client the server did not describe in time stays untracked until the retry.
         rescanOwed_ = rescanOwed_ || f.timedOut;
         if (f.exists) {
+            records_.keepTakesFocus(f.id, f.takesFocus);
+            tracked.push_back(f.id);
+        }
+    }
+    // Frames first, so that a listener of the reports below finds them.
+    for (const WindowFacts& f : facts) {
+        if (f.exists) {
+            Client client;
+            client.facts = f;
+            clients_[f.id] = std::move(client);
+        }
+    }
+    findFrames(tracked, false);
+    for (const WindowFacts& f : facts) {
+        if (f.exists) {
             track(f, report);
         }
+    }
+}
+
+void ClientTracker::findFrames(const std::vector<xcb_window_t>& windows, bool report) {
+    if (windows.empty()) {
+        return;
+    }
+    Connection& c = connection_;
+    const Deadline deadline = c.deadline();
+    std::vector<xcb_window_t> frames = topLevels(c, windows, deadline);
+    std::vector<xcb_get_geometry_cookie_t> cookies;
+    for (xcb_window_t frame : frames) {
+        cookies.push_back(xcb_get_geometry(c.raw(), frame != XCB_WINDOW_NONE ? frame : c.root()));
+    }
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        auto g = c.wait<xcb_get_geometry_reply_t>(cookies[i], deadline);
+        auto it = clients_.find(windows[i]);
+        if (it == clients_.end() || frames[i] == XCB_WINDOW_NONE || !g.ok()) {
+            continue;
+        }
+        Client& client = it->second;
+        if (client.frame != XCB_WINDOW_NONE) {
+            byFrame_.erase(client.frame);
+        }
+        client.frame = frames[i];
+        byFrame_[frames[i]] = windows[i];
+        const double b = g->border_width;
+        frameConfigured(windows[i], Rect(g->x, g->y, g->width + 2 * b, g->height + 2 * b), report);
+    }
+}
+
+void ClientTracker::frameConfigured(xcb_window_t window, const Rect& rect, bool report) {
+    auto it = clients_.find(window);
+    if (it == clients_.end()) {
+        return;
+    }
+    Client& client = it->second;
+    const std::optional<Rect> before = std::exchange(client.frameRect, rect);
+    if (!report || !before) {
+        return;
+    }
+    const bool moved = before->origin() != rect.origin();
+    const bool resized = before->size() != rect.size();
+    if (moved || resized) {
+        frameChanged.fire(window, client.pid, moved, resized);
     }
 }
 
@@ -98,6 +161,14 @@ void ClientTracker::drained() {
     // one read of each.
     if (std::exchange(clientsChanged_, false)) {
         rescan(true);
+    }
+    if (!framesOwed_.empty()) {
+        std::vector<xcb_window_t> owed(framesOwed_.begin(), framesOwed_.end());
+        framesOwed_.clear();
+        findFrames(owed, true);
+    }
+    if (!statesOwed_.empty()) {
+        checkStates();
     }
     if (std::exchange(activeMayHaveChanged_, false)) {
         refreshActive(true);
@@ -115,6 +186,38 @@ void ClientTracker::retry() {
     reportAppeared();
 }
 
+void ClientTracker::checkStates() {
+    std::vector<xcb_window_t> owed(statesOwed_.begin(), statesOwed_.end());
+    statesOwed_.clear();
+    described(owed);
+    for (xcb_window_t w : owed) {
+        auto it = clients_.find(w);
+        if (it == clients_.end()) {
+            continue;
+        }
+        WindowStates now = statesOf(it->second.facts.state);
+        const WindowStates before = std::exchange(it->second.states, now);
+        if (before != now) {
+            statesChanged.fire(w, it->second.pid);
+        }
+    }
+    std::vector<xcb_window_t> hidden;
+    for (xcb_window_t w : owed) {
+        if (clients_.count(w) != 0 && records_.hidden(w)) {
+            hidden.push_back(w);
+        }
+    }
+    if (hidden.empty()) {
+        return;
+    }
+    const unsigned int sentAfter = connection_.answeredUpTo();
+    for (const WindowFacts& f : facts_.read(hidden, factState)) {
+        if (f.exists && !f.state.iconic && !f.state.hidden) {
+            clientRestored.fire(f.id, sentAfter);
+        }
+    }
+}
+
 void ClientTracker::reportAppeared() {
     // After the active window is read, so that a listener can tell whether the new process is
     // already the active one.
@@ -126,15 +229,12 @@ void ClientTracker::reportAppeared() {
 }
 
 void ClientTracker::track(const WindowFacts& f, bool report) {
-    Client client;
+    Client& client = clients_[f.id];
     client.pid = f.pid.value_or(0);
-    if (f.client) {
-        client.size = f.client->size();
-    }
     client.order = order_++;
     client.facts = f;
     client.facts.icon.reset();
-    clients_[f.id] = client;
+    client.states = statesOf(f.state);
     if (client.pid != 0) {
         auto& own = byProcess_[client.pid];
         if (own.empty() && report &&
@@ -144,12 +244,12 @@ void ClientTracker::track(const WindowFacts& f, bool report) {
         firstSeen_.emplace(client.pid, client.order);
         own.push_back(f.id);
     }
-    if (report && client.pid != 0) {
+    if (report) {
         windowAppeared.fire(f.id, client.pid);
         if (active_ == f.id) {
             // The window became active before it could be described: that report had no
             // owner, so nobody could take it in. Now it has one.
-            activeChanged.fire(active_, client.pid);
+            activeChanged.fire(active_, activePid());
         }
     }
 }
@@ -160,16 +260,16 @@ void ClientTracker::forget(xcb_window_t window, bool destroyed) {
         return;
     }
     ProcessId pid = it->second.pid;
+    if (auto frame = byFrame_.find(it->second.frame);
+        frame != byFrame_.end() && frame->second == window) {
+        byFrame_.erase(frame);
+    }
     clients_.erase(it);
-    if (onFollowed) {
-        onFollowed(window, false);
-    }
-    if (pid == 0) {
-        return;
-    }
-    auto own = byProcess_.find(pid);
-    bool last = true;
-    if (own != byProcess_.end()) {
+    framesOwed_.erase(window);
+    statesOwed_.erase(window);
+    records_.follow(window, false);
+    bool last = false;
+    if (auto own = byProcess_.find(pid); pid != 0 && own != byProcess_.end()) {
         std::erase(own->second, window);
         last = own->second.empty();
         if (last) {
@@ -211,6 +311,9 @@ void ClientTracker::refreshActive(bool report) {
 
 void ClientTracker::handle(const xcb_generic_event_t* event) {
     const xcb_window_t root = connection_.root();
+    if (root_.changesScreens(event)) {
+        screensChanged.fire();
+    }
     switch (event->response_type & 0x7f) {
     case XCB_PROPERTY_NOTIFY: {
         auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
@@ -230,8 +333,10 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
                 iconChanged.fire(e->window);
             } else if (e->atom == XCB_ATOM_WM_HINTS) {
                 iconHintsChanged.fire(e->window);
-            } else if (describes(e->atom)) {
-                it->second.stale = true;
+            } else if (e->atom == XCB_ATOM_WM_NAME || e->atom == atoms_.netWmName) {
+                titleChanged.fire(e->window, it->second.pid);
+            } else if (e->atom == atoms_.netWmState || e->atom == atoms_.wmState) {
+                statesOwed_.insert(e->window);
             }
         }
         break;
@@ -249,24 +354,26 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
         auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
         if (e->event == root) {
             topLevelRestacked.fire(e->window);
+            // A frame (or, without a window manager, a client) the server moved or resized.
+            if (auto it = byFrame_.find(e->window); it != byFrame_.end()) {
+                const double b = e->border_width;
+                frameConfigured(it->second, Rect(e->x, e->y, e->width + 2 * b, e->height + 2 * b),
+                                true);
+            }
+        } else if (e->event == e->window && clients_.count(e->window) != 0) {
+            // The client's own notification; the root's copy (substructure) would report it
+            // twice when no window manager runs.
+            records_.noteClientSize(
+                e->window, Size{static_cast<double>(e->width), static_cast<double>(e->height)},
+                event->full_sequence);
         }
-        // Only the client's own notification counts; the root's copy (substructure) would
-        // report it twice when no window manager runs.
-        if (e->event != e->window) {
-            break;
-        }
-        auto it = clients_.find(e->window);
-        if (it == clients_.end()) {
-            break;
-        }
-        Size size{static_cast<double>(e->width), static_cast<double>(e->height)};
-        if (onClientSize) {
-            onClientSize(e->window, size, event->full_sequence);
-        }
-        bool changed = it->second.size && *it->second.size != size;
-        it->second.size = size;
-        if (changed && it->second.pid != 0) {
-            windowResized.fire(e->window, it->second.pid);
+        break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        // A window manager that starts (or restarts) frames its clients anew.
+        auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+        if (e->event == e->window && clients_.count(e->window) != 0) {
+            framesOwed_.insert(e->window);
         }
         break;
     }
@@ -288,16 +395,9 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
     case XCB_UNMAP_NOTIFY: {
         // Without a window manager, mapping is what makes a window a client.
         auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-        bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
         // An unmapped window no longer covers anything, but what lay under it shows again.
         if (e->event == root) {
             topLevelRestacked.fire(e->window);
-        }
-        // A client's own map notification: its window list entry is unchanged (a client
-        // iconified and restored stays in the window manager's list), only listeners of the
-        // map itself care.
-        if (mapped && e->event == e->window && clients_.count(e->window) != 0) {
-            clientMapped.fire(e->window);
         }
         if (e->event == root && !managed_) {
             clientsChanged_ = true;
@@ -337,6 +437,14 @@ std::optional<ProcessId> ClientTracker::pidOf(xcb_window_t window) const {
     return it->second.pid;
 }
 
+std::optional<xcb_window_t> ClientTracker::frameOf(xcb_window_t window) const {
+    auto it = clients_.find(window);
+    if (it == clients_.end() || it->second.frame == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    return it->second.frame;
+}
+
 std::vector<xcb_window_t> ClientTracker::windowsOf(ProcessId pid) const {
     auto own = byProcess_.find(pid);
     return own != byProcess_.end() ? own->second : std::vector<xcb_window_t>{};
@@ -346,24 +454,32 @@ std::vector<std::optional<WindowFacts>>
 ClientTracker::described(const std::vector<xcb_window_t>& windows) {
     std::vector<xcb_window_t> stale;
     for (xcb_window_t w : windows) {
-        auto it = clients_.find(w);
-        if (it != clients_.end() && it->second.stale) {
-            stale.push_back(it->second.facts.id);
+        if (clients_.count(w) != 0 && records_.takeStale(w)) {
+            stale.push_back(w);
         }
     }
     if (!stale.empty()) {
-        for (WindowFacts& f : facts_.read(stale, describedFacts)) {
+        const std::uint64_t seen = records_.statesSeen();
+        std::vector<WindowFacts> fresh = facts_.read(stale, describedFacts);
+        records_.keepStates(fresh, seen);
+        for (WindowFacts& f : fresh) {
             auto it = clients_.find(f.id);
-            if (it == clients_.end() || f.timedOut) {
-                continue; // kept as it was, and read again next time
+            if (it == clients_.end()) {
+                continue;
             }
-            it->second.stale = false;
+            if (f.timedOut) {
+                records_.markStale(f.id); // kept as it was, and read again next time
+                continue;
+            }
             if (f.exists) {
-                it->second.facts.className = std::move(f.className);
-                it->second.facts.title = std::move(f.title);
-                it->second.facts.type = f.type;
-                it->second.facts.transientFor = f.transientFor;
-                it->second.facts.state = f.state;
+                WindowFacts& kept = it->second.facts;
+                kept.className = std::move(f.className);
+                kept.title = std::move(f.title);
+                kept.type = f.type;
+                kept.transientFor = f.transientFor;
+                kept.state = f.state;
+                kept.takesFocus = f.takesFocus;
+                records_.keepTakesFocus(f.id, f.takesFocus);
             }
         }
     }
@@ -375,12 +491,6 @@ ClientTracker::described(const std::vector<xcb_window_t>& windows) {
                                               : std::nullopt);
     }
     return result;
-}
-
-bool ClientTracker::describes(xcb_atom_t atom) const {
-    return atom == XCB_ATOM_WM_CLASS || atom == XCB_ATOM_WM_NAME || atom == atoms_.netWmName ||
-           atom == XCB_ATOM_WM_TRANSIENT_FOR || atom == atoms_.netWmWindowType ||
-           atom == atoms_.netWmState;
 }
 
 std::optional<ProcessId> ClientTracker::activePid() const {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <poll.h>
 #include <xcb/randr.h>
@@ -245,10 +246,59 @@ Owned<xcb_generic_event_t> Connection::takeEvent(bool readSocket) {
     }
     Owned<xcb_generic_event_t> event(readSocket ? xcb_poll_for_event(connection_)
                                                 : xcb_poll_for_queued_event(connection_));
-    if (event && watcher_) {
-        watcher_(event.get());
+    if (event) {
+        show(event.get());
     }
     return event;
+}
+
+void Connection::show(const xcb_generic_event_t* event) {
+    if (watcher_) {
+        watcher_(event);
+    }
+    bool woke = false;
+    for (EventWait* wait : waits_) {
+        if (!wait->matched_ && wait->match_(event)) {
+            wait->matched_ = true;
+            woke = true;
+        }
+    }
+    if (woke) {
+        seen_.notify_all();
+    }
+}
+
+Connection::EventWait::EventWait(Connection& connection,
+                                 std::function<bool(const xcb_generic_event_t*)> match)
+    : connection_(connection)
+    , match_(std::move(match)) {
+    std::lock_guard lock(connection_.eventLock_);
+    connection_.waits_.push_back(this);
+}
+
+Connection::EventWait::~EventWait() {
+    std::lock_guard lock(connection_.eventLock_);
+    std::erase(connection_.waits_, this);
+}
+
+bool Connection::EventWait::next(Deadline deadline) {
+    for (;;) {
+        connection_.catchUp();
+        std::unique_lock lock(connection_.eventLock_);
+        if (std::exchange(matched_, false)) {
+            return true;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline || connection_.isBroken()) {
+            return false;
+        }
+        // Woken at once when another thread takes the event; else the socket is read again
+        // after a short slice.
+        connection_.seen_.wait_until(lock, std::min<Clock::time_point>(deadline, now + pollSlice));
+        if (std::exchange(matched_, false)) {
+            return true;
+        }
+    }
 }
 
 void Connection::setEventWatcher(std::function<void(const xcb_generic_event_t*)> watcher) {
@@ -261,9 +311,7 @@ void Connection::catchUp() {
     {
         std::lock_guard lock(eventLock_);
         while (auto* event = xcb_poll_for_event(connection_)) {
-            if (watcher_) {
-                watcher_(event);
-            }
+            show(event);
             stash_.emplace_back(event);
             stashed = true;
         }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -135,6 +136,30 @@ public:
     /// blocking, once the deadline has passed or the connection broke.
     bool awaitInput(Deadline deadline);
 
+    /// Waits for events that match, from its making on, whichever thread takes them off the
+    /// connection (the event pump's included): a thread that waits for what the server or the
+    /// window manager did reads the socket itself meanwhile, so it does not rest on the pump,
+    /// and leaves every event to the pump. Made before the state it waits on is looked at, so
+    /// that no change in between goes unseen.
+    class EventWait {
+    public:
+        /// match runs under the connection's event lock: it must not use the connection.
+        EventWait(Connection& connection, std::function<bool(const xcb_generic_event_t*)> match);
+        ~EventWait();
+        EventWait(const EventWait&) = delete;
+        EventWait& operator=(const EventWait&) = delete;
+
+        /// Returns true once a matching event came since the making or the last call, false
+        /// at the deadline (or when the connection broke).
+        bool next(Deadline deadline);
+
+    private:
+        friend class Connection;
+        Connection& connection_;
+        std::function<bool(const xcb_generic_event_t*)> match_;
+        bool matched_ = false;
+    };
+
 private:
     Connection(xcb_connection_t* connection, const xcb_screen_t* screen);
     bool probeExtensions();
@@ -142,6 +167,8 @@ private:
     /// The stash's first event, else xcb's next (read from the socket when readSocket), shown
     /// to the watcher.
     Owned<xcb_generic_event_t> takeEvent(bool readSocket);
+    /// Shows an event that came off xcb's queue to the watcher and the waits; event lock held.
+    void show(const xcb_generic_event_t* event);
 
     xcb_connection_t* connection_;
     const xcb_screen_t* screen_;
@@ -160,6 +187,8 @@ private:
     std::mutex eventLock_;
     std::deque<Owned<xcb_generic_event_t>> stash_;
     std::function<void(const xcb_generic_event_t*)> watcher_;
+    std::vector<EventWait*> waits_;
+    std::condition_variable seen_;
 };
 
 } // namespace vesk::x11

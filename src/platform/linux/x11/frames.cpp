@@ -39,6 +39,14 @@ std::optional<Decoration> decorationBetween(const Rect& client, const Rect& fram
     return d;
 }
 
+bool isParkFrame(const Rect& frame, const Rect& root) {
+    if (!frame.intersects(root)) {
+        return true;
+    }
+    Rect shared = frame.intersection(root);
+    return shared.width * shared.height <= 1;
+}
+
 Size clientSizeFor(Size outer, const Decoration& d) {
     return {std::max(1.0, outer.width - d.left - d.right),
             std::max(1.0, outer.height - d.top - d.bottom)};

@@ -48,6 +48,10 @@ Rect expanded(const Rect& client, const Decoration& decoration);
 /// frame does not hold the client or is absurdly larger.
 std::optional<Decoration> decorationBetween(const Rect& client, const Rect& frame);
 
+/// Whether a frame (root coordinates) shares at most one pixel with the root: a park that left
+/// the window out of sight.
+bool isParkFrame(const Rect& frame, const Rect& root);
+
 /// The client size that gives an outer frame of size outer (at least 1 × 1).
 Size clientSizeFor(Size outer, const Decoration& decoration);
 

@@ -144,6 +144,16 @@ void RootReader::noteEvent(const xcb_generic_event_t* event) {
     }
 }
 
+bool RootReader::changesScreens(const xcb_generic_event_t* event) const {
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        return e->window == connection_.root() && e->atom == atoms_.netWorkarea;
+    }
+    return randrEvents_ != 0 && (type == randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                 type == randrEvents_ + XCB_RANDR_NOTIFY);
+}
+
 void RootReader::wrote() {
     forget(rootClients | rootActive);
 }

@@ -97,6 +97,9 @@ public:
     /// Forgets the client lists, the root's children and the active window: a request of this
     /// program (a restack, a map, an activation) changes them before its events come.
     void wrote();
+    /// Whether the event tells of a change of the screens or their work areas: a RandR
+    /// notification, or a new _NET_WORKAREA.
+    bool changesScreens(const xcb_generic_event_t* event) const;
 
     RootFacts read(std::uint32_t facts = rootAll);
     /// By the deadline of a call already under way.

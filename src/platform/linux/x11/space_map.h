@@ -1,11 +1,10 @@
-// SpaceMap: EWMH desktops as the platform's spaces, one set per monitor, and monitors' UUIDs.
+// SpaceMap: EWMH desktops as the platform's spaces, one set per monitor.
 #pragma once
 
 #include "model/ids.h"
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -14,7 +13,7 @@ namespace vesk::x11 {
 /// The desktops of an EWMH window manager switch on every monitor at once, but the platform
 /// gives each display its own spaces: so each (monitor, desktop) pair is a space of its own,
 /// with the id (monitor slot << 32) | (desktop + 1). A monitor's slot is fixed the first time
-/// its name is seen. Without a window manager each monitor has the one desktop 0.
+/// its name is seen. Without a window manager each monitor has the one desktop 0. Main thread.
 class SpaceMap {
 public:
     SpaceId id(const std::string& monitor, std::uint32_t desktop);
@@ -27,13 +26,8 @@ public:
     std::optional<Place> place(SpaceId space) const;
 
 private:
-    mutable std::mutex lock_;
     std::map<std::string, std::uint32_t> slots_;
     std::map<std::uint32_t, std::string> names_;
 };
-
-/// A UUID-shaped identifier (8-4-4-4-12 upper-case hex digits) derived from a monitor's name,
-/// so that a display keeps its identifier across restarts.
-std::string displayIdentifier(const std::string& monitorName);
 
 } // namespace vesk::x11

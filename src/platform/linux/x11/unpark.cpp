@@ -1,8 +1,9 @@
 // Bringing back the windows that carry the park mark, without the rest of the program.
 #include "platform/linux/x11/unpark.h"
 
-#include "platform/linux/x11/desktop.h"
 #include "platform/linux/x11/park_mark.h"
+#include "platform/linux/x11/session.h"
+#include "platform/linux/x11/transaction_writer.h"
 
 namespace vesk::x11 {
 
@@ -28,12 +29,14 @@ const Monitor& homeOf(const Rect& frame, const RootFacts& root) {
 } // namespace
 
 bool unpark(const std::string& displayName) {
-    auto desktop = Desktop::open(displayName);
-    if (!desktop) {
+    auto session = Session::open(displayName);
+    if (!session) {
         return false;
     }
-    Connection& c = desktop->connection();
-    RootFacts root = desktop->root().read(rootClients | rootDesktops | rootMonitors);
+    // Followed, so that the returns of iconified windows are seen.
+    session->tracker().start();
+    Connection& c = session->connection();
+    RootFacts root = session->root().read(rootClients | rootDesktops | rootMonitors);
     if (root.timedOut) {
         return false;
     }
@@ -41,7 +44,7 @@ bool unpark(const std::string& displayName) {
     const std::vector<xcb_window_t>& windows = root.wm ? root.clients : root.children;
     std::vector<xcb_get_property_cookie_t> cookies;
     for (xcb_window_t w : windows) {
-        cookies.push_back(parkmark::ask(c, desktop->atoms(), w));
+        cookies.push_back(parkmark::ask(c, session->atoms(), w));
     }
     Deadline deadline = c.deadline();
     std::vector<std::pair<xcb_window_t, Rect>> marked;
@@ -51,25 +54,27 @@ bool unpark(const std::string& displayName) {
         }
     }
     // A park the window manager would not take off screen iconified the window: taken as a
-    // hidden park here, the move below maps it again (whatever iconified it: a marked window
-    // belongs on screen), and the flush waits until it is back.
-    desktop->adoptHiddenParks();
+    // hidden park here, the placement below maps it again (whatever iconified it: a marked
+    // window belongs on screen), and the flush waits until it is back.
+    session->adoptParks();
+    std::vector<PlacementWrite> placements;
     for (const auto& [window, frame] : marked) {
         const Monitor& home = homeOf(frame, root);
         Rect area = home.rect;
         if (root.workarea && root.workarea->intersects(area)) {
             area = root.workarea->intersection(area);
         }
-        Rect target = rootToGlobal(clampedInto(frame, area), root.primary());
-        // The size too, whatever the mark holds: a card may have sized the window beyond the
-        // screen before it was parked. move() takes a frame on screen for a placement, which
-        // removes the mark.
-        desktop->resize(window, target.size(), desktop->connection().deadline());
-        if (!desktop->move(window, target.origin(), desktop->connection().deadline())) {
-            parkmark::clear(c, desktop->atoms(), window); // gone meanwhile, or not answering
+        // A placement removes the mark.
+        placements.push_back(
+            PlacementWrite{window, rootToGlobal(clampedInto(frame, area), root.primary())});
+    }
+    TransactionAnswers answers = TransactionWriter(*session).apply(placements, std::nullopt, {});
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (answers.placements[i].outcome == WriteOutcome::gone) {
+            parkmark::clear(c, session->atoms(), placements[i].window);
         }
     }
-    return desktop->flushWrites();
+    return session->flushWrites();
 }
 
 } // namespace vesk::x11

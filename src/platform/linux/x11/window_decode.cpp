@@ -17,8 +17,13 @@ void decodeWindowProperties(const WindowProperties& p, std::uint32_t facts, cons
             }
         }
     }
-    if ((facts & factState) && p.state) {
-        f.state = windowStateFrom(items32(*p.state), a);
+    if (facts & factState) {
+        if (p.state) {
+            f.state = windowStateFrom(items32(*p.state), a);
+        }
+        // WM_STATE: state, icon window; IconicState is 3.
+        constexpr std::uint32_t iconicState = 3;
+        f.state.iconic = p.wmState && first32(*p.wmState) == iconicState;
     }
     if ((facts & factDesktop) && p.desktop) {
         f.desktop = first32(*p.desktop);

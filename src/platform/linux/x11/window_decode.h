@@ -10,11 +10,12 @@ namespace vesk::x11 {
 /// The properties of one window as the server returned them; each absent when missing or not
 /// asked for.
 struct WindowProperties {
-    std::optional<Property> type, transient, state, desktop, extents, opacity, netPid, wmClass,
-        netName, wmName, icon, hints, protocols;
+    std::optional<Property> type, transient, state, wmState, desktop, extents, opacity, netPid,
+        wmClass, netName, wmName, icon, hints, protocols;
 };
 
-/// Fills the facts named by `facts` that properties carry: type and transient-for, state,
+/// Fills the facts named by `facts` that properties carry: type and transient-for, state (with
+/// WM_STATE's iconic state),
 /// desktop, frame extents, opacity, the claimed pid (only when `facts.pid` is still empty: the
 /// X-Resource extension knows better), class, title, icon and icon hints, and whether the client
 /// takes the focus. Other facts are left as they are.

@@ -21,8 +21,8 @@ struct FactCookies {
     xcb_get_window_attributes_cookie_t attributes{};
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
-    xcb_get_property_cookie_t type{}, transient{}, state{}, desktop{}, extents{}, opacity{},
-        netPid{}, wmClass{}, netName{}, wmName{}, icon{}, hints{}, protocols{};
+    xcb_get_property_cookie_t type{}, transient{}, state{}, wmState{}, desktop{}, extents{},
+        opacity{}, netPid{}, wmClass{}, netName{}, wmName{}, icon{}, hints{}, protocols{};
     xcb_res_query_client_ids_cookie_t pid{};
 };
 
@@ -152,6 +152,7 @@ FactsRequest FactsReader::send(const std::vector<xcb_window_t>& windows, std::ui
         }
         if (facts & factState) {
             k.state = property(c, w, a.netWmState, 32);
+            k.wmState = property(c, w, a.wmState, 2);
         }
         if (facts & factDesktop) {
             k.desktop = property(c, w, a.netWmDesktop, 1);
@@ -233,6 +234,7 @@ std::vector<WindowFacts> FactsReader::collect(FactsRequest& request, Deadline de
         read(factType, p.type, k.type);
         read(factType, p.transient, k.transient);
         read(factState, p.state, k.state);
+        read(factState, p.wmState, k.wmState);
         read(factDesktop, p.desktop, k.desktop);
         read(factExtents, p.extents, k.extents);
         read(factOpacity, p.opacity, k.opacity);

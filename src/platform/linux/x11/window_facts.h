@@ -38,6 +38,8 @@ struct WindowState {
     bool maximizedVert = false;
     bool maximizedHorz = false;
     bool shaded = false;
+    /// WM_STATE is IconicState: the window manager holds the window iconified (ICCCM).
+    bool iconic = false;
     /// States in which the window manager keeps the window where it is: moves and resizes
     /// are ignored until they are cleared.
     bool pinsGeometry() const { return fullscreen || maximizedVert || maximizedHorz || shaded; }
@@ -49,7 +51,7 @@ enum Fact : std::uint32_t {
     factAttributes = 1u << 0, ///< map state, override-redirect, input-only
     factGeometry = 1u << 1,   ///< client size, border width and root position
     factType = 1u << 2,       ///< window type and transient-for
-    factState = 1u << 3,
+    factState = 1u << 3,      ///< _NET_WM_STATE and WM_STATE
     factDesktop = 1u << 4,
     factExtents = 1u << 5,
     factOpacity = 1u << 6,

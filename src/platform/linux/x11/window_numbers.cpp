@@ -59,6 +59,12 @@ void WindowNumbers::markGone(xcb_window_t window) {
     }
 }
 
+bool WindowNumbers::gone(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    auto it = numbers_.find(window);
+    return it != numbers_.end() && it->second.gone;
+}
+
 void WindowNumbers::created(xcb_window_t window, unsigned int sequence) {
     std::lock_guard lock(lock_);
     auto it = numbers_.find(window);

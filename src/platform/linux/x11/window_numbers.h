@@ -37,6 +37,8 @@ public:
     /// The server said the window does not exist: calls on its number fail from now on, but the
     /// number stays the window's until its destruction is reported (which names it).
     void markGone(xcb_window_t window);
+    /// Whether the server said the window does not exist (markGone).
+    bool gone(xcb_window_t window) const;
     /// A window was created under this id once the server had handled this program's requests
     /// up to sequence (the event's): a number given on an answer from before then is a
     /// destroyed window's, and is retired. One given on a later answer already is the new

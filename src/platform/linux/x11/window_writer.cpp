@@ -99,6 +99,29 @@ void WindowWriter::resize(xcb_window_t window, Size outer, const Decoration& dec
     sent();
 }
 
+void WindowWriter::moveResize(xcb_window_t window, const Rect& frame, const Decoration& decoration,
+                              const WriteContext& context) {
+    Point root = globalToRoot(frame.origin(), context.primary);
+    std::int32_t x = coordinate(root.x);
+    std::int32_t y = coordinate(root.y);
+    Size client = clientSizeFor(frame.size(), decoration);
+    std::uint32_t width = length(client.width);
+    std::uint32_t height = length(client.height);
+    if (context.managed && context.supportsMoveResize) {
+        std::uint32_t flags = northWestGravity | (0xFu << 8) | (sourcePager << 12);
+        sendToRoot(window, atoms_.netMoveresizeWindow, flags, static_cast<std::uint32_t>(x),
+                   static_cast<std::uint32_t>(y), width, height);
+    } else {
+        std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                  width, height};
+        xcb_configure_window(connection_.raw(), window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+    }
+    sent();
+}
+
 void WindowWriter::raise(xcb_window_t window, const WriteContext& context) {
     restack(window, XCB_STACK_MODE_ABOVE, context);
 }
@@ -147,9 +170,9 @@ void WindowWriter::clearPinningStates(xcb_window_t window, const WindowState& st
     sent();
 }
 
-void WindowWriter::activate(xcb_window_t window, const WriteContext& context) {
+void WindowWriter::activate(xcb_window_t window, const WriteContext& context,
+                            xcb_timestamp_t time) {
     if (context.managed && context.supportsActivate) {
-        xcb_timestamp_t time = sync_.serverTime(connection_.deadline());
         sendToRoot(window, atoms_.netActiveWindow, sourcePager, time, XCB_WINDOW_NONE, 0, 0);
     } else {
         xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_POINTER_ROOT, window,
@@ -158,9 +181,9 @@ void WindowWriter::activate(xcb_window_t window, const WriteContext& context) {
     sent();
 }
 
-void WindowWriter::unfocus() {
-    xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_POINTER_ROOT,
-                        XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+void WindowWriter::unfocus(std::optional<xcb_window_t> to) {
+    xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_POINTER_ROOT, to.value_or(XCB_NONE),
+                        XCB_CURRENT_TIME);
     sent();
 }
 

@@ -38,6 +38,10 @@ public:
     void resize(xcb_window_t window, Size outer, const Decoration& decoration,
                 const WriteContext& context);
 
+    /// Both in one request: the outer frame to frame (global coordinates).
+    void moveResize(xcb_window_t window, const Rect& frame, const Decoration& decoration,
+                    const WriteContext& context);
+
     /// Brings the window to the top of the stack.
     void raise(xcb_window_t window, const WriteContext& context);
 
@@ -59,11 +63,13 @@ public:
                             const WriteContext& context);
 
     /// Makes the window the active one: the window manager focuses (and usually raises) it;
-    /// without one the input focus moves to it.
-    void activate(xcb_window_t window, const WriteContext& context);
-    /// Gives the input focus to the root under the pointer (PointerRoot): no window has it, and
-    /// hot keys, grabbed on the root, still work.
-    void unfocus();
+    /// without one the input focus moves to it. time is a fresh server time stamp
+    /// (WmSync::serverTime), which window managers weigh against the user's last input.
+    void activate(xcb_window_t window, const WriteContext& context, xcb_timestamp_t time);
+
+    /// Takes the keyboard focus off the window that has it: to `to` (whatever its input hint
+    /// asks), or to none.
+    void unfocus(std::optional<xcb_window_t> to);
 
 private:
     void restack(xcb_window_t window, std::uint32_t mode, const WriteContext& context);

@@ -37,6 +37,7 @@ WmSync::~WmSync() {
 namespace {
 
 constexpr int missesBeforeGivingUp = 2;
+constexpr std::uint16_t maxWidth = 30000;
 
 } // namespace
 
@@ -53,30 +54,35 @@ bool WmSync::await(Match match, Deadline deadline) {
     return false;
 }
 
-void WmSync::settle(bool managed, Deadline deadline) {
+Settled WmSync::settle(bool managed, Deadline deadline) {
     std::lock_guard lock(lock_);
     std::uint64_t target = sent_.load();
     if (target <= settled_) {
-        return;
+        return Settled::done;
     }
     if (!managed) {
         // The server carries out one connection's requests in order: a read sent now is
         // answered after the writes.
         settled_ = target;
-        return;
+        return Settled::done;
     }
-    if (misses_ >= missesBeforeGivingUp) {
-        main_.sync(deadline);
+    if (misses_ >= missesBeforeGivingUp && Clock::now() < retryAt_) {
         settled_ = target;
-        return;
+        return main_.sync(deadline) == WaitStatus::ok ? Settled::unconfirmed : Settled::timedOut;
     }
     while (own_->pollEvent()) {
         // Answers to barriers that timed out earlier would end this one too soon.
     }
-    width_ = width_ == 1 ? 2 : 1;
+    // A new width each time: the late answer of a barrier that timed out (after another
+    // client's grab) must not pass for this one's, as it would with two widths in turn.
+    width_ = width_ % maxWidth + 1;
     std::uint32_t width = width_;
     xcb_configure_window(main_.raw(), window_, XCB_CONFIG_WINDOW_WIDTH, &width);
     main_.flush();
+    // A round trip of the private connection beside it tells a silent window manager from a
+    // server that answers nobody (grabbed by another client).
+    const unsigned int probe = xcb_get_input_focus(own_->raw()).sequence;
+    own_->flush();
     std::uint16_t wanted = width_;
     xcb_window_t window = window_;
     bool answered = await(
@@ -88,10 +94,18 @@ void WmSync::settle(bool managed, Deadline deadline) {
             return notify->window == window && notify->width == wanted;
         },
         deadline);
-    misses_ = answered ? 0 : misses_ + 1;
+    const bool serverAnswered = own_->waitRaw(probe, Clock::now()).ok();
+    if (answered) {
+        misses_ = 0;
+    } else if (serverAnswered && ++misses_ >= missesBeforeGivingUp) {
+        // Only the window manager's own silence counts: after a stalled server it answers
+        // again as soon as the server does.
+        retryAt_ = Clock::now() + retryAfter;
+    }
     // Requests of a window manager that does not answer in time are not waited for again: each
     // read stays bounded by one timeout.
     settled_ = target;
+    return answered ? Settled::done : Settled::timedOut;
 }
 
 xcb_timestamp_t WmSync::serverTime(Deadline deadline) {

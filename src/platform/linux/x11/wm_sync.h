@@ -13,6 +13,13 @@
 
 namespace vesk::x11 {
 
+/// How a wait for the window manager ended.
+enum class Settled : std::uint8_t {
+    done,        ///< it carried out every request (or there was none to wait for)
+    unconfirmed, ///< not asked (it missed the last barriers), but the server answered
+    timedOut,    ///< no answer by the deadline
+};
+
 /// Moves and activations that go through the window manager are applied when the window
 /// manager gets round to them, not when the request is sent. A read that follows must see the
 /// result (parking reads the position back), so reads first settle: a configure request for a
@@ -36,8 +43,15 @@ public:
 
     /// Returns once the window manager has handled every request noted before the call, or at
     /// the deadline. Without a window manager (managed false) requests take effect in order and
-    /// nothing is waited for.
-    void settle(bool managed, Deadline deadline);
+    /// nothing is waited for. After two barriers in a row that the window manager did not
+    /// answer while the server did (a window manager that does not pass the request on), a
+    /// plain round trip stands in for the barrier until `retryAfter` has passed, so that each
+    /// wait stays bounded by one timeout; then the barrier is tried again. A barrier that timed
+    /// out because the server answered nobody (another client's grab) is no miss.
+    Settled settle(bool managed, Deadline deadline);
+
+    /// How long the barrier is left alone after it missed twice in a row.
+    static constexpr std::chrono::milliseconds retryAfter{500};
 
     /// The server's current time; XCB_CURRENT_TIME when it does not answer in time.
     xcb_timestamp_t serverTime(Deadline deadline);
@@ -61,8 +75,10 @@ private:
     std::atomic<std::uint64_t> waits_{0};
     std::uint64_t settled_ = 0;
     std::uint16_t width_ = 1;
-    /// Timeouts in a row; a window manager that never passes the request on is not waited for.
+    /// Barriers in a row the window manager left unanswered; after two, the barrier is left
+    /// alone until retryAt_.
     int misses_ = 0;
+    Clock::time_point retryAt_{};
 };
 
 } // namespace vesk::x11

@@ -3,15 +3,15 @@
 
 namespace vesk::x11 {
 
-X11Screens::X11Screens(Desktop& desktop)
-    : desktop_(desktop) {}
+X11Screens::X11Screens(Session& session)
+    : session_(session) {}
 
 std::vector<Screen> X11Screens::screens() {
     std::vector<Screen> result;
-    if (desktop_.connection().isBroken()) {
+    if (session_.connection().isBroken()) {
         return result;
     }
-    RootFacts root = desktop_.root().read(rootDesktops | rootMonitors);
+    RootFacts root = session_.root().read(rootDesktops | rootMonitors);
     const Rect primary = root.primary();
     for (const Monitor& m : root.monitors) {
         Rect visible = m.rect;
@@ -24,22 +24,22 @@ std::vector<Screen> X11Screens::screens() {
         Screen screen;
         screen.frame = flipped(rootToGlobal(m.rect, primary), primary);
         screen.visibleFrame = flipped(rootToGlobal(visible, primary), primary);
-        screen.displayNumber = Desktop::displayNumber(m);
-        screen.localizedName = desktop_.monitorName(m);
+        screen.displayNumber = Session::displayNumber(m);
+        screen.localizedName = session_.monitorName(m);
         result.push_back(std::move(screen));
     }
     return result;
 }
 
 Point X11Screens::pointerLocation() {
-    Connection& c = desktop_.connection();
+    Connection& c = session_.connection();
     if (c.isBroken()) {
         return lastPointer_;
     }
-    RootRequest request = desktop_.root().send(rootMonitors);
+    RootRequest request = session_.root().send(rootMonitors);
     auto pointer = xcb_query_pointer(c.raw(), c.root());
     Deadline deadline = c.deadline();
-    RootFacts root = desktop_.root().collect(request, deadline);
+    RootFacts root = session_.root().collect(request, deadline);
     auto reply = c.wait<xcb_query_pointer_reply_t>(pointer, deadline);
     if (!reply.ok() || root.timedOut) {
         return lastPointer_;

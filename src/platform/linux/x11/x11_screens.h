@@ -1,7 +1,7 @@
 // X11Screens: RandR monitors as screens and the pointer, in the bottom-left convention.
 #pragma once
 
-#include "platform/linux/x11/desktop.h"
+#include "platform/linux/x11/session.h"
 #include "platform/screens.h"
 
 namespace vesk::x11 {
@@ -11,13 +11,13 @@ namespace vesk::x11 {
 /// convention: origin at the primary monitor's bottom-left corner, y upwards.
 class X11Screens final : public Screens {
 public:
-    explicit X11Screens(Desktop& desktop);
+    explicit X11Screens(Session& session);
 
     std::vector<Screen> screens() override;
     Point pointerLocation() override;
 
 private:
-    Desktop& desktop_;
+    Session& session_;
     Point lastPointer_;
 };
 

@@ -1,7 +1,6 @@
 // Running applications from the tracked client windows.
 #include "platform/linux/x11/x11_workspace.h"
 
-#include "platform/ax_names.h"
 #include "platform/linux/x11/classification.h"
 #include "platform/linux/x11/focus.h"
 #include "platform/linux/x11/icon_pixmap.h"
@@ -16,10 +15,10 @@ extern char** environ;
 
 namespace vesk::x11 {
 
-X11Workspace::X11Workspace(Desktop& desktop)
-    : desktop_(desktop)
+X11Workspace::X11Workspace(Session& session)
+    : session_(session)
     , self_(static_cast<ProcessId>(::getpid())) {
-    ClientTracker& tracker = desktop_.tracker();
+    ClientTracker& tracker = session_.tracker();
     lastActive_ = tracker.activePid();
     activeChanged_ = tracker.activeChanged.connect(
         [this](std::optional<xcb_window_t>, std::optional<ProcessId> pid) {
@@ -31,11 +30,11 @@ X11Workspace::X11Workspace(Desktop& desktop)
                 activated_.fire(*app);
             }
         });
-    gone_ = desktop_.tracker().applicationGone.connect([this](ProcessId pid) {
+    gone_ = session_.tracker().applicationGone.connect([this](ProcessId pid) {
         RunningApplication app;
         app.pid = pid;
         app.terminated = true;
-        if (auto it = bundles_.find(pid); it != bundles_.end()) {
+        if (auto it = appIds_.find(pid); it != appIds_.end()) {
             app.bundleIdentifier = it->second;
         }
         if (auto it = icons_.find(pid); it != icons_.end()) {
@@ -43,7 +42,7 @@ X11Workspace::X11Workspace(Desktop& desktop)
         }
         app.activationPolicy =
             pid == self_ ? ActivationPolicy::accessory : ActivationPolicy::regular;
-        bundles_.erase(pid);
+        appIds_.erase(pid);
         forgetIcon(pid);
         if (lastActive_ == pid) {
             lastActive_.reset();
@@ -52,21 +51,21 @@ X11Workspace::X11Workspace(Desktop& desktop)
     });
     appeared_ = tracker.applicationAppeared.connect([this](ProcessId pid) { appeared(pid); });
     iconChanged_ = tracker.iconChanged.connect([this](xcb_window_t window) {
-        if (auto pid = desktop_.tracker().pidOf(window)) {
+        if (auto pid = session_.tracker().pidOf(window)) {
             forgetIcon(*pid);
         }
     });
     iconHintsChanged_ = tracker.iconHintsChanged.connect([this](xcb_window_t window) {
         // Hints change for other reasons too (a terminal's bell sets the urgency): only an icon
         // that could come from them is read again.
-        if (auto pid = desktop_.tracker().pidOf(window); pid && netIcons_.count(*pid) == 0) {
+        if (auto pid = session_.tracker().pidOf(window); pid && netIcons_.count(*pid) == 0) {
             forgetIcon(*pid);
         }
     });
 }
 
 void X11Workspace::appeared(ProcessId pid) {
-    ClientTracker& tracker = desktop_.tracker();
+    ClientTracker& tracker = session_.tracker();
     if (pid == self_) {
         return; // this program's own panels
     }
@@ -90,7 +89,7 @@ void X11Workspace::forgetIcon(ProcessId pid) {
     netIcons_.erase(pid);
     if (auto it = icons_.find(pid); it != icons_.end()) {
         if (it->second) {
-            desktop_.icons().release(*it->second);
+            session_.icons().release(*it->second);
         }
         icons_.erase(it);
     }
@@ -103,12 +102,12 @@ ProcessId X11Workspace::currentProcessId() {
 std::map<ProcessId, std::vector<xcb_window_t>> X11Workspace::clientsByProcess(Deadline deadline) {
     // Read afresh: a window that just appeared may not have reached the tracker yet.
     std::map<ProcessId, std::vector<xcb_window_t>> result;
-    RootFacts root = desktop_.root().read(rootClients, deadline);
+    RootFacts root = session_.root().read(rootClients, deadline);
     if (root.timedOut) {
         return result;
     }
     for (const WindowFacts& f :
-         desktop_.facts().read(desktop_.clients(root, deadline), factPid, deadline)) {
+         session_.facts().read(session_.clients(root, deadline), factPid, deadline)) {
         if (f.exists && f.pid) {
             result[*f.pid].push_back(f.id);
         }
@@ -120,7 +119,7 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
                                                        Deadline deadline) {
     // What the tracker knows is current (its events keep it so) and costs no round trip; only
     // a process it has not seen yet, whose window just appeared, is read afresh.
-    ClientTracker& tracker = desktop_.tracker();
+    ClientTracker& tracker = session_.tracker();
     std::map<ProcessId, std::vector<xcb_window_t>> clients;
     std::vector<xcb_window_t> tracked;
     bool unknown = false;
@@ -150,7 +149,7 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
             iconless.insert(iconless.end(), own.begin(), own.end());
         }
     }
-    FactsReader& reader = desktop_.facts();
+    FactsReader& reader = session_.facts();
     FactsRequest request = reader.send(windows, factClass | factType | factState);
     // Icons can be large: they are read once per application and kept.
     FactsRequest iconRequest = reader.send(iconless, factIcon);
@@ -191,8 +190,8 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
             if (!app.bundleIdentifier && f->className) {
                 app.bundleIdentifier = f->className;
             }
-            std::string_view subrole = subroleOf(*f);
-            regular |= subrole == ax::standardWindow || subrole == ax::dialog;
+            const WindowKind kind = kindOf(*f);
+            regular |= kind == WindowKind::normal || kind == WindowKind::dialog;
             if (auto it = iconByWindow.find(w); it != iconByWindow.end()) {
                 const WindowFacts& shown = *it->second;
                 if (!hinted) {
@@ -206,7 +205,7 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
         }
         if (timedOut && !app.bundleIdentifier) {
             // The server did not answer: the previous answer is better than none.
-            if (auto it = bundles_.find(pid); it != bundles_.end()) {
+            if (auto it = appIds_.find(pid); it != appIds_.end()) {
                 app.bundleIdentifier = it->second;
             }
         }
@@ -218,15 +217,15 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
             if (best) {
                 netIcons_.insert(pid);
             } else if (hinted) {
-                best = readIconPixmap(desktop_.connection(), *hinted, deadline);
+                best = readIconPixmap(session_.connection(), *hinted, deadline);
             }
-            icons_[pid] = best ? desktop_.icons().add(std::move(*best))
-                               : desktop_.icons().themed(app.bundleIdentifier.value_or(""));
+            icons_[pid] = best ? session_.icons().add(std::move(*best))
+                               : session_.icons().themed(app.bundleIdentifier.value_or(""));
         }
         if (auto it = icons_.find(pid); it != icons_.end()) {
             app.icon = it->second;
         }
-        bundles_[pid] = app.bundleIdentifier;
+        appIds_[pid] = app.bundleIdentifier;
         result.push_back(std::move(app));
     }
     return result;
@@ -234,8 +233,8 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
 
 std::vector<RunningApplication> X11Workspace::runningApplications() {
     // Processes in the order the tracker first saw them, then any it has not seen yet.
-    const Deadline deadline = desktop_.connection().deadline();
-    std::vector<ProcessId> pids = desktop_.tracker().processes();
+    const Deadline deadline = session_.connection().deadline();
+    std::vector<ProcessId> pids = session_.tracker().processes();
     for (const auto& entry : clientsByProcess(deadline)) {
         if (std::find(pids.begin(), pids.end(), entry.first) == pids.end()) {
             pids.push_back(entry.first);
@@ -245,7 +244,7 @@ std::vector<RunningApplication> X11Workspace::runningApplications() {
 }
 
 std::optional<RunningApplication> X11Workspace::application(ProcessId pid) {
-    return application(pid, desktop_.connection().deadline());
+    return application(pid, session_.connection().deadline());
 }
 
 std::optional<RunningApplication> X11Workspace::application(ProcessId pid, Deadline deadline) {
@@ -257,14 +256,14 @@ std::optional<RunningApplication> X11Workspace::application(ProcessId pid, Deadl
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
-    const Deadline deadline = desktop_.connection().deadline();
-    RootFacts root = desktop_.root().read(rootActive, deadline);
+    const Deadline deadline = session_.connection().deadline();
+    RootFacts root = session_.root().read(rootActive, deadline);
     std::optional<xcb_window_t> active =
-        root.wm ? root.activeWindow : focusedTopLevel(desktop_.connection(), deadline);
+        root.wm ? root.activeWindow : focusedTopLevel(session_.connection(), deadline);
     if (!active) {
         return std::nullopt;
     }
-    WindowFacts f = desktop_.facts().read(*active, factPid, deadline);
+    WindowFacts f = session_.facts().read(*active, factPid, deadline);
     if (!f.exists || !f.pid) {
         return std::nullopt;
     }
@@ -272,7 +271,7 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() {
 }
 
 Subscription X11Workspace::onActiveSpaceChanged(std::function<void()> handler) {
-    return desktop_.tracker().desktopChanged.connect(std::move(handler));
+    return session_.tracker().desktopChanged.connect(std::move(handler));
 }
 
 Subscription

@@ -1,0 +1,620 @@
+// A transaction's writes sent together, then confirmed from what the window manager did.
+#include "platform/linux/x11/transaction_writer.h"
+
+#include "platform/linux/x11/focus.h"
+#include "platform/linux/x11/park_mark.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vesk::x11 {
+
+namespace {
+
+std::string noAnswerWithin(double seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "no answer within %.2g s", seconds);
+    return text;
+}
+
+std::string keptAt(const Rect& frame) {
+    char text[96];
+    std::snprintf(text, sizeof text, "kept on screen at %.0f, %.0f", frame.x, frame.y);
+    return text;
+}
+
+WriteAnswer answer(WriteOutcome outcome, std::string reason = {}) {
+    WriteAnswer a;
+    a.outcome = outcome;
+    a.reason = std::move(reason);
+    return a;
+}
+
+WriteAnswer done(std::optional<Rect> frame, ParkMethod method = ParkMethod::corner) {
+    WriteAnswer a;
+    a.outcome = WriteOutcome::done;
+    a.frame = frame;
+    a.method = method;
+    return a;
+}
+
+bool minimized(const WindowState& state) {
+    return state.iconic || state.hidden;
+}
+
+/// The facts the confirmation reads of every window written.
+constexpr std::uint32_t confirmedFacts = factAttributes | factGeometry | factExtents | factState;
+
+} // namespace
+
+/// What a placement needs and found.
+struct TransactionWriter::Placing {
+    std::optional<KnownGeometry> known;
+    /// The state, when no event since its last read changed it.
+    std::optional<WindowState> state;
+    /// Iconified by a park of this program (and not mapped since).
+    bool hidden = false;
+    /// Mapped back by this transaction.
+    bool revealed = false;
+    /// Its state and map state are asked before the writes, answered after them.
+    bool asked = false;
+    /// Maximized, full screen or shaded until this placement: its frame was sent with the
+    /// decoration it had then.
+    bool unpinned = false;
+};
+
+/// What a park needs and found.
+struct TransactionWriter::Parking {
+    std::optional<KnownGeometry> known;
+    Size outer;
+    xcb_get_property_cookie_t mark{};
+    /// The mark it was given before its reads were answered: the frame it was placed at.
+    std::optional<Rect> provisional;
+    /// The state, when no event since its last read changed it: a maximized, full-screen or
+    /// shaded window is freed first, or the window manager keeps it where it is.
+    std::optional<WindowState> state;
+    bool sent = false;
+};
+
+TransactionWriter::TransactionWriter(Session& session)
+    : session_(session) {}
+
+void TransactionWriter::place(const PlacementWrite& write, Placing& p, const WriteContext& context,
+                              Deadline deadline) {
+    WindowWriter& writer = session_.writer();
+    WindowRecords& records = session_.records();
+    const xcb_window_t w = write.window;
+    const KnownGeometry& known = *p.known;
+    std::optional<Point> corner;
+    if (write.move) {
+        corner = globalToRoot(write.frame.origin(), context.primary);
+    }
+    if (p.state) {
+        writer.clearPinningStates(w, *p.state, context);
+        p.unpinned = p.unpinned || (context.managed && p.state->pinsGeometry());
+    }
+    const bool reveal = !p.revealed && (p.hidden || (p.state && minimized(*p.state)));
+    if (reveal) {
+        // Back from the iconified state first; the window manager then takes the move. A map
+        // sent before the window manager has taken an iconify finds the window still mapped
+        // and does nothing (a park's iconify is confirmed, so this rarely waits).
+        session_.sync().settle(context.managed, deadline);
+        std::optional<Point> back = corner;
+        if (!back) {
+            auto park = records.park(w);
+            back = park ? std::optional<Point>(park->kept) : std::nullopt;
+        }
+        if (back) {
+            records.revealing(w, *back);
+        } else {
+            records.placed(w, std::nullopt);
+        }
+        writer.reveal(w);
+        // Back to the bottom, where its park put it: a window manager raises the window it
+        // maps, over the card on screen (quitting puts every card back at once). The focus
+        // raises the window of a card being shown.
+        writer.lower(w, context);
+        p.revealed = true;
+    } else {
+        records.placed(w, corner);
+    }
+    if (write.move && write.resize) {
+        writer.moveResize(w, write.frame, known.decoration, context);
+    } else if (write.move) {
+        writer.move(w, write.frame.origin(), known.client, context);
+    } else if (write.resize) {
+        writer.resize(w, write.frame.size(), known.decoration, context);
+    }
+    if (write.resize) {
+        // A move that follows carries this size, not the one before, whatever notifications
+        // say until it is read back.
+        session_.noteGeometry(w, known.decoration,
+                              clientSizeFor(write.frame.size(), known.decoration), true);
+    }
+    parkmark::clear(session_.connection(), session_.atoms(), w);
+}
+
+void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& placements,
+                                           std::vector<Placing>& placing,
+                                           std::vector<WindowFacts>& facts,
+                                           const WriteContext& context, Deadline deadline) {
+    // A window manager draws a maximized window with other borders (xfwm4 and fluxbox none at
+    // all): once the state is gone, its frame stands off the asked one by the difference, so
+    // the size and position go out again with the decoration it has now.
+    std::vector<std::size_t> again;
+    std::vector<xcb_window_t> windows;
+    for (std::size_t i = 0, at = 0; i < placements.size(); ++i) {
+        if (!placing[i].known) {
+            continue;
+        }
+        WindowFacts& f = facts[at++];
+        if (!placing[i].unpinned || !f.exists || !f.client) {
+            continue;
+        }
+        const Decoration now = session_.decorationFor(f, context.managed, deadline);
+        if (now == placing[i].known->decoration) {
+            continue;
+        }
+        placing[i].known->decoration = now;
+        const PlacementWrite& write = placements[i];
+        WindowWriter& writer = session_.writer();
+        if (write.move && write.resize) {
+            writer.moveResize(write.window, write.frame, now, context);
+        } else if (write.resize) {
+            writer.resize(write.window, write.frame.size(), now, context);
+        } else {
+            writer.move(write.window, write.frame.origin(), f.client->size(), context);
+        }
+        session_.noteGeometry(
+            write.window, now,
+            write.resize ? clientSizeFor(write.frame.size(), now) : f.client->size(), true);
+        again.push_back(at - 1);
+        windows.push_back(write.window);
+    }
+    if (again.empty()) {
+        return;
+    }
+    session_.connection().flush();
+    session_.sync().settle(context.managed, deadline);
+    std::vector<WindowFacts> fresh = session_.facts().read(windows, confirmedFacts, deadline);
+    for (std::size_t k = 0; k < again.size(); ++k) {
+        facts[again[k]] = fresh[k];
+    }
+}
+
+void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
+                                 const WriteContext& context) {
+    WindowWriter& writer = session_.writer();
+    if (p.state) {
+        writer.clearPinningStates(write.window, *p.state, context);
+    }
+    writer.move(write.window, write.corner, p.known->client, context);
+    // Below every window on screen: whatever a window manager keeps of it on screen stays
+    // covered until it is iconified.
+    writer.lower(write.window, context);
+    session_.records().parked(write.window, write.corner);
+}
+
+void TransactionWriter::sendFocus(xcb_window_t window, bool takesFocus, const WriteContext& context,
+                                  Deadline deadline) {
+    WindowWriter& writer = session_.writer();
+    writer.raise(window, context);
+    const bool stamped = context.managed && context.supportsActivate;
+    if (takesFocus || stamped) {
+        if (stamped) {
+            // The placements go to the window manager while the time stamp is asked.
+            session_.connection().flush();
+        }
+        // A window manager raises a window it is asked to activate even when the window takes
+        // no focus; some (fluxbox) raise it no other way, ignoring restacks without a sibling.
+        writer.activate(window, context,
+                        stamped ? session_.sync().serverTime(deadline) : XCB_CURRENT_TIME);
+    }
+}
+
+WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window, const WriteContext& context,
+                                           Deadline deadline, const std::string& late) {
+    Connection& c = session_.connection();
+    if (context.managed && context.supportsActivate) {
+        // The window manager says which window is active once it has made it so (fluxbox sets
+        // _NET_ACTIVE_WINDOW only when the focus has arrived, after the barrier).
+        const xcb_window_t root = c.root();
+        const xcb_atom_t active = session_.atoms().netActiveWindow;
+        Connection::EventWait changes(c, [root, active](const xcb_generic_event_t* event) {
+            const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && e->window == root &&
+                   e->atom == active;
+        });
+        std::optional<xcb_window_t> now;
+        for (;;) {
+            RootFacts facts = session_.root().read(rootActive, deadline);
+            if (facts.timedOut) {
+                return answer(WriteOutcome::noAnswer, late);
+            }
+            now = facts.activeWindow;
+            if (now == window || !changes.next(deadline)) {
+                break;
+            }
+        }
+        if (now == window) {
+            return done(std::nullopt);
+        }
+        if (session_.numbers().gone(window)) {
+            return answer(WriteOutcome::gone, "BadWindow");
+        }
+        char text[96];
+        std::snprintf(text, sizeof text, "the window manager kept 0x%x active", now ? *now : 0u);
+        return answer(WriteOutcome::refused, text);
+    }
+    // Without a window manager the focus was set on the window itself: one round trip tells,
+    // unless its client has moved the focus on to a child of its own.
+    auto now = c.wait<xcb_get_input_focus_reply_t>(xcb_get_input_focus(c.raw()), deadline);
+    if (now.ok() && now->focus == window) {
+        return done(std::nullopt);
+    }
+    auto focused = focusedTopLevel(c, deadline);
+    xcb_window_t target = topLevels(c, {window}, deadline).front();
+    if (target == XCB_WINDOW_NONE) {
+        return session_.numbers().gone(window) ? answer(WriteOutcome::gone, "BadWindow")
+                                               : answer(WriteOutcome::noAnswer, late);
+    }
+    if (focused == target) {
+        return done(std::nullopt);
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "the focus stayed on 0x%x", focused ? *focused : 0u);
+    return answer(WriteOutcome::refused, text);
+}
+
+void TransactionWriter::unfocusParked(const std::vector<ParkWrite>& parks,
+                                      std::optional<xcb_window_t> raised, Deadline deadline) {
+    if (parks.empty()) {
+        return;
+    }
+    Connection& c = session_.connection();
+    auto focused = focusedTopLevel(c, deadline);
+    if (!focused) {
+        return;
+    }
+    std::vector<xcb_window_t> windows;
+    for (const ParkWrite& park : parks) {
+        windows.push_back(park.window);
+    }
+    std::vector<xcb_window_t> tops = topLevels(c, windows, deadline);
+    if (std::find(tops.begin(), tops.end(), *focused) != tops.end()) {
+        session_.writer().unfocus(raised);
+        c.flush();
+    }
+}
+
+TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& placements,
+                                            std::optional<xcb_window_t> focus,
+                                            const std::vector<ParkWrite>& parks) {
+    Connection& c = session_.connection();
+    WindowRecords& records = session_.records();
+    FactsReader& reader = session_.facts();
+    const Deadline deadline = c.deadline();
+    const std::string late = noAnswerWithin(c.timeout());
+    TransactionAnswers answers;
+    answers.placements.assign(placements.size(), answer(WriteOutcome::noAnswer, late));
+    answers.parks.assign(parks.size(), answer(WriteOutcome::noAnswer, late));
+    if (focus) {
+        answers.focus = answer(WriteOutcome::noAnswer, late);
+    }
+    if (c.isBroken() || (placements.empty() && !focus && parks.empty())) {
+        return answers;
+    }
+    const WriteContext context = session_.writeContext();
+    const xcb_screen_t& screen = c.screen();
+    const Rect root(0, 0, screen.width_in_pixels, screen.height_in_pixels);
+    // A window whose geometry could not be read: gone, or a server that did not answer.
+    auto unread = [&](xcb_window_t w) {
+        return session_.numbers().gone(w) ? answer(WriteOutcome::gone, "BadWindow")
+                                          : answer(WriteOutcome::noAnswer, late);
+    };
+
+    // What the writes need. The events already sent say which kept states still stand.
+    c.catchUp();
+    std::vector<xcb_window_t> windows;
+    for (const PlacementWrite& p : placements) {
+        windows.push_back(p.window);
+    }
+    for (const ParkWrite& p : parks) {
+        windows.push_back(p.window);
+    }
+    std::vector<std::optional<KnownGeometry>> known = session_.geometries(windows, deadline);
+    std::vector<Placing> placing(placements.size());
+    std::vector<Parking> parking(parks.size());
+    std::vector<xcb_window_t> askedPlacements;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        Placing& p = placing[i];
+        const xcb_window_t w = placements[i].window;
+        p.known = known[i];
+        if (!p.known) {
+            continue;
+        }
+        p.state = records.state(w);
+        p.hidden = records.hidden(w);
+        // Whether a minimized window is still mapped tells how it comes back; a state not
+        // known is asked.
+        p.asked = !p.state || p.hidden || minimized(*p.state);
+        if (p.asked) {
+            askedPlacements.push_back(w);
+        }
+    }
+    std::vector<xcb_window_t> askedParks;
+    for (std::size_t j = 0; j < parks.size(); ++j) {
+        Parking& p = parking[j];
+        const xcb_window_t w = parks[j].window;
+        p.known = known[placements.size() + j];
+        if (!p.known) {
+            continue;
+        }
+        if (records.revealTarget(w)) {
+            // A window still coming back is let arrive first: in the middle of its return its
+            // frame reads anywhere, and the mark would hold that.
+            session_.settle(w, deadline);
+        }
+        p.outer = expanded(Rect(Point{0, 0}, p.known->client), p.known->decoration).size();
+        p.mark = parkmark::ask(c, session_.atoms(), w);
+        p.state = records.state(w);
+        if (auto corner = records.placedCorner(w)) {
+            p.provisional = Rect(*corner, p.outer);
+        }
+        askedParks.push_back(w);
+    }
+    std::optional<bool> takesFocus;
+    if (focus) {
+        takesFocus = records.takesFocus(*focus);
+    }
+    // Asked before any write, the server answers as things stood before.
+    const std::uint64_t seen = records.statesSeen();
+    FactsRequest placeRequest = reader.send(askedPlacements, factState | factAttributes);
+    FactsRequest parkRequest = reader.send(askedParks, factState | factGeometry | factExtents);
+    FactsRequest focusRequest = reader.send(focus && !takesFocus ? std::vector<xcb_window_t>{*focus}
+                                                                 : std::vector<xcb_window_t>{},
+                                            factFocus | factAttributes);
+
+    // Every write that needs no answer goes out now; a switch is on the wire before the first
+    // wait. A park of a window this program placed is marked with the frame it placed it at
+    // and corrected from the answers, so that no parked window is ever without its mark.
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (placing[i].known) {
+            place(placements[i], placing[i], context, deadline);
+        }
+    }
+    if (focus && takesFocus) {
+        sendFocus(*focus, *takesFocus, context, deadline);
+    }
+    for (std::size_t j = 0; j < parks.size(); ++j) {
+        Parking& p = parking[j];
+        if (p.known && p.provisional) {
+            parkmark::set(c, session_.atoms(), parks[j].window, *p.provisional);
+            sendPark(parks[j], p, context);
+            p.sent = true;
+        }
+    }
+    c.flush();
+
+    // The writes that waited for an answer.
+    std::vector<WindowFacts> placeFacts = reader.collect(placeRequest, deadline);
+    std::vector<WindowFacts> parkFacts = reader.collect(parkRequest, deadline);
+    std::vector<WindowFacts> focusFacts = reader.collect(focusRequest, deadline);
+    records.keepStates(placeFacts, seen);
+    records.keepStates(parkFacts, seen);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        Placing& p = placing[i];
+        if (!p.known || !p.asked) {
+            continue;
+        }
+        const WindowFacts& f = placeFacts[next++];
+        if (!f.exists) {
+            if (!f.timedOut) {
+                session_.numbers().markGone(f.id);
+            }
+            continue;
+        }
+        const bool known = p.state.has_value();
+        p.state = f.state;
+        if ((!known && f.state.pinsGeometry()) || (!p.revealed && minimized(f.state))) {
+            place(placements[i], p, context, deadline);
+        }
+        if (p.revealed && f.viewable && (p.hidden || minimized(f.state))) {
+            // Some window managers (mutter, muffin) keep a minimized window mapped and ignore a
+            // map: only an activation brings it back.
+            session_.writer().activate(f.id, context, session_.sync().serverTime(deadline));
+        }
+    }
+    if (focus && !takesFocus) {
+        const WindowFacts& f = focusFacts.front();
+        if (f.exists) {
+            takesFocus = f.takesFocus;
+            sendFocus(*focus, f.takesFocus, context, deadline);
+        } else if (!f.timedOut) {
+            session_.numbers().markGone(f.id);
+        }
+    }
+    next = 0;
+    for (std::size_t j = 0; j < parks.size(); ++j) {
+        Parking& p = parking[j];
+        if (!p.known) {
+            continue;
+        }
+        const WindowFacts& f = parkFacts[next++];
+        if (!f.exists && !f.timedOut) {
+            session_.numbers().markGone(f.id);
+        }
+        // A mark that was there already (left by an earlier park, of this program or of one
+        // that is gone) is the one that counts: the frame now is the parked one. Else the
+        // frame the window had when the park was sent, where it differs from the one placed.
+        auto before = parkmark::read(c, p.mark, deadline);
+        const bool pinnedUnseen =
+            f.exists && f.state.pinsGeometry() && !(p.state && p.state->pinsGeometry());
+        if (f.exists) {
+            p.state = f.state;
+        }
+        if (p.sent) {
+            if (pinnedUnseen) {
+                sendPark(parks[j], p, context); // pinned since its state was kept
+            }
+            if (before) {
+                parkmark::set(c, session_.atoms(), f.id, *before);
+            } else if (auto frame = f.exists ? session_.frameFor(f, context.managed, deadline)
+                                             : std::nullopt;
+                       frame && frame != p.provisional) {
+                parkmark::set(c, session_.atoms(), f.id, *frame);
+            }
+            continue;
+        }
+        if (!f.exists) {
+            continue; // a park whose reads timed out goes out with the next attempt
+        }
+        if (!before) {
+            if (auto frame = session_.frameFor(f, context.managed, deadline)) {
+                parkmark::set(c, session_.atoms(), f.id, *frame);
+            }
+        }
+        sendPark(parks[j], p, context);
+        p.sent = true;
+    }
+    c.flush();
+
+    // The confirmations: the window manager's barrier and the returns from the iconified
+    // state, then one read of what stands.
+    const Settled settled = session_.settle(deadline);
+    const std::string unconfirmed = settled == Settled::timedOut ? late : std::string();
+    std::vector<xcb_window_t> written;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (placing[i].known) {
+            written.push_back(placements[i].window);
+        }
+    }
+    for (std::size_t j = 0; j < parks.size(); ++j) {
+        if (parking[j].sent) {
+            written.push_back(parks[j].window);
+        }
+    }
+    const RootFacts monitors = session_.root().read(rootMonitors, deadline);
+    const Rect& primary = monitors.primary();
+    std::vector<WindowFacts> facts = reader.read(written, confirmedFacts, deadline);
+    if (settled != Settled::timedOut) {
+        correctDecorations(placements, placing, facts, context, deadline);
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (!placing[i].known) {
+            answers.placements[i] = unread(placements[i].window);
+            continue;
+        }
+        const WindowFacts& f = facts[at++];
+        if (!f.exists) {
+            answers.placements[i] = f.timedOut ? answer(WriteOutcome::noAnswer, late)
+                                               : answer(WriteOutcome::gone, "BadWindow");
+            if (!f.timedOut) {
+                session_.numbers().markGone(f.id);
+            }
+            continue;
+        }
+        auto frame = session_.frameFor(f, context.managed, deadline);
+        if (frame && f.client) {
+            session_.noteGeometry(f.id, session_.decorationFor(f, context.managed, deadline),
+                                  f.client->size());
+        }
+        if (!unconfirmed.empty() || !frame) {
+            answers.placements[i] = answer(WriteOutcome::noAnswer, late);
+        } else if (placing[i].revealed && (!f.viewable || minimized(f.state))) {
+            answers.placements[i] = answer(WriteOutcome::noAnswer, "not back from the iconified "
+                                                                   "state: " +
+                                                                       late);
+        } else {
+            answers.placements[i] = done(rootToGlobal(*frame, primary));
+        }
+    }
+    std::vector<std::size_t> iconifying;
+    std::vector<Rect> keptFrames;
+    for (std::size_t j = 0; j < parks.size(); ++j) {
+        const xcb_window_t w = parks[j].window;
+        if (!parking[j].known) {
+            answers.parks[j] = unread(w);
+            continue;
+        }
+        if (!parking[j].sent) {
+            continue; // its reads timed out: no answer
+        }
+        const WindowFacts& f = facts[at++];
+        if (!f.exists) {
+            answers.parks[j] = f.timedOut ? answer(WriteOutcome::noAnswer, late)
+                                          : answer(WriteOutcome::gone, "BadWindow");
+            continue;
+        }
+        auto frame = session_.frameFor(f, context.managed, deadline);
+        if (!unconfirmed.empty() || !frame) {
+            answers.parks[j] = answer(WriteOutcome::noAnswer, late);
+            continue;
+        }
+        const Rect asked(parks[j].corner, frame->size());
+        if (records.hidden(w) && (!f.viewable || minimized(f.state))) {
+            answers.parks[j] = done(asked, ParkMethod::iconified); // parked again while iconified
+        } else if (isParkFrame(*frame, root)) {
+            answers.parks[j] = done(rootToGlobal(*frame, primary));
+        } else if (context.managed) {
+            // Measured at each park, never decided by the window manager's name: where it kept
+            // more than a pixel on the root, the window is iconified, which every ICCCM window
+            // manager honours.
+            iconifying.push_back(j);
+            keptFrames.push_back(*frame);
+        } else {
+            answers.parks[j] = answer(WriteOutcome::refused, keptAt(rootToGlobal(*frame, primary)));
+        }
+    }
+    if (!iconifying.empty()) {
+        std::vector<xcb_window_t> hiding;
+        for (std::size_t k = 0; k < iconifying.size(); ++k) {
+            const xcb_window_t w = parks[iconifying[k]].window;
+            session_.writer().iconify(w);
+            records.hid(w, keptFrames[k].origin());
+            hiding.push_back(w);
+        }
+        c.flush();
+        const Settled hid = session_.sync().settle(context.managed, deadline);
+        std::vector<WindowFacts> after = reader.read(hiding, factAttributes | factState, deadline);
+        for (std::size_t k = 0; k < iconifying.size(); ++k) {
+            const std::size_t j = iconifying[k];
+            const WindowFacts& f = after[k];
+            if (!f.exists) {
+                answers.parks[j] = f.timedOut ? answer(WriteOutcome::noAnswer, late)
+                                              : answer(WriteOutcome::gone, "BadWindow");
+            } else if (!f.viewable || minimized(f.state)) {
+                records.provedHidden(f.id, c.answeredUpTo());
+                answers.parks[j] =
+                    done(Rect(parks[j].corner, keptFrames[k].size()), ParkMethod::iconified);
+            } else if (hid == Settled::timedOut) {
+                answers.parks[j] = answer(WriteOutcome::noAnswer, late);
+            } else {
+                answers.parks[j] =
+                    answer(WriteOutcome::refused,
+                           keptAt(rootToGlobal(keptFrames[k], primary)) + " and not iconified");
+            }
+        }
+    }
+    if (focus) {
+        if (takesFocus == false) {
+            answers.focus =
+                answer(WriteOutcome::refused, "takes no focus (no input hint, no WM_TAKE_FOCUS)");
+        } else if (!takesFocus) {
+            answers.focus = session_.numbers().gone(*focus)
+                                ? answer(WriteOutcome::gone, "BadWindow")
+                                : answer(WriteOutcome::noAnswer, late);
+        } else {
+            answers.focus = focusAnswer(*focus, context, deadline, late);
+        }
+    }
+    if (!answers.focus || answers.focus->outcome != WriteOutcome::done) {
+        unfocusParked(parks, focus && !session_.numbers().gone(*focus) ? focus : std::nullopt,
+                      deadline);
+    }
+    return answers;
+}
+
+} // namespace vesk::x11

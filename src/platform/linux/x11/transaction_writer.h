@@ -1,0 +1,93 @@
+// TransactionWriter: every write of a card switch on the wire at once, then what the window
+// manager made of each.
+#pragma once
+
+#include "model/geometry.h"
+#include "platform/linux/x11/session.h"
+#include "platform/window_system.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vesk::x11 {
+
+/// A placement of one client window: its outer frame (global coordinates), and which of
+/// position and size are written.
+struct PlacementWrite {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    Rect frame;
+    bool move = true;
+    bool resize = true;
+};
+
+/// A park of one client window: where its outer frame's corner goes (global coordinates).
+struct ParkWrite {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    Point corner;
+};
+
+/// How one write ended; frame in global coordinates.
+struct WriteAnswer {
+    WriteOutcome outcome = WriteOutcome::noAnswer;
+    std::optional<Rect> frame;
+    ParkMethod method = ParkMethod::corner;
+    std::string reason;
+};
+
+struct TransactionAnswers {
+    std::vector<WriteAnswer> placements;
+    std::vector<WriteAnswer> parks;
+    std::optional<WriteAnswer> focus;
+};
+
+/// Carries out a transaction in one go. First what the writes need and the records do not
+/// know is asked (geometry, states, park marks, whether the focused window takes the focus),
+/// then every write goes out before any answer is awaited: placements (pinning states cleared,
+/// iconified windows mapped back and lowered, position and size in one request), the focus (raise
+/// and activation with a fresh server time stamp, or the input focus without a window manager; a
+/// window that takes no focus is only raised), the parks (marked with the frame they return to,
+/// moved to the corner, lowered). Writes that needed an answer follow it (a state that pinned a
+/// window, the mark of a window never placed). Then the window manager's barrier and the
+/// returns from the iconified state are awaited and one read tells what stands: a park that
+/// left more than a pixel of the window on the root is iconified (ICCCM WM_CHANGE_STATE) and
+/// that is confirmed in turn; the focus is not left on a window just parked. Every wait shares
+/// the messaging timeout. Writer thread (never two at once).
+class TransactionWriter {
+public:
+    explicit TransactionWriter(Session& session);
+
+    TransactionAnswers apply(const std::vector<PlacementWrite>& placements,
+                             std::optional<xcb_window_t> focus,
+                             const std::vector<ParkWrite>& parks);
+
+private:
+    struct Placing;
+    struct Parking;
+
+    void place(const PlacementWrite& write, Placing& p, const WriteContext& context,
+               Deadline deadline);
+    /// Sends again, with the decoration read now, the placements of windows that a pinning
+    /// state framed otherwise; their facts are read again.
+    void correctDecorations(const std::vector<PlacementWrite>& placements,
+                            std::vector<Placing>& placing, std::vector<WindowFacts>& facts,
+                            const WriteContext& context, Deadline deadline);
+    void sendPark(const ParkWrite& write, const Parking& p, const WriteContext& context);
+    /// Raises the window and, when it takes the focus, activates it.
+    void sendFocus(xcb_window_t window, bool takesFocus, const WriteContext& context,
+                   Deadline deadline);
+    /// Whether the focus arrived: the window manager's active window, or the input focus
+    /// without one.
+    WriteAnswer focusAnswer(xcb_window_t window, const WriteContext& context, Deadline deadline,
+                            const std::string& late);
+    /// Takes the focus off a window just parked, where it stayed (the window given the focus
+    /// refused it, or none was given): to the window raised in its place when there is one,
+    /// since a window manager that reverts a lost focus (fluxbox) gives it back to the last
+    /// focused window, the parked one.
+    void unfocusParked(const std::vector<ParkWrite>& parks, std::optional<xcb_window_t> raised,
+                       Deadline deadline);
+
+    Session& session_;
+};
+
+} // namespace vesk::x11

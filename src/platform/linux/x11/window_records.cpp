@@ -1,0 +1,288 @@
+// The per-window records of writes, parks and returns, kept current by events.
+#include "platform/linux/x11/window_records.h"
+
+#include <utility>
+
+namespace vesk::x11 {
+
+namespace {
+
+/// Windows come and go and their records go with them; a table that grows past this anyway
+/// (windows destroyed unseen) loses the records that hold no park first.
+constexpr std::size_t maxRecords = 4096;
+
+} // namespace
+
+WindowRecords::WindowRecords(const Atoms& atoms)
+    : atoms_(atoms) {}
+
+bool WindowRecords::describes(xcb_atom_t atom) const {
+    const Atoms& a = atoms_;
+    return atom == XCB_ATOM_WM_CLASS || atom == XCB_ATOM_WM_NAME || atom == a.netWmName ||
+           atom == XCB_ATOM_WM_TRANSIENT_FOR || atom == a.netWmWindowType || atom == a.netWmState ||
+           atom == a.wmState || atom == XCB_ATOM_WM_HINTS || atom == a.wmProtocols;
+}
+
+void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (!describes(e->atom)) {
+            return;
+        }
+        std::lock_guard lock(lock_);
+        const bool state = e->atom == atoms_.netWmState || e->atom == atoms_.wmState;
+        if (state) {
+            ++stateChanges_;
+        }
+        auto it = records_.find(e->window);
+        if (it == records_.end()) {
+            return;
+        }
+        Record& r = it->second;
+        r.stale = r.followed;
+        if (state) {
+            r.state.reset();
+        }
+        if (e->atom == XCB_ATOM_WM_HINTS || e->atom == atoms_.wmProtocols) {
+            r.takesFocus.reset();
+        }
+    } else if (type == XCB_DESTROY_NOTIFY) {
+        const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+        std::lock_guard lock(lock_);
+        ++stateChanges_;
+        records_.erase(e->window);
+    }
+}
+
+WindowRecords::Record& WindowRecords::at(xcb_window_t window) {
+    if (records_.size() >= maxRecords && records_.count(window) == 0) {
+        std::erase_if(records_, [](const auto& entry) {
+            return !entry.second.park && !entry.second.revealTarget && !entry.second.followed;
+        });
+        if (records_.size() >= maxRecords) {
+            records_.clear();
+        }
+    }
+    return records_[window];
+}
+
+const WindowRecords::Record* WindowRecords::find(xcb_window_t window) const {
+    auto it = records_.find(window);
+    return it == records_.end() ? nullptr : &it->second;
+}
+
+void WindowRecords::follow(xcb_window_t window, bool followed) {
+    std::lock_guard lock(lock_);
+    if (followed) {
+        at(window).followed = true;
+        return;
+    }
+    if (auto it = records_.find(window); it != records_.end()) {
+        it->second.followed = false;
+        it->second.stale = false;
+        it->second.state.reset();
+        it->second.takesFocus.reset();
+    }
+}
+
+bool WindowRecords::takeStale(xcb_window_t window) {
+    std::lock_guard lock(lock_);
+    auto it = records_.find(window);
+    return it != records_.end() && std::exchange(it->second.stale, false);
+}
+
+void WindowRecords::markStale(xcb_window_t window) {
+    std::lock_guard lock(lock_);
+    if (auto it = records_.find(window); it != records_.end() && it->second.followed) {
+        it->second.stale = true;
+    }
+}
+
+std::optional<WindowState> WindowRecords::state(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    return r != nullptr ? r->state : std::nullopt;
+}
+
+std::uint64_t WindowRecords::statesSeen() const {
+    std::lock_guard lock(lock_);
+    return stateChanges_;
+}
+
+void WindowRecords::keepStates(const std::vector<WindowFacts>& facts, std::uint64_t seen) {
+    std::lock_guard lock(lock_);
+    if (seen != stateChanges_) {
+        return; // a change since the read was sent may be newer than what it found
+    }
+    for (const WindowFacts& f : facts) {
+        if (auto it = records_.find(f.id);
+            f.exists && it != records_.end() && it->second.followed) {
+            it->second.state = f.state;
+        }
+    }
+}
+
+std::optional<bool> WindowRecords::takesFocus(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    return r != nullptr ? r->takesFocus : std::nullopt;
+}
+
+void WindowRecords::keepTakesFocus(xcb_window_t window, bool takes) {
+    std::lock_guard lock(lock_);
+    if (auto it = records_.find(window); it != records_.end() && it->second.followed) {
+        it->second.takesFocus = takes;
+    }
+}
+
+std::optional<KnownGeometry> WindowRecords::geometry(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    return r != nullptr ? r->geometry : std::nullopt;
+}
+
+void WindowRecords::noteGeometry(xcb_window_t window, const KnownGeometry& geometry) {
+    std::lock_guard lock(lock_);
+    at(window).geometry = geometry;
+}
+
+void WindowRecords::noteClientSize(xcb_window_t window, Size client, unsigned int sequence) {
+    std::lock_guard lock(lock_);
+    auto it = records_.find(window);
+    if (it == records_.end() || !it->second.geometry) {
+        return;
+    }
+    // A notification sent before the last read was answered tells less than the read did; one
+    // after a write of ours may still be the window manager's answer to an earlier request.
+    // Either would make the next move resize the window back.
+    KnownGeometry& known = *it->second.geometry;
+    if (!known.written && sequence >= known.answered) {
+        known.client = client;
+    }
+}
+
+std::optional<Point> WindowRecords::placedCorner(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    return r != nullptr ? r->placed : std::nullopt;
+}
+
+void WindowRecords::placed(xcb_window_t window, std::optional<Point> corner) {
+    std::lock_guard lock(lock_);
+    Record& r = at(window);
+    r.park.reset();
+    if (!corner) {
+        return;
+    }
+    r.placed = corner;
+    if (r.revealTarget) {
+        r.revealTarget = corner;
+    }
+}
+
+void WindowRecords::revealing(xcb_window_t window, Point corner) {
+    std::lock_guard lock(lock_);
+    Record& r = at(window);
+    // Noted before it stops counting as hidden, so that no read in between finds it neither
+    // hidden nor on its way back.
+    r.revealTarget = corner;
+    r.park.reset();
+    r.placed = corner;
+}
+
+void WindowRecords::parked(xcb_window_t window, Point asked) {
+    std::lock_guard lock(lock_);
+    Record& r = at(window);
+    ParkRecord park;
+    park.asked = asked;
+    if (r.park) {
+        park.hidden = r.park->hidden;
+        park.kept = r.park->kept;
+        park.provenAt = r.park->provenAt;
+    }
+    r.park = park;
+    r.placed.reset();
+}
+
+void WindowRecords::hid(xcb_window_t window, Point kept) {
+    std::lock_guard lock(lock_);
+    if (auto it = records_.find(window); it != records_.end() && it->second.park) {
+        it->second.park->hidden = true;
+        it->second.park->kept = kept;
+        it->second.park->provenAt.reset();
+    }
+}
+
+void WindowRecords::provedHidden(xcb_window_t window, unsigned int answered) {
+    std::lock_guard lock(lock_);
+    if (auto it = records_.find(window);
+        it != records_.end() && it->second.park && it->second.park->hidden) {
+        it->second.park->provenAt = answered;
+    }
+}
+
+std::optional<ParkRecord> WindowRecords::park(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    return r != nullptr ? r->park : std::nullopt;
+}
+
+bool WindowRecords::hidden(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    return r != nullptr && r->park && r->park->hidden;
+}
+
+std::optional<Point> WindowRecords::restoredByAnother(xcb_window_t window, unsigned int sentAfter) {
+    std::lock_guard lock(lock_);
+    auto it = records_.find(window);
+    if (it == records_.end()) {
+        return std::nullopt;
+    }
+    Record& r = it->second;
+    // Sequence numbers wrap at 2^32; a difference of less than half the range orders them.
+    if (!r.park || !r.park->hidden || !r.park->provenAt ||
+        static_cast<std::int32_t>(sentAfter - *r.park->provenAt) <= 0) {
+        return std::nullopt;
+    }
+    // Until it stands where the window manager had kept it, it is coming back like one this
+    // program maps.
+    Point kept = r.park->kept;
+    r.park.reset();
+    r.revealTarget = kept;
+    return kept;
+}
+
+std::optional<Point> WindowRecords::revealTarget(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    return r != nullptr ? r->revealTarget : std::nullopt;
+}
+
+std::map<xcb_window_t, Point> WindowRecords::revealTargets(std::optional<xcb_window_t> only) const {
+    std::lock_guard lock(lock_);
+    std::map<xcb_window_t, Point> targets;
+    for (const auto& [window, r] : records_) {
+        if (r.revealTarget && (!only || *only == window)) {
+            targets.emplace(window, *r.revealTarget);
+        }
+    }
+    return targets;
+}
+
+void WindowRecords::arrived(const std::map<xcb_window_t, Point>& waited,
+                            const std::vector<xcb_window_t>& which) {
+    std::lock_guard lock(lock_);
+    for (xcb_window_t w : which) {
+        auto it = records_.find(w);
+        auto asked = waited.find(w);
+        // A window sent elsewhere meanwhile is awaited at its new target.
+        if (it != records_.end() && asked != waited.end() &&
+            it->second.revealTarget == asked->second) {
+            it->second.revealTarget.reset();
+        }
+    }
+}
+
+} // namespace vesk::x11

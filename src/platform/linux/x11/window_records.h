@@ -1,0 +1,139 @@
+// WindowRecords: what the writes know of each client window, kept from reads, writes and events,
+// in one table behind one lock.
+#pragma once
+
+#include "model/geometry.h"
+#include "platform/linux/x11/atoms.h"
+#include "platform/linux/x11/frames.h"
+#include "platform/linux/x11/window_facts.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+namespace vesk::x11 {
+
+/// What writes need to know of a window's geometry without asking the server each time.
+struct KnownGeometry {
+    Decoration decoration;
+    /// The client size, as last read or written, or reported by the server since.
+    Size client;
+    /// How far replies had been read when it was noted (Connection::answeredUpTo).
+    unsigned int answered = 0;
+    /// Noted from a write: it stands until a read, whatever notifications say.
+    bool written = false;
+};
+
+/// A park of this program.
+struct ParkRecord {
+    /// Where the park asked for the outer frame's corner (global coordinates).
+    Point asked;
+    /// Iconified by this program because the window manager kept it on screen, and not mapped
+    /// since.
+    bool hidden = false;
+    /// Where the window manager had kept the frame's corner (root coordinates): an iconified
+    /// window comes back there.
+    Point kept;
+    /// How far replies had been read (Connection::answeredUpTo) when a read proved it
+    /// iconified: only a state read sent after that may tell of a restore by another client.
+    std::optional<unsigned int> provenAt;
+};
+
+/// One record per client window: the geometry and state writes use, whether its description
+/// changed since the tracker read it, where this program placed or parked it, and whether it is
+/// on its way back from the iconified state. Events reach it first (the connection's watcher,
+/// on whichever thread reads them), so what it keeps is never older than what the server has
+/// told. A window's record goes with its destruction. Thread-safe: the writer thread and the
+/// main thread share it.
+class WindowRecords {
+public:
+    explicit WindowRecords(const Atoms& atoms);
+
+    /// Forgets what the event shows may have changed. Any thread.
+    void noteEvent(const xcb_generic_event_t* event);
+
+    /// The tracker follows the window's property changes (true) or no longer does (false);
+    /// only followed windows keep states and descriptions.
+    void follow(xcb_window_t window, bool followed);
+    /// Whether a described property (class, title, type, transient-for, state, hints,
+    /// protocols) changed since the last call; clears the mark.
+    bool takeStale(xcb_window_t window);
+    /// Marks the description for another read (one that timed out).
+    void markStale(xcb_window_t window);
+
+    /// The state as last read, while no event since says it changed.
+    std::optional<WindowState> state(xcb_window_t window) const;
+    /// The count of state changes seen, to pass to keepStates for a read sent now.
+    std::uint64_t statesSeen() const;
+    /// Keeps the states facts read (factState), when no state change was seen since `seen`.
+    void keepStates(const std::vector<WindowFacts>& facts, std::uint64_t seen);
+    /// Whether the client takes the focus, as last read while its hints stayed the same.
+    std::optional<bool> takesFocus(xcb_window_t window) const;
+    void keepTakesFocus(xcb_window_t window, bool takes);
+
+    std::optional<KnownGeometry> geometry(xcb_window_t window) const;
+    void noteGeometry(xcb_window_t window, const KnownGeometry& geometry);
+    /// Updates the client size of a window already known from a configure notification sent
+    /// when the server had handled this program's requests up to sequence; ignored when it is
+    /// older than the last read, or a write of ours has not been read back since.
+    void noteClientSize(xcb_window_t window, Size client, unsigned int sequence);
+
+    /// Where this program last placed the window's outer frame (root coordinates), unless it
+    /// was parked since.
+    std::optional<Point> placedCorner(xcb_window_t window) const;
+    /// A placement to corner (root coordinates; absent for one that keeps the position): the
+    /// park is over; a window still on its way back is awaited there instead.
+    void placed(xcb_window_t window, std::optional<Point> corner);
+    /// A placement that maps a hidden window back, to corner (root coordinates): its return is
+    /// awaited there, and the restore it brings is this program's own.
+    void revealing(xcb_window_t window, Point corner);
+    /// A park to asked (global coordinates); a window parked again while iconified stays so.
+    void parked(xcb_window_t window, Point asked);
+    /// The parked window was iconified, kept being where the window manager had kept it.
+    void hid(xcb_window_t window, Point kept);
+    /// A read answered up to `answered` found the hidden window iconified.
+    void provedHidden(xcb_window_t window, unsigned int answered);
+    std::optional<ParkRecord> park(xcb_window_t window) const;
+    bool hidden(xcb_window_t window) const;
+    /// For a state read sent when replies had been read up to `sentAfter` that found the
+    /// window not iconified: whether another client brought back a window this program hid
+    /// and proved hidden before that read (then the corner it returns to, as given to hid). A
+    /// window this program brought back, or hid again after that read was sent, is none. The
+    /// park is then over and its return awaited.
+    std::optional<Point> restoredByAnother(xcb_window_t window, unsigned int sentAfter);
+
+    /// Where a window on its way back from the iconified state was sent (root coordinates).
+    std::optional<Point> revealTarget(xcb_window_t window) const;
+    /// The windows on their way back (only `only`, when given) with their targets.
+    std::map<xcb_window_t, Point> revealTargets(std::optional<xcb_window_t> only) const;
+    /// Ends the wait for the windows of which whose target is still the one waited for.
+    void arrived(const std::map<xcb_window_t, Point>& waited,
+                 const std::vector<xcb_window_t>& which);
+
+private:
+    struct Record {
+        bool followed = false;
+        bool stale = false;
+        std::optional<WindowState> state;
+        std::optional<bool> takesFocus;
+        std::optional<KnownGeometry> geometry;
+        std::optional<Point> placed;
+        std::optional<ParkRecord> park;
+        std::optional<Point> revealTarget;
+    };
+    /// The record of window, made when missing (the table bounded).
+    Record& at(xcb_window_t window);
+    const Record* find(xcb_window_t window) const;
+    bool describes(xcb_atom_t atom) const;
+
+    const Atoms& atoms_;
+    mutable std::mutex lock_;
+    std::map<xcb_window_t, Record> records_;
+    std::uint64_t stateChanges_ = 0;
+};
+
+} // namespace vesk::x11

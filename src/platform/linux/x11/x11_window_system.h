@@ -1,0 +1,54 @@
+// X11WindowSystem: the seam's window system over X client windows.
+#pragma once
+
+#include "platform/linux/x11/session.h"
+#include "platform/linux/x11/signal.h"
+#include "platform/linux/x11/transaction_writer.h"
+#include "platform/window_system.h"
+
+#include <optional>
+#include <vector>
+
+namespace vesk::x11 {
+
+/// Windows are the window manager's clients (without one the root's children), numbered by
+/// WindowNumbers (unique for the run, though X reuses window ids); the snapshot lists them front
+/// first in the server's true stacking order of their frames (Session::stacked), those viewable
+/// or parked by this program on the current desktop. Descriptions (class, title, type, state,
+/// whether a client takes the focus) come from the tracker, which re-reads a client's only
+/// after its property events said it changed; frames are outer frames (border and frame
+/// extents) in global top-left coordinates, read with the snapshot. Events come from the
+/// tracker, the one handler of the connection's events, on the main thread. Transactions go
+/// through TransactionWriter. Every call waits for one deadline at most, the messaging timeout.
+class X11WindowSystem final : public WindowSystem {
+public:
+    explicit X11WindowSystem(Session& session);
+
+    /// The connection is live and the root's window list comes back in time: controlling other
+    /// clients needs no permission on X.
+    bool isTrusted(bool prompt) override;
+    void setTimeout(double seconds) override;
+    std::optional<std::vector<WindowInfo>> windows() override;
+    std::optional<WindowInfo> window(WindowNumber id) override;
+    std::optional<WindowNumber> activeWindow() override;
+    Subscription onEvent(std::function<void(const WindowEvent&)> handler) override;
+    TransactionResult apply(const Transaction& transaction) override;
+    void flush() override;
+
+private:
+    /// The facts of windows a snapshot needs: what changes without an event (map state,
+    /// geometry, desktop, extents, opacity) read now, the descriptions from the tracker where
+    /// it has them, and read along for the others.
+    std::vector<WindowFacts> factsOf(const std::vector<xcb_window_t>& windows, Deadline deadline);
+    /// A window's entry: its outer frame in global coordinates (noted for later writes), kind,
+    /// states, and where this program parked it or is bringing it back.
+    WindowInfo infoOf(const WindowFacts& facts, const RootFacts& root, Deadline deadline);
+    void emit(WindowEvent::Kind kind, xcb_window_t window, ProcessId pid);
+
+    Session& session_;
+    TransactionWriter writer_;
+    Signal<const WindowEvent&> events_;
+    Subscription appeared_, gone_, frames_, titles_, states_, active_, screens_;
+};
+
+} // namespace vesk::x11

@@ -1,0 +1,209 @@
+// Parks as transactions on real X servers: each window hidden the way its window manager
+// allows and proved hidden, listed as parked, marked for `vesk --unpark`, brought back at its
+// frame; a window brought back by another client; parks an instance that is gone left behind.
+#include "linux/backend_fixture.h"
+#include "platform/linux/x11/session.h"
+#include "platform/linux/x11/unpark.h"
+#include "platform/linux/x11/x11_window_system.h"
+
+#include <sstream>
+
+namespace vesk::test {
+namespace {
+
+constexpr Rect rootRect(0, 0, 1440, 900);
+constexpr Point corner{1439, 899};
+
+bool iconic(XProbe& probe, xcb_window_t window) {
+    constexpr std::uint32_t iconicState = 3;
+    auto state = probe.cardinals(window, "WM_STATE");
+    return !state.empty() && state.front() == iconicState;
+}
+
+std::optional<Rect> markOf(XProbe& probe, xcb_window_t window) {
+    auto v = probe.cardinals(window, "_VESK_PARKED_FRAME");
+    if (v.size() != 4) {
+        return std::nullopt;
+    }
+    auto i = [](std::uint32_t u) { return static_cast<double>(static_cast<std::int32_t>(u)); };
+    return Rect(i(v[0]), i(v[1]), i(v[2]), i(v[3]));
+}
+
+/// Pixels of the window's frame on the root.
+double onRoot(XProbe& probe, xcb_window_t window) {
+    auto frame = probe.frame(window);
+    if (!frame || !frame->intersects(rootRect)) {
+        return 0;
+    }
+    Rect shared = frame->intersection(rootRect);
+    return shared.width * shared.height;
+}
+
+class ParkTransactionTest : public BackendTest {
+protected:
+    /// Window managers that keep part of every window on screen iconify parked windows.
+    bool iconifies() const { return keepsWindowsOnScreen(GetParam()); }
+
+    /// A park proved hidden: at the corner where that hides it, else iconified.
+    void expectHidden(const WriteResult& result, xcb_window_t window) {
+        ASSERT_EQ(result.outcome, WriteOutcome::done) << describe(result);
+        ASSERT_TRUE(result.frame.has_value());
+        EXPECT_EQ(result.frame->origin(), corner);
+        if (iconifies()) {
+            EXPECT_EQ(result.method, ParkMethod::iconified) << describe(result);
+            EXPECT_FALSE(probe->viewable(window));
+            EXPECT_TRUE(iconic(*probe, window));
+        } else {
+            EXPECT_EQ(result.method, ParkMethod::corner) << describe(result);
+            EXPECT_LE(onRoot(*probe, window), 1);
+            EXPECT_EQ(probe->frame(window), result.frame);
+            EXPECT_FALSE(iconic(*probe, window)) << "the corner is enough here";
+        }
+    }
+};
+
+TEST_P(ParkTransactionTest, ParksHideEachWindowTheWayTheWindowManagerAllows) {
+    XSession::Client shown = client({"--geometry", "400x300+500+300"});
+    XSession::Client first = client({"--geometry", "300x200+100+100"});
+    XSession::Client second = client({"--geometry", "300x200+150+150"});
+    const Rect firstHome(60, 40, 300, 200);
+    ASSERT_EQ(place(first.window, firstHome).outcome, WriteOutcome::done);
+
+    Transaction t;
+    t.placements = {Placement{shown.window, Rect(500, 300, 400, 300)}};
+    t.focus = shown.window;
+    t.parks = {Park{first.window, corner}, Park{second.window, corner}};
+    TransactionResult result = windowSystem().apply(t);
+    EXPECT_EQ(result.focus->outcome, WriteOutcome::done) << describe(*result.focus);
+    for (std::size_t j = 0; j < 2; ++j) {
+        SCOPED_TRACE(j);
+        const xcb_window_t w = t.parks[j].window;
+        expectHidden(result.parks[j], w);
+        auto info = listed(w);
+        ASSERT_TRUE(info.has_value()) << "a parked window stays listed";
+        EXPECT_TRUE(info->parked);
+        EXPECT_EQ(info->frame.origin(), corner);
+        EXPECT_FALSE(info->states.minimized) << "listed as if on screen";
+        EXPECT_TRUE(markOf(*probe, w).has_value());
+        EXPECT_EQ(probe->frontToBack({w, shown.window}).front(), shown.window)
+            << "below the window on screen";
+    }
+    EXPECT_EQ(markOf(*probe, first.window), firstHome);
+
+    // Parked again: it stays hidden and keeps the mark of its first park.
+    expectHidden(park(first.window), first.window);
+    EXPECT_EQ(markOf(*probe, first.window), firstHome);
+
+    // Placed again: back at its frame at once (openbox animates the return, which is awaited),
+    // unmarked, listed as on screen.
+    WriteResult back = place(first.window, Rect(80, 90, 300, 200));
+    ASSERT_EQ(back.outcome, WriteOutcome::done) << describe(back);
+    EXPECT_EQ(back.frame, Rect(80, 90, 300, 200));
+    EXPECT_EQ(probe->frame(first.window), back.frame);
+    EXPECT_TRUE(probe->viewable(first.window));
+    EXPECT_FALSE(markOf(*probe, first.window).has_value());
+    auto info = listed(first.window);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_FALSE(info->parked);
+    EXPECT_EQ(info->frame, Rect(80, 90, 300, 200));
+}
+
+TEST_P(ParkTransactionTest, AMaximizedWindowIsParkedAndPlacedLikeAnyOther) {
+    if (!managed()) {
+        GTEST_SKIP() << "maximizing is the window manager's";
+    }
+    XSession::Client c = client({"--geometry", "300x200+100+100"});
+    std::ostringstream id;
+    id << "0x" << std::hex << c.window;
+    ASSERT_TRUE(
+        session->run({"wmctrl", "-i", "-r", id.str(), "-b", "add,maximized_vert,maximized_horz"}));
+    ASSERT_TRUE(waitUntil([&] { return probe->frame(c.window)->width > 1000; }));
+    ASSERT_TRUE(spinUntil([&] { return windowSystem().window(c.window)->states.maximized; }));
+    WriteResult placed = place(c.window, Rect(100, 80, 500, 400));
+    EXPECT_EQ(placed.outcome, WriteOutcome::done) << describe(placed);
+    EXPECT_TRUE(waitUntil([&] { return probe->frame(c.window) == Rect(100, 80, 500, 400); }))
+        << probe->frame(c.window).value_or(Rect());
+    expectHidden(park(c.window), c.window);
+    // Back exactly to its slot, though its decoration changed with the state.
+    WriteResult back = place(c.window, Rect(100, 80, 500, 400));
+    EXPECT_EQ(back.outcome, WriteOutcome::done) << describe(back);
+    EXPECT_EQ(back.frame, Rect(100, 80, 500, 400));
+    EXPECT_EQ(probe->frame(c.window), Rect(100, 80, 500, 400));
+}
+
+TEST_P(ParkTransactionTest, AParkedWindowAnotherClientBringsBackIsActivated) {
+    if (!iconifies()) {
+        GTEST_SKIP() << "parked windows are not iconified here";
+    }
+    XSession::Client parked = client({"--geometry", "300x200+100+100"});
+    // Followed, as every window the engine parks is: its restore is told by its states, also
+    // when the iconify and the restore come in one burst.
+    ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(parked.window); }));
+    expectHidden(park(parked.window), parked.window);
+    // The events of the park are taken in: the window manager moved the focus off it.
+    x11::ClientTracker& tracker = backend->session().tracker();
+    ASSERT_TRUE(spinUntil([&] { return tracker.activeWindow() != parked.window; }));
+    std::vector<WindowEvent> events;
+    Subscription heard = windowSystem().onEvent([&](const WindowEvent& e) { events.push_back(e); });
+    // A plain ICCCM client (a task bar) maps it.
+    ASSERT_TRUE(session->run({"xdotool", "windowmap", std::to_string(parked.window)}));
+    EXPECT_TRUE(spinUntil([&] {
+        return std::find(events.begin(), events.end(),
+                         WindowEvent{WindowEvent::Kind::activated, parked.window,
+                                     parked.process->pid()}) != events.end();
+    })) << "a wish to use it";
+    EXPECT_TRUE(spinUntil([&] { return probe->viewable(parked.window); }));
+    EXPECT_TRUE(spinUntil([&] {
+        auto info = windowSystem().window(parked.window);
+        return info && !info->parked && !info->states.minimized;
+    })) << "no longer parked once its restore is told";
+}
+
+// An instance that is killed leaves its parks behind, marked: the next one takes the iconified
+// ones as its own hidden parks, and `vesk --unpark` brings every one back.
+TEST_P(ParkTransactionTest, ParksLeftByAnInstanceThatIsGoneAreAdoptedOrBroughtBack) {
+    XSession::Client first = client({"--geometry", "300x200+100+100"});
+    XSession::Client second = client({"--geometry", "300x200+150+150"});
+    const Rect homes[] = {Rect(60, 40, 300, 200), Rect(400, 300, 300, 200)};
+    {
+        auto gone = x11::Session::open(session->display());
+        ASSERT_NE(gone, nullptr);
+        gone->tracker().start();
+        x11::X11WindowSystem windows(*gone);
+        Transaction t;
+        t.placements = {Placement{first.window, homes[0]}, Placement{second.window, homes[1]}};
+        ASSERT_EQ(windows.apply(t).placements[1].outcome, WriteOutcome::done);
+        t.placements.clear();
+        t.parks = {Park{first.window, corner}, Park{second.window, corner}};
+        TransactionResult parked = windows.apply(t);
+        expectHidden(parked.parks[0], first.window);
+        expectHidden(parked.parks[1], second.window);
+    }
+    // A new instance: both are listed as its parks.
+    backend.reset();
+    backend = LinuxPlatform::open({session->display(), defaultsPath});
+    ASSERT_NE(backend, nullptr);
+    for (xcb_window_t w : {first.window, second.window}) {
+        auto info = listed(w);
+        ASSERT_TRUE(info.has_value()) << std::hex << w;
+        EXPECT_TRUE(info->parked) << std::hex << w;
+    }
+    WriteResult back = place(first.window, homes[0]);
+    EXPECT_EQ(back.outcome, WriteOutcome::done) << describe(back);
+    EXPECT_TRUE(probe->viewable(first.window));
+    EXPECT_EQ(probe->frame(first.window), homes[0]);
+
+    backend.reset();
+    ASSERT_TRUE(x11::unpark(session->display()));
+    EXPECT_TRUE(waitUntil([&] { return probe->viewable(second.window); })) << "mapped again";
+    EXPECT_EQ(probe->frame(second.window), homes[1]);
+    EXPECT_FALSE(markOf(*probe, second.window).has_value());
+    EXPECT_FALSE(iconic(*probe, second.window));
+    EXPECT_FALSE(x11::unpark(":")) << "no such display";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ParkTransactionTest,
+                         ::testing::ValuesIn(allWindowManagers), windowManagerName);
+
+} // namespace
+} // namespace vesk::test
