@@ -140,6 +140,7 @@ std::optional<ScriptEvent> event(const Json& e) {
         }
         result.screens = screens(e);
         result.desktop = text(e, "desktop");
+        result.allDesktops = strings(e, "all");
     } else if (type == "added") {
         auto it = e.find("w");
         auto parsed = it != e.end() ? window(*it) : std::nullopt;
@@ -187,6 +188,7 @@ std::optional<ScriptEvent> event(const Json& e) {
     } else if (type == "desktop") {
         result.kind = Kind::desktop;
         result.desktop = result.id;
+        result.allDesktops = strings(e, "all");
     } else if (type == "ack") {
         const double seq = number(e, "seq", -1);
         if (seq < 0) {
@@ -240,8 +242,11 @@ std::string encodeBatches(const std::vector<ScriptBatch>& batches) {
             Json o;
             switch (op.kind) {
             case ScriptOp::Kind::place:
-                o = {{"o", "place"}, {"id", op.id}, {"f", array(op.frame)},
-                     {"m", op.move},  {"r", op.resize}};
+                o = {{"o", "place"},
+                     {"id", op.id},
+                     {"f", array(op.frame)},
+                     {"m", op.move},
+                     {"r", op.resize}};
                 break;
             case ScriptOp::Kind::focus:
                 o = {{"o", "focus"}, {"id", op.id}};

@@ -76,7 +76,7 @@ struct ScriptEvent {
         stacking,  ///< `id`, `stacking`
         desktops,  ///< `id`, `desktops`
         screens,   ///< `screens`
-        desktop,   ///< `desktop`: the current desktop changed
+        desktop,   ///< `desktop`, `allDesktops`: the current desktop or the list changed
         ack,       ///< `seq`, `results`: a batch was carried out
     };
     Kind kind = Kind::hello;
@@ -94,6 +94,8 @@ struct ScriptEvent {
     std::vector<std::string> desktops;
     std::vector<ScriptScreen> screens;
     std::string desktop;
+    /// Every desktop's id, in KWin's order (hello and desktop).
+    std::vector<std::string> allDesktops;
     std::uint64_t seq = 0;
     std::vector<OpResult> results;
 };

@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 namespace vesk::kwin {
@@ -57,8 +57,8 @@ ParkMarkMap ParkMarks::read() const {
         }
         ParkMark mark;
         const Json& f = v["frame"];
-        mark.frame = Rect(f[0].get<double>(), f[1].get<double>(), f[2].get<double>(),
-                          f[3].get<double>());
+        mark.frame =
+            Rect(f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>());
         mark.hiddenAt = {v["hidden"][0].get<double>(), v["hidden"][1].get<double>()};
         mark.corner = {v["corner"][0].get<double>(), v["corner"][1].get<double>()};
         mark.style = v.value("minimized", false) ? ParkStyle::minimize : ParkStyle::offScreen;

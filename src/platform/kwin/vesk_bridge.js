@@ -39,9 +39,14 @@ function rect(g) {
     return [g.x, g.y, g.width, g.height];
 }
 
+// KWin 6: desktops are objects (window.desktops, workspace.desktops, currentDesktop); KWin 5:
+// numbers (window.desktop, -1 on all; workspace.desktops the count; currentDesktop).
 function desktopsOf(w) {
     if (w.onAllDesktops) {
         return [];
+    }
+    if (!api6) {
+        return [String(w.desktop)];
     }
     var ids = [];
     var list = w.desktops || [];
@@ -52,8 +57,22 @@ function desktopsOf(w) {
 }
 
 function currentDesktopId() {
-    var d = api6 ? workspace.currentDesktop : workspace.currentVirtualDesktop;
-    return d ? String(d.id) : "";
+    var d = workspace.currentDesktop;
+    return api6 ? (d ? String(d.id) : "") : String(d);
+}
+
+function desktopIds() {
+    var ids = [];
+    if (api6) {
+        for (var i = 0; i < workspace.desktops.length; ++i) {
+            ids.push(String(workspace.desktops[i].id));
+        }
+    } else {
+        for (var n = 1; n <= workspace.desktops; ++n) {
+            ids.push(String(n));
+        }
+    }
+    return ids;
 }
 
 // KWin 6 has a maximizeMode property; KWin 5 only reports changes, whose last values are kept
@@ -303,10 +322,16 @@ function poll(events) {
 (api6 ? workspace.windowActivated : workspace.clientActivated).connect(function (w) {
     emit({t: "activated", id: idOf(w)});
 });
-workspace.currentDesktopChanged.connect(function () {
-    emit({t: "desktop", id: currentDesktopId()});
+function desktopChanged() {
+    emit({t: "desktop", id: currentDesktopId(), all: desktopIds()});
     checkScreens();
-});
+}
+workspace.currentDesktopChanged.connect(desktopChanged);
+if (workspace.desktopsChanged) {
+    workspace.desktopsChanged.connect(desktopChanged);
+} else if (workspace.numberDesktopsChanged) {
+    workspace.numberDesktopsChanged.connect(desktopChanged);
+}
 if (workspace.screensChanged) {
     workspace.screensChanged.connect(checkScreens);
 }
@@ -333,5 +358,6 @@ poll([{
     windows: described,
     active: idOf(activeWindow()),
     desktop: currentDesktopId(),
+    all: desktopIds(),
     screens: JSON.parse(lastScreens)
 }]);

@@ -85,6 +85,7 @@ void WindowTable::apply(const ScriptEvent& event, std::vector<WindowEvent>& out)
         }
         records_ = std::move(fresh);
         active_.reset();
+        activeId_ = event.active.value_or("");
         if (event.active) {
             if (const WindowRecord* r = find(*event.active)) {
                 active_ = r->number;
@@ -92,6 +93,7 @@ void WindowTable::apply(const ScriptEvent& event, std::vector<WindowEvent>& out)
         }
         screens_ = event.screens;
         desktop_ = event.desktop;
+        desktops_ = event.allDesktops;
         described_ = true;
         return;
     }
@@ -104,11 +106,13 @@ void WindowTable::apply(const ScriptEvent& event, std::vector<WindowEvent>& out)
     }
     if (event.kind == Script::desktop) {
         desktop_ = event.desktop;
+        desktops_ = event.allDesktops;
         return;
     }
     if (event.kind == Script::activated) {
         const WindowRecord* r = event.active ? find(*event.active) : nullptr;
         active_.reset();
+        activeId_ = event.active.value_or("");
         if (r != nullptr) {
             active_ = r->number;
             out.push_back({Kind::activated, r->number, r->facts.pid});
@@ -123,6 +127,10 @@ void WindowTable::apply(const ScriptEvent& event, std::vector<WindowEvent>& out)
         record.facts = event.window;
         if (!known) {
             out.push_back({Kind::appeared, number, record.facts.pid});
+        }
+        if (!activeId_.empty() && activeId_ == event.window.id && active_ != number) {
+            active_ = number;
+            out.push_back({Kind::activated, number, record.facts.pid});
         }
         return;
     }
@@ -183,14 +191,12 @@ void WindowTable::apply(const ScriptEvent& event, std::vector<WindowEvent>& out)
 
 WindowInfo WindowTable::describe(const WindowRecord& record) const {
     const ScriptWindow& w = record.facts;
-    // Global coordinates have their origin at the primary output's top-left corner.
-    const Point origin = screens_.empty() ? Point{} : screens_.front().frame.origin();
     WindowInfo info;
     info.id = record.number;
     info.pid = w.pid;
     info.appId = w.desktopFile.empty() ? w.resourceClass : w.desktopFile;
     info.title = w.title;
-    info.frame = w.frame.offsetBy(-origin.x, -origin.y);
+    info.frame = w.frame;
     info.kind = kindOf(w);
     info.states = w.states;
     info.opacity = w.opacity;

@@ -27,7 +27,8 @@ struct WindowRecord {
     ParkStyle parkStyle = ParkStyle::offScreen;
 };
 
-/// Not thread-safe: its owner holds the lock. Frames are KWin's coordinates.
+/// Not thread-safe: its owner holds the lock. KWin's coordinates are the seam's global ones
+/// (top-left origin of the layout of outputs).
 class WindowTable {
 public:
     /// Takes in one event; appends what it means in the seam's words to `out`. A hello
@@ -47,6 +48,7 @@ public:
     std::optional<WindowNumber> active() const { return active_; }
     const std::vector<ScriptScreen>& screens() const { return screens_; }
     const std::string& currentDesktop() const { return desktop_; }
+    const std::vector<std::string>& desktops() const { return desktops_; }
     const std::map<WindowNumber, WindowRecord>& records() const { return records_; }
 
     /// True once a hello came.
@@ -61,8 +63,11 @@ private:
     std::map<std::string, WindowNumber> numbers_;
     WindowNumber next_ = 1;
     std::optional<WindowNumber> active_;
+    /// KWin activates a new window before it reports it: the id waits for its window.
+    std::string activeId_;
     std::vector<ScriptScreen> screens_;
     std::string desktop_;
+    std::vector<std::string> desktops_;
     bool described_ = false;
 };
 

@@ -1,0 +1,114 @@
+// KWinWindowSystem: the window-system seam on KDE Plasma's compositor. The script inside KWin
+// reports every window event and carries out the writes; the records, the confirmations and
+// the answers are kept here.
+#pragma once
+
+#include "platform/dispatch.h"
+#include "platform/kwin/bridge_protocol.h"
+#include "platform/kwin/park_marks.h"
+#include "platform/kwin/window_table.h"
+#include "platform/spaces.h"
+#include "platform/window_system.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vesk::kwin {
+
+class ScriptChannel;
+
+struct KWinOptions {
+    /// Where the script is written for KWin to load (KWin reads it by path).
+    std::filesystem::path scriptFile;
+    /// The park marks; empty keeps none.
+    std::filesystem::path marksFile;
+    /// How parks hide windows.
+    ParkStyle parkStyle = ParkStyle::offScreen;
+};
+
+class KWinWindowSystem final : public WindowSystem {
+public:
+    KWinWindowSystem(Dispatch& dispatch, KWinOptions options);
+    ~KWinWindowSystem() override;
+
+    /// Takes the bus service, loads the script and waits (the timeout) for its first report.
+    /// False, with `error` saying why, when KWin is not there or does not take the script.
+    bool start(std::string& error);
+
+    bool isTrusted(bool prompt) override;
+    void setTimeout(double seconds) override;
+    std::optional<std::vector<WindowInfo>> windows() override;
+    std::optional<WindowInfo> window(WindowNumber id) override;
+    std::optional<WindowNumber> activeWindow() override;
+    Subscription onEvent(std::function<void(const WindowEvent&)> handler) override;
+    TransactionResult apply(const Transaction& transaction) override;
+    void flush() override;
+
+    /// Brings back every window a park marked (this instance's or a dead one's) at the frame
+    /// it had before; the marks of windows that are gone are dropped. How many came back.
+    int unparkMarked();
+
+    /// The screens and desktops as KWin last reported them.
+    std::vector<ScriptScreen> screens();
+    std::string currentDesktop();
+    std::vector<std::string> desktops();
+
+private:
+    struct Handlers;
+    struct Pending;
+
+    void received(const std::string& json);
+    /// Hands events to the subscribers on the main queue.
+    void post(std::vector<WindowEvent> out);
+    /// Sends one batch and waits for its ack; absent at the deadline.
+    std::optional<std::vector<OpResult>> run(std::vector<ScriptOp> ops,
+                                             std::unique_lock<std::mutex>& lock,
+                                             std::chrono::steady_clock::time_point deadline);
+    std::chrono::steady_clock::time_point deadline() const;
+    Point hiddenPoint(const Rect& frame) const;
+    void writeMarks();
+
+    Dispatch& dispatch_;
+    KWinOptions options_;
+    ParkMarks marks_;
+    ParkMarkMap markMap_;
+    std::shared_ptr<Handlers> handlers_;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    WindowTable table_;
+    std::map<std::uint64_t, std::vector<OpResult>> acks_;
+    std::uint64_t nextSeq_ = 1;
+    double timeout_ = 1.0;
+    bool started_ = false;
+
+    std::unique_ptr<ScriptChannel> channel_;
+};
+
+/// The desktops of KWin: one list shared by every output (KWin's desktops span them all).
+class KWinSpaces final : public Spaces {
+public:
+    explicit KWinSpaces(KWinWindowSystem& windows)
+        : windows_(windows) {}
+
+    SpaceId activeSpace() override;
+    std::optional<std::vector<DisplaySpaces>> displays() override;
+    bool isDesktop(SpaceId) override { return true; }
+    /// The output's name; KWin 5's script sees no names, so "screen-N" by KWin's order there.
+    std::optional<std::string> displayId(std::uint32_t displayNumber) override;
+
+private:
+    SpaceId numberFor(const std::string& desktop);
+
+    KWinWindowSystem& windows_;
+    std::map<std::string, SpaceId> numbers_;
+};
+
+/// The script KWin runs, shipped inside the program.
+std::string_view bridgeScript();
+
+} // namespace vesk::kwin

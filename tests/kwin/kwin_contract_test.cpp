@@ -1,0 +1,344 @@
+// The window-system seam on a real headless KWin: snapshot, events, transactions answered per
+// window, parks, and the park marks that outlive the process.
+#include "kwin/kwin_session.h"
+#include "platform/kwin/kwin_window_system.h"
+#include "platform/sim/sim_dispatch.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace vesk {
+namespace {
+
+using kwin::KWinOptions;
+using kwin::KWinWindowSystem;
+using test::KWinSession;
+using test::waitFor;
+
+constexpr double timeout = 1.0;
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "kwin_tests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        new QCoreApplication(argc, argv); // kept to the end: Qt's globals outlive the tests
+    }
+}
+
+class KWinContract : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        session_ = std::make_unique<KWinSession>();
+        if (session_->unavailable()) {
+            GTEST_SKIP() << session_->error();
+        }
+        ASSERT_TRUE(session_->ready()) << session_->error();
+    }
+
+    void TearDown() override {
+        system_.reset();
+        session_.reset();
+    }
+
+    KWinOptions options() const {
+        return {session_->directory() / "vesk_bridge.js", session_->directory() / "parked.json",
+                kwin::ParkStyle::offScreen};
+    }
+
+    /// A started window system of its own (a second one stands for a later instance).
+    std::unique_ptr<KWinWindowSystem> startSystem() {
+        auto system = std::make_unique<KWinWindowSystem>(dispatch_, options());
+        system->setTimeout(timeout);
+        std::string error;
+        EXPECT_TRUE(system->start(error)) << error;
+        return system;
+    }
+
+    /// Waits for a window of the app id; absent when none comes.
+    std::optional<WindowInfo> waitForApp(KWinWindowSystem& system, const std::string& appId) {
+        std::optional<WindowInfo> found;
+        waitFor([&] {
+            for (const WindowInfo& w : system.windows().value_or(std::vector<WindowInfo>{})) {
+                if (w.appId == appId) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+    std::vector<WindowEvent> deliveredEvents() {
+        dispatch_.runUntilIdle();
+        return std::exchange(events_, {});
+    }
+
+    Subscription record(KWinWindowSystem& system) {
+        return system.onEvent([this](const WindowEvent& e) { events_.push_back(e); });
+    }
+
+    /// Waits until an event of the kind for the window has been delivered.
+    bool waitForEvent(WindowEvent::Kind kind, WindowNumber window) {
+        return waitFor([&] {
+            dispatch_.runUntilIdle();
+            return std::any_of(events_.begin(), events_.end(), [&](const WindowEvent& e) {
+                return e.kind == kind && e.window == window;
+            });
+        });
+    }
+
+    sim::SimDispatch dispatch_;
+    std::unique_ptr<KWinSession> session_;
+    std::unique_ptr<KWinWindowSystem> system_;
+    std::vector<WindowEvent> events_;
+};
+
+TEST_F(KWinContract, SnapshotListsEveryClientWithItsFacts) {
+    auto& one = session_->qtClient("First window", "vesk.test.one", 400, 300);
+    auto& two = session_->qtClient("Second window", "vesk.test.two", 500, 320);
+    auto& terminal = session_->terminal();
+    system_ = startSystem();
+    ASSERT_TRUE(system_->isTrusted(false));
+
+    auto a = waitForApp(*system_, "vesk.test.one");
+    auto b = waitForApp(*system_, "vesk.test.two");
+    auto t = waitForApp(*system_, "org.freedesktop.weston.wayland-terminal");
+    ASSERT_TRUE(a && b && t);
+    EXPECT_EQ(a->pid, one.pid());
+    EXPECT_EQ(b->pid, two.pid());
+    EXPECT_EQ(t->pid, terminal.pid());
+    EXPECT_EQ(a->title, "First window");
+    EXPECT_EQ(a->kind, WindowKind::normal);
+    EXPECT_FALSE(a->parked);
+    // The outer frame: the client's size and KWin's decoration.
+    EXPECT_GE(a->frame.width, 400);
+    EXPECT_GE(a->frame.height, 300);
+    EXPECT_NE(a->id, b->id);
+    EXPECT_EQ(system_->window(a->id), *a);
+    EXPECT_FALSE(system_->window(987654));
+    ASSERT_TRUE(waitFor([&] { return system_->activeWindow().has_value(); }));
+
+    kwin::KWinSpaces spaces(*system_);
+    auto displays = spaces.displays();
+    ASSERT_TRUE(displays);
+    ASSERT_EQ(displays->size(), 1U);
+    EXPECT_EQ(displays->front().current, spaces.activeSpace());
+    EXPECT_EQ(displays->front().spaces.size(), 1U);
+    EXPECT_EQ(spaces.displayId(0), displays->front().displayId);
+    EXPECT_FALSE(spaces.displayId(1));
+}
+
+TEST_F(KWinContract, EventsFollowWhatHappensInKWin) {
+    system_ = startSystem();
+    Subscription subscription = record(*system_);
+    auto& client = session_->qtClient("Watched", "vesk.test.watched", 400, 300);
+    auto w = waitForApp(*system_, "vesk.test.watched");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(waitForEvent(WindowEvent::Kind::appeared, w->id));
+    EXPECT_EQ(events_.front().pid, client.pid());
+    // KWin activates a new window before it reports it.
+    EXPECT_TRUE(waitForEvent(WindowEvent::Kind::activated, w->id));
+    EXPECT_EQ(system_->activeWindow(), w->id);
+
+    client.tell("title Renamed");
+    ASSERT_TRUE(waitForEvent(WindowEvent::Kind::titleChanged, w->id));
+    EXPECT_EQ(system_->window(w->id)->title, "Renamed");
+
+    Transaction t;
+    t.placements.push_back({w->id, Rect(100, 80, 600, 400)});
+    system_->apply(t);
+    EXPECT_TRUE(waitForEvent(WindowEvent::Kind::moved, w->id));
+    EXPECT_TRUE(waitForEvent(WindowEvent::Kind::resized, w->id));
+
+    client.tell("quit");
+    ASSERT_TRUE(waitForEvent(WindowEvent::Kind::closed, w->id));
+    auto closed = std::find_if(events_.begin(), events_.end(), [](const WindowEvent& e) {
+        return e.kind == WindowEvent::Kind::closed;
+    });
+    EXPECT_EQ(closed->pid, client.pid());
+    EXPECT_FALSE(system_->window(w->id));
+
+    // Nothing arrives once the subscription is gone.
+    subscription.cancel();
+    deliveredEvents();
+    session_->qtClient("Unwatched", "vesk.test.unwatched", 300, 200);
+    ASSERT_TRUE(waitForApp(*system_, "vesk.test.unwatched"));
+    EXPECT_TRUE(deliveredEvents().empty());
+}
+
+TEST_F(KWinContract, TransactionIsAnsweredPerWindow) {
+    session_->qtClient("A", "vesk.test.a", 400, 300);
+    session_->qtClient("B", "vesk.test.b", 400, 300);
+    session_->terminal();
+    system_ = startSystem();
+    auto a = waitForApp(*system_, "vesk.test.a");
+    auto b = waitForApp(*system_, "vesk.test.b");
+    auto c = waitForApp(*system_, "org.freedesktop.weston.wayland-terminal");
+    ASSERT_TRUE(a && b && c);
+
+    Transaction t;
+    t.placements.push_back({a->id, Rect(20, 30, 700, 500)});
+    t.placements.push_back({b->id, Rect(720, 30, 1, 1), true, false}); // a move alone
+    t.placements.push_back({424242, Rect(0, 0, 100, 100)});
+    t.focus = a->id;
+    t.parks.push_back({c->id, Point{1439, 899}});
+    const TransactionResult result = system_->apply(t);
+
+    ASSERT_EQ(result.placements.size(), 3U);
+    EXPECT_EQ(result.placements[0].outcome, WriteOutcome::done) << result.placements[0].reason;
+    EXPECT_EQ(result.placements[0].frame, Rect(20, 30, 700, 500));
+    EXPECT_EQ(result.placements[1].outcome, WriteOutcome::done) << result.placements[1].reason;
+    EXPECT_EQ(result.placements[1].frame, Rect(Point{720, 30}, b->frame.size()));
+    EXPECT_EQ(result.placements[2].outcome, WriteOutcome::gone);
+    ASSERT_TRUE(result.focus);
+    EXPECT_EQ(result.focus->outcome, WriteOutcome::done) << result.focus->reason;
+    ASSERT_EQ(result.parks.size(), 1U);
+    EXPECT_EQ(result.parks[0].outcome, WriteOutcome::done) << result.parks[0].reason;
+    EXPECT_EQ(result.parks[0].method, ParkMethod::corner);
+
+    // KWin's own view, as its events told it.
+    EXPECT_EQ(system_->window(a->id)->frame, Rect(20, 30, 700, 500));
+    EXPECT_EQ(system_->window(b->id)->frame, Rect(Point{720, 30}, b->frame.size()));
+    EXPECT_EQ(system_->activeWindow(), a->id);
+    auto parked = system_->window(c->id);
+    EXPECT_TRUE(parked->parked);
+    EXPECT_EQ(parked->frame, Rect(Point{1439, 899}, c->frame.size()));
+    auto listed = system_->windows();
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(std::any_of(listed->begin(), listed->end(),
+                            [&](const WindowInfo& w) { return w.id == c->id && w.parked; }));
+}
+
+TEST_F(KWinContract, ParkedWindowIsNeverOnScreenAndReturnsToItsFrame) {
+    session_->qtClient("Parked", "vesk.test.parked", 400, 300);
+    system_ = startSystem();
+    auto w = waitForApp(*system_, "vesk.test.parked");
+    ASSERT_TRUE(w);
+    Transaction place;
+    place.placements.push_back({w->id, Rect(300, 200, 640, 420)});
+    ASSERT_EQ(system_->apply(place).placements[0].outcome, WriteOutcome::done);
+    Subscription subscription = record(*system_);
+    deliveredEvents();
+
+    Transaction park;
+    park.parks.push_back({w->id, Point{1439, 899}});
+    ASSERT_EQ(system_->apply(park).parks[0].outcome, WriteOutcome::done);
+    const Rect card(300, 200, 640, 420);
+    ASSERT_EQ(system_->apply(place).placements[0].outcome, WriteOutcome::done);
+    EXPECT_EQ(system_->window(w->id)->frame, card);
+    EXPECT_FALSE(system_->window(w->id)->parked);
+
+    // One jump out, one jump back: no frame in between, and never minimized (which would
+    // animate on screen).
+    const auto events = deliveredEvents();
+    const auto count = [&](WindowEvent::Kind kind) {
+        return std::count_if(events.begin(), events.end(), [&](const WindowEvent& e) {
+            return e.window == w->id && e.kind == kind;
+        });
+    };
+    EXPECT_EQ(count(WindowEvent::Kind::moved), 2);
+    EXPECT_EQ(count(WindowEvent::Kind::resized), 0);
+    EXPECT_EQ(count(WindowEvent::Kind::statesChanged), 0);
+}
+
+TEST_F(KWinContract, ParkMarksOutliveTheProcessAndBringWindowsBack) {
+    session_->qtClient("Left hidden", "vesk.test.left", 400, 300);
+    system_ = startSystem();
+    auto w = waitForApp(*system_, "vesk.test.left");
+    ASSERT_TRUE(w);
+    Transaction place;
+    place.placements.push_back({w->id, Rect(200, 150, 500, 350)});
+    ASSERT_EQ(system_->apply(place).placements[0].outcome, WriteOutcome::done);
+    Transaction park;
+    park.parks.push_back({w->id, Point{1439, 899}});
+    ASSERT_EQ(system_->apply(park).parks[0].outcome, WriteOutcome::done);
+    // Parked again: the mark keeps the frame from before the first park.
+    ASSERT_EQ(system_->apply(park).parks[0].outcome, WriteOutcome::done);
+    EXPECT_TRUE(std::filesystem::exists(options().marksFile));
+
+    // The instance ends without bringing it back, as a crash would; the next one (its script
+    // loaded anew, the old one's poll dead) finds the window parked.
+    system_.reset();
+    system_ = startSystem();
+    auto again = waitForApp(*system_, "vesk.test.left");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->parked);
+    EXPECT_EQ(again->frame.origin(), (Point{1439, 899}));
+
+    EXPECT_EQ(system_->unparkMarked(), 1);
+    auto back = system_->window(again->id);
+    EXPECT_EQ(back->frame, Rect(200, 150, 500, 350));
+    EXPECT_FALSE(back->parked);
+    EXPECT_FALSE(std::filesystem::exists(options().marksFile));
+    EXPECT_EQ(system_->unparkMarked(), 0);
+}
+
+TEST_F(KWinContract, SizeTheApplicationRefusesIsAnsweredWithTheFrameItKept) {
+    session_->qtClient("Stubborn", "vesk.test.stubborn", 400, 300, 360, 260);
+    system_ = startSystem();
+    auto w = waitForApp(*system_, "vesk.test.stubborn");
+    ASSERT_TRUE(w);
+    Transaction t;
+    t.placements.push_back({w->id, Rect(50, 60, 120, 90)});
+    const WriteResult result = system_->apply(t).placements[0];
+    EXPECT_EQ(result.outcome, WriteOutcome::refused);
+    ASSERT_TRUE(result.frame);
+    EXPECT_EQ(result.frame->origin(), (Point{50, 60}));
+    EXPECT_GE(result.frame->width, 360);
+    EXPECT_FALSE(result.reason.empty());
+}
+
+TEST_F(KWinContract, StalledKWinGivesNoAnswerWithinTheTimeout) {
+    session_->qtClient("Waiting", "vesk.test.waiting", 400, 300);
+    system_ = startSystem();
+    auto w = waitForApp(*system_, "vesk.test.waiting");
+    ASSERT_TRUE(w);
+    session_->pause(true);
+    Transaction t;
+    t.placements.push_back({w->id, Rect(10, 10, 300, 200)});
+    t.focus = w->id;
+    const TransactionResult result = system_->apply(t);
+    session_->pause(false);
+    EXPECT_EQ(result.placements[0].outcome, WriteOutcome::noAnswer);
+    EXPECT_NE(result.placements[0].reason.find("no answer"), std::string::npos);
+    ASSERT_TRUE(result.focus);
+    EXPECT_EQ(result.focus->outcome, WriteOutcome::noAnswer);
+    // The batch KWin took late is carried out then; the next transaction is answered again.
+    Transaction next;
+    next.placements.push_back({w->id, Rect(40, 40, 300, 200)});
+    EXPECT_EQ(system_->apply(next).placements[0].outcome, WriteOutcome::done);
+}
+
+TEST(KWinBackend, StartWithoutKWinSaysWhy) {
+    ensureApplication();
+    char pattern[] = "/tmp/vesk-nokwin-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string previous = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr
+                                     ? std::getenv("DBUS_SESSION_BUS_ADDRESS")
+                                     : "";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", (std::string("unix:path=") + pattern + "/none").c_str(),
+             1);
+    sim::SimDispatch dispatch;
+    KWinWindowSystem system(
+        dispatch,
+        {std::filesystem::path(pattern) / "vesk_bridge.js", {}, kwin::ParkStyle::offScreen});
+    system.setTimeout(0.2);
+    std::string error;
+    EXPECT_FALSE(system.start(error));
+    EXPECT_NE(error.find("session bus"), std::string::npos) << error;
+    EXPECT_FALSE(system.isTrusted(false));
+    EXPECT_FALSE(system.windows());
+    EXPECT_EQ(system.apply({{{1, Rect(0, 0, 10, 10)}}, {}, {}}).placements[0].outcome,
+              WriteOutcome::gone);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", previous.c_str(), 1);
+    std::filesystem::remove_all(pattern);
+}
+
+} // namespace
+} // namespace vesk

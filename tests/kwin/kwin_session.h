@@ -1,0 +1,84 @@
+// KWinSession: a private session bus and a headless kwin_wayland on it (virtual output,
+// 1440 × 900), and client processes, all stopped when the session ends.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace vesk::test {
+
+/// A child process in its own process group with a pipe to its standard input.
+class KWinChild {
+public:
+    KWinChild(pid_t pid, int in);
+    ~KWinChild();
+    KWinChild(const KWinChild&) = delete;
+    KWinChild& operator=(const KWinChild&) = delete;
+
+    pid_t pid() const { return pid_; }
+    /// Sends one line to its standard input.
+    void tell(const std::string& line);
+    /// SIGTERM to the group, SIGKILL when it has not ended within grace.
+    void stop(std::chrono::milliseconds grace = std::chrono::seconds(1));
+    bool running();
+
+private:
+    pid_t pid_;
+    int in_;
+    bool stopped_ = false;
+};
+
+/// Checks condition every few milliseconds until it holds or timeout passes.
+bool waitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+class KWinSession {
+public:
+    /// Starts the bus and KWin, and points this process's session bus, runtime directory and
+    /// Wayland display at them. When either does not come up, `error()` says why.
+    KWinSession();
+    ~KWinSession();
+    KWinSession(const KWinSession&) = delete;
+    KWinSession& operator=(const KWinSession&) = delete;
+
+    bool ready() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    /// True when the failure is this machine's (no kwin_wayland, no dbus-daemon), not KWin's.
+    bool unavailable() const { return unavailable_; }
+
+    const std::filesystem::path& directory() const { return directory_; }
+    const std::string& socket() const { return socket_; }
+    pid_t kwinPid() const { return kwin_ ? kwin_->pid() : 0; }
+
+    /// A Wayland client of this KWin; ends with the session.
+    KWinChild& spawn(const std::vector<std::string>& command);
+    /// The Qt test client: a window titled `title` with app id `appId`, of the given size
+    /// (and minimum size when given). Reads "title TEXT" and "quit" on its standard input.
+    KWinChild& qtClient(const std::string& title, const std::string& appId, int width, int height,
+                        int minWidth = 0, int minHeight = 0);
+    /// weston-terminal.
+    KWinChild& terminal();
+
+    /// Stops or continues KWin (SIGSTOP / SIGCONT): a compositor that does not answer.
+    void pause(bool paused);
+
+private:
+    std::unique_ptr<KWinChild> launch(const std::vector<std::string>& command,
+                                      const std::vector<std::string>& environment);
+
+    std::filesystem::path directory_;
+    std::string socket_;
+    std::string error_;
+    bool unavailable_ = false;
+    std::unique_ptr<KWinChild> bus_;
+    std::unique_ptr<KWinChild> kwin_;
+    std::vector<std::unique_ptr<KWinChild>> clients_;
+};
+
+} // namespace vesk::test
