@@ -46,8 +46,8 @@ protected:
     }
 
     KWinOptions options() const {
-        return {session_->directory() / "vesk_bridge.js", session_->directory() / "parked.json",
-                kwin::ParkStyle::offScreen};
+        return {session_->directory() / "vesk_bridge.js",
+                session_->runtime() / "vesk" / "kwin-parked.json", kwin::ParkStyle::offScreen};
     }
 
     /// A started window system of its own (a second one stands for a later instance).

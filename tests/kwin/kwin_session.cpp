@@ -127,7 +127,11 @@ KWinSession::KWinSession() {
         return;
     }
     directory_ = pattern;
-    const fs::path runtime = directory_ / "runtime";
+    // A session's runtime directory is a tmpfs (the park marks live there): /dev/shm where
+    // there is one.
+    char shm[] = "/dev/shm/vesk-kwin-runtime-XXXXXX";
+    runtime_ = ::mkdtemp(shm) != nullptr ? fs::path(shm) : directory_ / "runtime";
+    const fs::path& runtime = runtime_;
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(directory_ / "config");
@@ -189,6 +193,10 @@ KWinSession::~KWinSession() {
     if (!directory_.empty() && std::getenv("VESK_KEEP_KWIN_LOGS") == nullptr) {
         std::error_code ignored;
         fs::remove_all(directory_, ignored);
+    }
+    if (!runtime_.empty()) {
+        std::error_code ignored;
+        fs::remove_all(runtime_, ignored);
     }
 }
 

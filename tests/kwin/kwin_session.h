@@ -53,6 +53,8 @@ public:
     bool unavailable() const { return unavailable_; }
 
     const std::filesystem::path& directory() const { return directory_; }
+    /// XDG_RUNTIME_DIR of the session (on a tmpfs where there is one, as in a real session).
+    const std::filesystem::path& runtime() const { return runtime_; }
     const std::string& socket() const { return socket_; }
     pid_t kwinPid() const { return kwin_ ? kwin_->pid() : 0; }
 
@@ -73,6 +75,7 @@ private:
                                       const std::vector<std::string>& environment);
 
     std::filesystem::path directory_;
+    std::filesystem::path runtime_;
     std::string socket_;
     std::string error_;
     bool unavailable_ = false;

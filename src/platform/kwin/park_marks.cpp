@@ -76,8 +76,10 @@ bool ParkMarks::write(const ParkMarkMap& marks) const {
         std::filesystem::remove(file_, error);
         return !error;
     }
-    std::filesystem::create_directories(file_.parent_path(), error);
-    ::chmod(file_.parent_path().c_str(), 0700);
+    if (!std::filesystem::is_directory(file_.parent_path())) {
+        std::filesystem::create_directories(file_.parent_path(), error);
+        ::chmod(file_.parent_path().c_str(), 0700);
+    }
     Json out = Json::object();
     for (const auto& [id, mark] : marks) {
         out[id] = {{"frame", {mark.frame.x, mark.frame.y, mark.frame.width, mark.frame.height}},

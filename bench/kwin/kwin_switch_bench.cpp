@@ -1,0 +1,265 @@
+// Writes through the script inside a headless KWin: a move, a move and resize, a card switch of
+// four windows (two placed back and focused, two parked) through the seam with every write
+// confirmed, and the floor: the same writes as one script call answered by its ack alone.
+// Parking by an off-screen frame and by minimizing, each with its return.
+#include "kwin/kwin_session.h"
+#include "platform/kwin/bridge_protocol.h"
+#include "platform/kwin/kwin_window_system.h"
+#include "platform/kwin/script_channel.h"
+#include "platform/sim/sim_dispatch.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <benchmark/benchmark.h>
+
+namespace vesk {
+namespace {
+
+using kwin::KWinWindowSystem;
+using test::KWinSession;
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "bench_kwin_switch";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        new QCoreApplication(argc, argv);
+    }
+}
+
+/// KWin with four windows of two cards, on cards' frames.
+struct Desk {
+    std::unique_ptr<KWinSession> session = std::make_unique<KWinSession>();
+    std::vector<std::string> appIds{"vesk.bench.a1", "vesk.bench.a2", "vesk.bench.b1",
+                                    "vesk.bench.b2"};
+    std::vector<Rect> frames{Rect(0, 0, 720, 900), Rect(720, 0, 720, 900), Rect(0, 0, 720, 900),
+                             Rect(720, 0, 720, 900)};
+
+    bool start(benchmark::State& state) {
+        if (!session->ready()) {
+            state.SkipWithError(session->error().c_str());
+            return false;
+        }
+        for (const std::string& id : appIds) {
+            session->qtClient(id, id, 500, 400);
+        }
+        return true;
+    }
+};
+
+std::unique_ptr<KWinWindowSystem> startSystem(KWinSession& session, sim::SimDispatch& dispatch,
+                                              kwin::ParkStyle style, benchmark::State& state) {
+    auto system = std::make_unique<KWinWindowSystem>(
+        dispatch, kwin::KWinOptions{session.directory() / "vesk_bridge.js",
+                                    session.runtime() / "vesk" / "kwin-parked.json", style});
+    system->setTimeout(2.0);
+    std::string error;
+    if (!system->start(error)) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    return system;
+}
+
+std::vector<WindowNumber> numbers(KWinWindowSystem& system, const std::vector<std::string>& ids) {
+    std::vector<WindowNumber> result(ids.size(), 0);
+    test::waitFor([&] {
+        for (const WindowInfo& w : system.windows().value_or(std::vector<WindowInfo>{})) {
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                if (w.appId == ids[i]) {
+                    result[i] = w.id;
+                }
+            }
+        }
+        return std::find(result.begin(), result.end(), 0) == result.end();
+    });
+    return result;
+}
+
+bool allDone(const TransactionResult& r) {
+    for (const auto& list : {r.placements, r.parks}) {
+        for (const WriteResult& w : list) {
+            if (w.outcome != WriteOutcome::done) {
+                return false;
+            }
+        }
+    }
+    return !r.focus || r.focus->outcome == WriteOutcome::done;
+}
+
+/// Card `shown` placed and focused, the other card parked.
+Transaction cardSwitch(const std::vector<WindowNumber>& w, const Desk& desk, int shown) {
+    Transaction t;
+    const int hidden = 1 - shown;
+    for (int i = 0; i < 2; ++i) {
+        t.placements.push_back({w[shown * 2 + i], desk.frames[shown * 2 + i]});
+        t.parks.push_back({w[hidden * 2 + i], Point{1439, 899}});
+    }
+    t.focus = w[shown * 2];
+    return t;
+}
+
+void BM_KWinMove(benchmark::State& state) {
+    ensureApplication();
+    Desk desk;
+    sim::SimDispatch dispatch;
+    if (!desk.start(state)) {
+        return;
+    }
+    auto system = startSystem(*desk.session, dispatch, kwin::ParkStyle::offScreen, state);
+    if (!system) {
+        return;
+    }
+    const auto w = numbers(*system, desk.appIds);
+    const bool resize = state.range(0) != 0;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        Transaction t;
+        const double d = (round % 2) * 40;
+        t.placements.push_back(
+            {w[0], Rect(100 + d, 100 + d, 600 + (resize ? d : 0), 400), true, resize});
+        if (!allDone(system->apply(t))) {
+            state.SkipWithError("a move was not confirmed");
+            return;
+        }
+    }
+    dispatch.runUntilIdle();
+}
+BENCHMARK(BM_KWinMove)
+    ->ArgName("resize")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_KWinCardSwitch(benchmark::State& state) {
+    ensureApplication();
+    Desk desk;
+    sim::SimDispatch dispatch;
+    if (!desk.start(state)) {
+        return;
+    }
+    const auto style = state.range(0) == 0 ? kwin::ParkStyle::offScreen : kwin::ParkStyle::minimize;
+    auto system = startSystem(*desk.session, dispatch, style, state);
+    if (!system) {
+        return;
+    }
+    const auto w = numbers(*system, desk.appIds);
+    // Every window at its card frame once (the sizes stay), card 0 shown.
+    Transaction first;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        first.placements.push_back({w[i], desk.frames[i]});
+    }
+    system->apply(first);
+    system->apply(cardSwitch(w, desk, 0));
+    int shown = 0;
+    for (auto _ : state) {
+        shown = 1 - shown;
+        if (!allDone(system->apply(cardSwitch(w, desk, shown)))) {
+            state.SkipWithError("a switch was not confirmed");
+            return;
+        }
+    }
+    system->unparkMarked();
+    dispatch.runUntilIdle();
+}
+BENCHMARK(BM_KWinCardSwitch)
+    ->ArgName("minimize")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(100)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+/// The floor: the switch's writes as one script call, its ack awaited and nothing else.
+void BM_KWinScriptCallFloor(benchmark::State& state) {
+    ensureApplication();
+    Desk desk;
+    if (!desk.start(state)) {
+        return;
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<std::string, std::string> ids; // app id → KWin's id
+    std::set<std::uint64_t> acks;
+    kwin::ScriptChannel channel([&](const std::string& json) {
+        std::lock_guard hold(lock);
+        for (const kwin::ScriptEvent& e : kwin::decodeEvents(json)) {
+            if (e.kind == kwin::ScriptEvent::Kind::ack) {
+                acks.insert(e.seq);
+            }
+            for (const kwin::ScriptWindow& w : e.windows) {
+                ids[w.desktopFile] = w.id;
+            }
+            if (e.kind == kwin::ScriptEvent::Kind::added) {
+                ids[e.window.desktopFile] = e.window.id;
+            }
+        }
+        changed.notify_all();
+    });
+    const auto file = desk.session->directory() / "vesk_bridge.js";
+    {
+        std::ofstream out(file);
+        out << kwin::bridgeScript();
+    }
+    std::string error;
+    if (!channel.open(file.string(), error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::unique_lock hold(lock);
+    if (!changed.wait_for(hold, std::chrono::seconds(10), [&] {
+            return std::all_of(desk.appIds.begin(), desk.appIds.end(),
+                               [&](const std::string& a) { return ids.contains(a); });
+        })) {
+        state.SkipWithError("the clients did not appear");
+        return;
+    }
+    std::uint64_t seq = 0;
+    auto call = [&](int shown) {
+        std::vector<kwin::ScriptOp> ops;
+        const int hidden = 1 - shown;
+        for (int i = 0; i < 2; ++i) {
+            kwin::ScriptOp place;
+            place.kind = kwin::ScriptOp::Kind::place;
+            place.id = ids[desk.appIds[shown * 2 + i]];
+            place.frame = desk.frames[shown * 2 + i];
+            ops.push_back(place);
+        }
+        kwin::ScriptOp focus;
+        focus.kind = kwin::ScriptOp::Kind::focus;
+        focus.id = ids[desk.appIds[shown * 2]];
+        ops.push_back(focus);
+        for (int i = 0; i < 2; ++i) {
+            kwin::ScriptOp park;
+            park.kind = kwin::ScriptOp::Kind::park;
+            park.id = ids[desk.appIds[hidden * 2 + i]];
+            park.hiddenAt = Point{-6000, -6000};
+            ops.push_back(park);
+        }
+        const std::uint64_t mine = ++seq;
+        channel.send(kwin::encodeBatches({{mine, ops}}));
+        return changed.wait_for(hold, std::chrono::seconds(2), [&] { return acks.contains(mine); });
+    };
+    call(0);
+    int shown = 0;
+    for (auto _ : state) {
+        shown = 1 - shown;
+        if (!call(shown)) {
+            state.SkipWithError("no ack");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_KWinScriptCallFloor)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vesk
