@@ -286,7 +286,11 @@ TEST_F(KWinContract, SizeTheApplicationRefusesIsAnsweredWithTheFrameItKept) {
     ASSERT_TRUE(w);
     Transaction t;
     t.placements.push_back({w->id, Rect(50, 60, 120, 90)});
+    // Answered once the window stands at the frame its limits allow, not at the deadline.
+    system_->setTimeout(20);
+    const auto start = std::chrono::steady_clock::now();
     const WriteResult result = system_->apply(t).placements[0];
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(result.outcome, WriteOutcome::refused);
     ASSERT_TRUE(result.frame);
     EXPECT_EQ(result.frame->origin(), (Point{50, 60}));

@@ -203,6 +203,7 @@ std::optional<ScriptEvent> event(const Json& e) {
                     op.ok = flag(r, "ok");
                     op.written = rect(r, "w");
                     op.frame = rect(r, "f");
+                    op.expected = rect(r, "e");
                     op.pointer = point(r, "p");
                 }
                 result.results.push_back(op);

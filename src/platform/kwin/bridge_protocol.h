@@ -57,6 +57,8 @@ struct OpResult {
     /// The window's frame read right after the write (stale for a resize: the client has not
     /// answered yet).
     std::optional<Rect> frame;
+    /// A placement: the frame the window will take within its size limits.
+    std::optional<Rect> expected;
     /// A pointer query: the cursor.
     std::optional<Point> pointer;
     friend bool operator==(const OpResult&, const OpResult&) = default;

@@ -226,6 +226,8 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
         Rect returnFrame;
         bool sent = false;
         bool ok = false;
+        /// A placement: the frame KWin said the window will take (its size limits applied).
+        Placement expected;
     };
 
     TransactionResult result;
@@ -249,7 +251,7 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
             result.placements[i] = gone(p.window);
             continue;
         }
-        slots.push_back({Slot::Kind::place, i, p.window, {}, {}, true, false});
+        slots.push_back({Slot::Kind::place, i, p.window, {}, {}, true, false, p});
         ops.push_back({ScriptOp::Kind::place,
                        record->facts.id,
                        p.frame,
@@ -263,7 +265,7 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
         if (record == nullptr) {
             result.focus = gone(*transaction.focus);
         } else {
-            slots.push_back({Slot::Kind::focus, 0, *transaction.focus, {}, {}, true, false});
+            slots.push_back({Slot::Kind::focus, 0, *transaction.focus, {}, {}, true, false, {}});
             ops.push_back(
                 {ScriptOp::Kind::focus, record->facts.id, {}, true, true, {}, options_.parkStyle});
         }
@@ -275,7 +277,7 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
             result.parks[i] = gone(park.window);
             continue;
         }
-        Slot slot{Slot::Kind::park, i, park.window, {}, record->facts.frame, true, false};
+        Slot slot{Slot::Kind::park, i, park.window, {}, record->facts.frame, true, false, {}};
         // A window parked already keeps the frame it had before its first park.
         if (auto mark = markMap_.find(record->facts.id); record->parked && mark != markMap_.end()) {
             slot.returnFrame = mark->second.frame;
@@ -298,7 +300,14 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
 
     auto acks = run(std::move(ops), lock, until);
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        slots[i].ok = acks && i < acks->size() && (*acks)[i].ok;
+        Slot& slot = slots[i];
+        slot.ok = acks && i < acks->size() && (*acks)[i].ok;
+        if (slot.kind == Slot::Kind::place) {
+            slot.expected = transaction.placements[slot.index];
+            if (slot.ok && (*acks)[i].expected) {
+                slot.expected.frame = *(*acks)[i].expected;
+            }
+        }
     }
     auto confirmed = [&](const Slot& slot) {
         const WindowRecord* record = table_.find(slot.window);
@@ -307,7 +316,7 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
         }
         switch (slot.kind) {
         case Slot::Kind::place:
-            return matches(record->facts.frame, transaction.placements[slot.index]);
+            return matches(record->facts.frame, slot.expected);
         case Slot::Kind::focus:
             return table_.active() == slot.window;
         case Slot::Kind::park:
@@ -351,6 +360,12 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
             }
         } else if (slot.kind == Slot::Kind::place) {
             answer.frame = record->facts.frame;
+            if (!matches(record->facts.frame, transaction.placements[slot.index])) {
+                // Placed, but held to the size its limits allow.
+                answer.outcome = WriteOutcome::refused;
+                answer.reason =
+                    "the application keeps its size at " + describeFrame(record->facts.frame);
+            }
             if (markMap_.erase(record->facts.id) > 0) {
                 marksChanged = true;
             }

@@ -238,9 +238,30 @@ function place(w, op) {
         width: op.r ? op.f[2] : g.width,
         height: op.r ? op.f[3] : g.height
     };
+    // The frame the window will take: its size limits (the client's, without KWin's
+    // decoration) bound the size; a window that cannot be resized keeps its own.
+    var e = [target.x, target.y, target.width, target.height];
+    if (op.r) {
+        if (w.resizeable === false) {
+            e[2] = g.width;
+            e[3] = g.height;
+        } else {
+            var b = w.bufferGeometry;
+            var bw = b ? Math.max(0, g.width - b.width) : 0;
+            var bh = b ? Math.max(0, g.height - b.height) : 0;
+            if (w.minSize) {
+                e[2] = Math.max(e[2], w.minSize.width + bw);
+                e[3] = Math.max(e[3], w.minSize.height + bh);
+            }
+            if (w.maxSize) {
+                e[2] = Math.min(e[2], w.maxSize.width + bw);
+                e[3] = Math.min(e[3], w.maxSize.height + bh);
+            }
+        }
+    }
     w.frameGeometry = target;
     return {ok: true, w: [target.x, target.y, target.width, target.height],
-            f: rect(w.frameGeometry)};
+            f: rect(w.frameGeometry), e: e};
 }
 
 function park(w, op) {
