@@ -319,6 +319,61 @@ TEST_F(KWinContract, StalledKWinGivesNoAnswerWithinTheTimeout) {
     EXPECT_EQ(system_->apply(next).placements[0].outcome, WriteOutcome::done);
 }
 
+TEST(KWinXwayland, XClientIsListedPlacedFocusedAndParkedLikeANativeOne) {
+    ensureApplication();
+    KWinSession session(true);
+    if (session.unavailable()) {
+        GTEST_SKIP() << session.error();
+    }
+    ASSERT_TRUE(session.ready()) << session.error();
+    auto& xterm = session.xClient({"xterm", "-class", "VeskXterm", "-T", "X window"});
+    session.qtClient("Native", "vesk.test.native", 400, 300);
+    sim::SimDispatch dispatch;
+    KWinWindowSystem system(dispatch, {session.directory() / "vesk_bridge.js",
+                                       session.runtime() / "vesk" / "kwin-parked.json",
+                                       kwin::ParkStyle::offScreen});
+    system.setTimeout(timeout);
+    std::string error;
+    ASSERT_TRUE(system.start(error)) << error;
+    std::optional<WindowInfo> x;
+    std::optional<WindowInfo> native;
+    ASSERT_TRUE(waitFor([&] {
+        for (const WindowInfo& w : system.windows().value_or(std::vector<WindowInfo>{})) {
+            // KWin keeps an X window's class in lower case.
+            if (w.appId == "veskxterm") {
+                x = w;
+            } else if (w.appId == "vesk.test.native") {
+                native = w;
+            }
+        }
+        return x && native;
+    }));
+    EXPECT_EQ(x->pid, xterm.pid());
+    EXPECT_EQ(x->title, "X window");
+
+    // X windows activate a few milliseconds after the request: answered once KWin reports it.
+    // (xterm keeps its size to whole character cells, so it keeps its own here.)
+    const Rect card(Point{30, 40}, x->frame.size());
+    for (const WindowInfo* target : {&*native, &*x}) {
+        Transaction t;
+        t.placements.push_back({x->id, card});
+        t.focus = target->id;
+        const TransactionResult result = system.apply(t);
+        EXPECT_EQ(result.placements[0].outcome, WriteOutcome::done) << result.placements[0].reason;
+        EXPECT_EQ(result.placements[0].frame, card);
+        ASSERT_TRUE(result.focus);
+        EXPECT_EQ(result.focus->outcome, WriteOutcome::done) << result.focus->reason;
+        EXPECT_EQ(system.activeWindow(), target->id);
+    }
+    Transaction park;
+    park.parks.push_back({x->id, Point{1439, 899}});
+    EXPECT_EQ(system.apply(park).parks[0].outcome, WriteOutcome::done);
+    Transaction back;
+    back.placements.push_back({x->id, card});
+    EXPECT_EQ(system.apply(back).placements[0].outcome, WriteOutcome::done);
+    EXPECT_EQ(system.window(x->id)->frame, card);
+}
+
 TEST(KWinBackend, StartWithoutKWinSaysWhy) {
     ensureApplication();
     char pattern[] = "/tmp/vesk-nokwin-XXXXXX";

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -120,7 +122,7 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     return true;
 }
 
-KWinSession::KWinSession() {
+KWinSession::KWinSession(bool xwayland) {
     char pattern[] = "/tmp/vesk-kwin-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         error_ = "cannot make a temporary directory";
@@ -167,9 +169,17 @@ KWinSession::KWinSession() {
         error_ = "the session bus did not start";
         return;
     }
-    kwin_ = launch({kwin, "--virtual", "--socket", socket_, "--width", "1440", "--height", "900",
-                    "--no-lockscreen"},
-                   {"KWIN_COMPOSE=Q", "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+    std::vector<std::string> command{kwin,   "--virtual", "--socket", socket_,          "--width",
+                                     "1440", "--height",  "900",      "--no-lockscreen"};
+    if (xwayland) {
+        if (which("Xwayland").empty()) {
+            unavailable_ = true;
+            error_ = "Xwayland is not installed (package xwayland)";
+            return;
+        }
+        command.push_back("--xwayland");
+    }
+    kwin_ = launch(command, {"KWIN_COMPOSE=Q", "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
     const QString busAddress = QString::fromStdString(address);
     const bool up = waitFor(
         [&] {
@@ -184,6 +194,39 @@ KWinSession::KWinSession() {
         return;
     }
     ::setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);
+    if (xwayland && !waitFor([&] { return !(xDisplay_ = findXwayland()).empty(); })) {
+        error_ = "KWin did not start Xwayland";
+    }
+}
+
+std::string KWinSession::findXwayland() const {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) {
+            continue;
+        }
+        // pid (comm) state ppid …
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos || line.find("(Xwayland)") == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent != kwin_->pid()) {
+            continue;
+        }
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string argument;
+        std::getline(cmdline, argument, '\0'); // the program
+        std::getline(cmdline, argument, '\0');
+        if (argument.rfind(':', 0) == 0 && fs::exists("/tmp/.X11-unix/X" + argument.substr(1))) {
+            return argument;
+        }
+    }
+    return {};
 }
 
 KWinSession::~KWinSession() {
@@ -252,6 +295,15 @@ KWinChild& KWinSession::qtClient(const std::string& title, const std::string& ap
                                  int height, int minWidth, int minHeight) {
     return spawn({VESK_KWIN_TEST_CLIENT, title, appId, std::to_string(width),
                   std::to_string(height), std::to_string(minWidth), std::to_string(minHeight)});
+}
+
+KWinChild& KWinSession::xClient(const std::vector<std::string>& command) {
+    std::vector<std::string> full = command;
+    if (full.front().find('/') == std::string::npos) {
+        full.front() = which(full.front());
+    }
+    clients_.push_back(launch(full, {"DISPLAY=" + xDisplay_, "WAYLAND_DISPLAY="}));
+    return *clients_.back();
 }
 
 KWinChild& KWinSession::terminal() {

@@ -40,9 +40,10 @@ bool waitFor(const std::function<bool()>& condition,
 
 class KWinSession {
 public:
-    /// Starts the bus and KWin, and points this process's session bus, runtime directory and
-    /// Wayland display at them. When either does not come up, `error()` says why.
-    KWinSession();
+    /// Starts the bus and KWin (with Xwayland when asked), and points this process's session
+    /// bus, runtime directory and Wayland display at them. When either does not come up,
+    /// `error()` says why.
+    explicit KWinSession(bool xwayland = false);
     ~KWinSession();
     KWinSession(const KWinSession&) = delete;
     KWinSession& operator=(const KWinSession&) = delete;
@@ -57,6 +58,8 @@ public:
     const std::filesystem::path& runtime() const { return runtime_; }
     const std::string& socket() const { return socket_; }
     pid_t kwinPid() const { return kwin_ ? kwin_->pid() : 0; }
+    /// Xwayland's display (":N"); empty without Xwayland.
+    const std::string& xDisplay() const { return xDisplay_; }
 
     /// A Wayland client of this KWin; ends with the session.
     KWinChild& spawn(const std::vector<std::string>& command);
@@ -66,6 +69,8 @@ public:
                         int minWidth = 0, int minHeight = 0);
     /// weston-terminal.
     KWinChild& terminal();
+    /// An X client on Xwayland.
+    KWinChild& xClient(const std::vector<std::string>& command);
 
     /// Stops or continues KWin (SIGSTOP / SIGCONT): a compositor that does not answer.
     void pause(bool paused);
@@ -73,10 +78,13 @@ public:
 private:
     std::unique_ptr<KWinChild> launch(const std::vector<std::string>& command,
                                       const std::vector<std::string>& environment);
+    /// The display KWin started Xwayland on (its child's first argument); empty if none.
+    std::string findXwayland() const;
 
     std::filesystem::path directory_;
     std::filesystem::path runtime_;
     std::string socket_;
+    std::string xDisplay_;
     std::string error_;
     bool unavailable_ = false;
     std::unique_ptr<KWinChild> bus_;
