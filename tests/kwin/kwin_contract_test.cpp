@@ -1,6 +1,7 @@
 // The window-system seam on a real headless KWin: snapshot, events, transactions answered per
 // window, parks, and the park marks that outlive the process.
 #include "kwin/kwin_session.h"
+#include "platform/kwin/kwin_unpark.h"
 #include "platform/kwin/kwin_window_system.h"
 #include "platform/sim/sim_dispatch.h"
 
@@ -277,6 +278,37 @@ TEST_F(KWinContract, ParkMarksOutliveTheProcessAndBringWindowsBack) {
     EXPECT_FALSE(back->parked);
     EXPECT_FALSE(std::filesystem::exists(options().marksFile));
     EXPECT_EQ(system_->unparkMarked(), 0);
+}
+
+TEST_F(KWinContract, WindowsAKilledInstanceParkedComeBackWithUnpark) {
+    session_->qtClient("Crash victim", "vesk.test.victim", 400, 300);
+    const Rect card(250, 120, 520, 380);
+    {
+        auto first = startSystem();
+        auto w = waitForApp(*first, "vesk.test.victim");
+        ASSERT_TRUE(w);
+        Transaction place;
+        place.placements.push_back({w->id, card});
+        ASSERT_EQ(first->apply(place).placements[0].outcome, WriteOutcome::done);
+    }
+    auto& instance = session_->spawn({VESK_KWIN_PARK_TOOL, options().scriptFile.string(),
+                                      options().marksFile.string(), "vesk.test.victim"});
+    ASSERT_TRUE(waitFor([&] {
+        return session_->output(instance).find("parked 1") != std::string::npos;
+    })) << session_->output(instance);
+    instance.kill();
+
+    std::string error;
+    EXPECT_EQ(
+        kwin::unparkLeftovers(dispatch_, options().scriptFile, options().marksFile, timeout, error),
+        1)
+        << error;
+    EXPECT_FALSE(std::filesystem::exists(options().marksFile));
+    system_ = startSystem();
+    auto back = waitForApp(*system_, "vesk.test.victim");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->frame, card);
+    EXPECT_FALSE(back->parked);
 }
 
 TEST_F(KWinContract, SizeTheApplicationRefusesIsAnsweredWithTheFrameItKept) {

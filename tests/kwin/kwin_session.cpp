@@ -98,6 +98,14 @@ bool KWinChild::running() {
     return true;
 }
 
+void KWinChild::kill() {
+    if (running()) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        stopped_ = true;
+    }
+}
+
 void KWinChild::stop(std::chrono::milliseconds grace) {
     if (!running()) {
         return;
@@ -249,7 +257,8 @@ std::unique_ptr<KWinChild> KWinSession::launch(const std::vector<std::string>& c
     if (::pipe2(pipes, O_CLOEXEC) != 0) {
         return nullptr;
     }
-    const fs::path log = directory_ / (fs::path(command.front()).filename().string() + ".log");
+    const fs::path log = directory_ / (fs::path(command.front()).filename().string() + "-" +
+                                       std::to_string(++launched_) + ".log");
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
@@ -279,6 +288,7 @@ std::unique_ptr<KWinChild> KWinSession::launch(const std::vector<std::string>& c
     }
     ::close(pipes[0]);
     ::setpgid(pid, pid);
+    logs_[pid] = log;
     return std::make_unique<KWinChild>(pid, pipes[1]);
 }
 
@@ -304,6 +314,17 @@ KWinChild& KWinSession::xClient(const std::vector<std::string>& command) {
     }
     clients_.push_back(launch(full, {"DISPLAY=" + xDisplay_, "WAYLAND_DISPLAY="}));
     return *clients_.back();
+}
+
+std::string KWinSession::output(const KWinChild& child) const {
+    auto it = logs_.find(child.pid());
+    if (it == logs_.end()) {
+        return {};
+    }
+    std::ifstream in(it->second);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 KWinChild& KWinSession::terminal() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     pid_t pid() const { return pid_; }
     /// Sends one line to its standard input.
     void tell(const std::string& line);
+    /// SIGKILL, as a crash ends it; returns once it is gone.
+    void kill();
     /// SIGTERM to the group, SIGKILL when it has not ended within grace.
     void stop(std::chrono::milliseconds grace = std::chrono::seconds(1));
     bool running();
@@ -67,6 +70,8 @@ public:
     /// (and minimum size when given). Reads "title TEXT" and "quit" on its standard input.
     KWinChild& qtClient(const std::string& title, const std::string& appId, int width, int height,
                         int minWidth = 0, int minHeight = 0);
+    /// What a client wrote to its standard output and error so far.
+    std::string output(const KWinChild& child) const;
     /// weston-terminal.
     KWinChild& terminal();
     /// An X client on Xwayland.
@@ -90,6 +95,8 @@ private:
     std::unique_ptr<KWinChild> bus_;
     std::unique_ptr<KWinChild> kwin_;
     std::vector<std::unique_ptr<KWinChild>> clients_;
+    std::map<pid_t, std::filesystem::path> logs_;
+    int launched_ = 0;
 };
 
 } // namespace vesk::test
