@@ -214,6 +214,8 @@ TEST_F(KWinContract, TransactionIsAnsweredPerWindow) {
     ASSERT_TRUE(listed);
     EXPECT_TRUE(std::any_of(listed->begin(), listed->end(),
                             [&](const WindowInfo& w) { return w.id == c->id && w.parked; }));
+    // Front to back: the focused window was raised.
+    EXPECT_EQ(listed->front().id, a->id);
 }
 
 TEST_F(KWinContract, ParkedWindowIsNeverOnScreenAndReturnsToItsFrame) {
@@ -404,6 +406,61 @@ TEST(KWinXwayland, XClientIsListedPlacedFocusedAndParkedLikeANativeOne) {
     back.placements.push_back({x->id, card});
     EXPECT_EQ(system.apply(back).placements[0].outcome, WriteOutcome::done);
     EXPECT_EQ(system.window(x->id)->frame, card);
+}
+
+TEST(KWinOutputs, EveryOutputIsADisplayAndParksLeaveThemAll) {
+    ensureApplication();
+    KWinSession session(false, 2);
+    if (session.unavailable()) {
+        GTEST_SKIP() << session.error();
+    }
+    ASSERT_TRUE(session.ready()) << session.error();
+    session.qtClient("Two screens", "vesk.test.screens", 400, 300);
+    sim::SimDispatch dispatch;
+    KWinWindowSystem system(dispatch, {session.directory() / "vesk_bridge.js",
+                                       session.runtime() / "vesk" / "kwin-parked.json",
+                                       kwin::ParkStyle::offScreen});
+    system.setTimeout(timeout);
+    std::string error;
+    ASSERT_TRUE(system.start(error)) << error;
+    const auto screens = system.screens();
+    ASSERT_EQ(screens.size(), 2U);
+    EXPECT_NE(screens[0].frame, screens[1].frame);
+
+    kwin::KWinSpaces spaces(system);
+    auto displays = spaces.displays();
+    ASSERT_TRUE(displays);
+    ASSERT_EQ(displays->size(), 2U);
+    EXPECT_NE((*displays)[0].displayId, (*displays)[1].displayId);
+    EXPECT_EQ((*displays)[0].spaces, (*displays)[1].spaces); // KWin's desktops span outputs
+
+    std::optional<WindowInfo> w;
+    ASSERT_TRUE(waitFor([&] {
+        for (const WindowInfo& info : system.windows().value_or(std::vector<WindowInfo>{})) {
+            if (info.appId == "vesk.test.screens") {
+                w = info;
+            }
+        }
+        return w.has_value();
+    }));
+    // On the second output, then parked: off both.
+    Transaction t;
+    t.placements.push_back(
+        {w->id, Rect(screens[1].frame.x + 100, screens[1].frame.y + 100, 500, 300)});
+    ASSERT_EQ(system.apply(t).placements[0].outcome, WriteOutcome::done);
+    Transaction park;
+    park.parks.push_back({w->id, Point{screens[1].frame.maxX() - 1, screens[1].frame.maxY() - 1}});
+    ASSERT_EQ(system.apply(park).parks[0].outcome, WriteOutcome::done);
+    // Where KWin holds it (its mark), as opposed to where it is listed.
+    const auto marks = kwin::ParkMarks(session.runtime() / "vesk" / "kwin-parked.json").read();
+    ASSERT_EQ(marks.size(), 1U);
+    const Rect hidden(marks.begin()->second.hiddenAt, Size{500, 300});
+    for (const auto& screen : screens) {
+        EXPECT_FALSE(hidden.intersects(screen.frame));
+    }
+    EXPECT_EQ(system.unparkMarked(), 1);
+    EXPECT_EQ(system.window(w->id)->frame,
+              Rect(screens[1].frame.x + 100, screens[1].frame.y + 100, 500, 300));
 }
 
 TEST(KWinBackend, StartWithoutKWinSaysWhy) {

@@ -130,7 +130,7 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     return true;
 }
 
-KWinSession::KWinSession(bool xwayland) {
+KWinSession::KWinSession(bool xwayland, int outputs) {
     char pattern[] = "/tmp/vesk-kwin-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         error_ = "cannot make a temporary directory";
@@ -179,6 +179,10 @@ KWinSession::KWinSession(bool xwayland) {
     }
     std::vector<std::string> command{kwin,   "--virtual", "--socket", socket_,          "--width",
                                      "1440", "--height",  "900",      "--no-lockscreen"};
+    if (outputs > 1) {
+        command.push_back("--output-count");
+        command.push_back(std::to_string(outputs));
+    }
     if (xwayland) {
         if (which("Xwayland").empty()) {
             unavailable_ = true;

@@ -46,7 +46,7 @@ public:
     /// Starts the bus and KWin (with Xwayland when asked), and points this process's session
     /// bus, runtime directory and Wayland display at them. When either does not come up,
     /// `error()` says why.
-    explicit KWinSession(bool xwayland = false);
+    explicit KWinSession(bool xwayland = false, int outputs = 1);
     ~KWinSession();
     KWinSession(const KWinSession&) = delete;
     KWinSession& operator=(const KWinSession&) = delete;
