@@ -313,6 +313,37 @@ TEST_F(KWinContract, WindowsAKilledInstanceParkedComeBackWithUnpark) {
     EXPECT_FALSE(back->parked);
 }
 
+TEST_F(KWinContract, MaximizedWindowIsToldAndPlacedOutOfItsMaximizedState) {
+    // Maximized before the script starts (its state read from its frame) and after.
+    session_->qtClient("Big before", "vesk.test.before", 400, 300, 0, 0, true);
+    auto early = startSystem();
+    auto before = waitForApp(*early, "vesk.test.before");
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(waitFor([&] { return early->window(before->id)->states.maximized; }));
+    early.reset();
+    system_ = startSystem();
+    Subscription subscription = record(*system_);
+    before = waitForApp(*system_, "vesk.test.before");
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->states.maximized);
+    session_->qtClient("Big after", "vesk.test.after", 400, 300, 0, 0, true);
+    auto after = waitForApp(*system_, "vesk.test.after");
+    ASSERT_TRUE(after);
+    ASSERT_TRUE(waitFor([&] { return system_->window(after->id)->states.maximized; }));
+
+    Transaction t;
+    t.placements.push_back({before->id, Rect(10, 20, 500, 300)});
+    t.placements.push_back({after->id, Rect(520, 20, 500, 300)});
+    const TransactionResult result = system_->apply(t);
+    for (const WriteResult& r : result.placements) {
+        EXPECT_EQ(r.outcome, WriteOutcome::done) << r.reason;
+    }
+    EXPECT_EQ(system_->window(before->id)->frame, Rect(10, 20, 500, 300));
+    EXPECT_EQ(system_->window(after->id)->frame, Rect(520, 20, 500, 300));
+    EXPECT_TRUE(waitFor([&] { return !system_->window(after->id)->states.maximized; }));
+    EXPECT_TRUE(waitForEvent(WindowEvent::Kind::statesChanged, after->id));
+}
+
 TEST_F(KWinContract, SizeTheApplicationRefusesIsAnsweredWithTheFrameItKept) {
     session_->qtClient("Stubborn", "vesk.test.stubborn", 400, 300, 360, 260);
     system_ = startSystem();

@@ -306,9 +306,10 @@ KWinChild& KWinSession::spawn(const std::vector<std::string>& command) {
 }
 
 KWinChild& KWinSession::qtClient(const std::string& title, const std::string& appId, int width,
-                                 int height, int minWidth, int minHeight) {
+                                 int height, int minWidth, int minHeight, bool maximized) {
     return spawn({VESK_KWIN_TEST_CLIENT, title, appId, std::to_string(width),
-                  std::to_string(height), std::to_string(minWidth), std::to_string(minHeight)});
+                  std::to_string(height), std::to_string(minWidth), std::to_string(minHeight),
+                  maximized ? "maximized" : "normal"});
 }
 
 KWinChild& KWinSession::xClient(const std::vector<std::string>& command) {

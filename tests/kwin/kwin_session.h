@@ -67,9 +67,10 @@ public:
     /// A Wayland client of this KWin; ends with the session.
     KWinChild& spawn(const std::vector<std::string>& command);
     /// The Qt test client: a window titled `title` with app id `appId`, of the given size
-    /// (and minimum size when given). Reads "title TEXT" and "quit" on its standard input.
+    /// (and minimum size when given), maximized when asked. Reads "title TEXT" and "quit" on
+    /// its standard input.
     KWinChild& qtClient(const std::string& title, const std::string& appId, int width, int height,
-                        int minWidth = 0, int minHeight = 0);
+                        int minWidth = 0, int minHeight = 0, bool maximized = false);
     /// What a client wrote to its standard output and error so far.
     std::string output(const KWinChild& child) const;
     /// weston-terminal.

@@ -1,5 +1,5 @@
 // A Wayland client for the KWin tests: one window of a given title, app id and size, painted
-// one colour. Its standard input takes "title TEXT" and "quit".
+// one colour, shown maximized when asked. Its standard input takes "title TEXT" and "quit".
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -23,7 +23,8 @@ protected:
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::cerr << "usage: kwin_test_client TITLE APP-ID WIDTH HEIGHT [MIN-W MIN-H]\n";
+        std::cerr
+            << "usage: kwin_test_client TITLE APP-ID WIDTH HEIGHT [MIN-W MIN-H [maximized]]\n";
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -34,7 +35,11 @@ int main(int argc, char** argv) {
     if (argc >= 7) {
         window.setMinimumSize(QSize(std::stoi(argv[5]), std::stoi(argv[6])));
     }
-    window.show();
+    if (argc >= 8 && std::string(argv[7]) == "maximized") {
+        window.showMaximized();
+    } else {
+        window.show();
+    }
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     std::string buffer;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {

@@ -75,16 +75,36 @@ function desktopIds() {
     return ids;
 }
 
-// KWin 6 has a maximizeMode property; KWin 5 only reports changes, whose last values are kept
-// here (the process reads the state a window had before the script started from KWin itself).
+// Connects to a signal the running KWin may not have.
+function on(signal, handler) {
+    if (signal && signal.connect) {
+        signal.connect(handler);
+    }
+}
+
+// Where KWin offers no maximizeMode (5.27 scripts), changes are reported and kept here; a
+// window maximized before the script started is told by its frame filling the maximize area.
 var maximized = {};
+
+function maximizeOf(w) {
+    if (w.maximizeMode !== undefined) {
+        return [(w.maximizeMode & 2) !== 0, (w.maximizeMode & 1) !== 0];
+    }
+    var id = idOf(w);
+    if (maximized[id]) {
+        return maximized[id];
+    }
+    if (!w.maximizable) {
+        return [false, false];
+    }
+    var g = w.frameGeometry;
+    var a = workspace.clientArea(KWin.MaximizeArea, w);
+    return [g.x === a.x && g.width === a.width, g.y === a.y && g.height === a.height];
+}
 
 function facts(w) {
     var id = idOf(w);
-    var m = maximized[id] || [false, false];
-    if (w.maximizeMode !== undefined) {
-        m = [(w.maximizeMode & 2) !== 0, (w.maximizeMode & 1) !== 0];
-    }
+    var m = maximizeOf(w);
     return {
         id: id,
         pid: w.pid || 0,
@@ -164,21 +184,21 @@ function affectsWorkArea(w) {
 
 function watch(w) {
     var id = idOf(w);
-    w.frameGeometryChanged.connect(function () {
+    on(w.frameGeometryChanged, function () {
         emit({t: "frame", id: id, f: rect(w.frameGeometry)});
         if (affectsWorkArea(w)) {
             checkScreens();
         }
     });
-    w.captionChanged.connect(function () {
+    on(w.captionChanged, function () {
         emit({t: "title", id: id, title: String(w.caption || "")});
     });
     var states = function () {
         emit({t: "states", id: id, min: !!w.minimized, fs: !!w.fullScreen, shade: !!w.shade});
     };
-    w.minimizedChanged.connect(states);
-    w.fullScreenChanged.connect(states);
-    w.shadeChanged.connect(states);
+    on(w.minimizedChanged, states);
+    on(w.fullScreenChanged, states);
+    on(w.shadeChanged, states);
     if (w.clientMaximizedStateChanged) {
         w.clientMaximizedStateChanged.connect(function (c, h, v) {
             maximized[id] = [!!h, !!v];
@@ -190,15 +210,12 @@ function watch(w) {
                   v: (w.maximizeMode & 1) !== 0});
         });
     }
-    w.stackingOrderChanged.connect(function () {
+    on(w.stackingOrderChanged, function () {
         emit({t: "stacking", id: id, s: w.stackingOrder});
     });
-    var desktops = w.desktopsChanged || w.desktopChanged;
-    if (desktops) {
-        desktops.connect(function () {
-            emit({t: "desktops", id: id, d: desktopsOf(w)});
-        });
-    }
+    on(w.desktopsChanged || w.desktopChanged, function () {
+        emit({t: "desktops", id: id, d: desktopsOf(w)});
+    });
 }
 
 function find(id) {
@@ -325,14 +342,14 @@ function poll(events) {
     });
 }
 
-(api6 ? workspace.windowAdded : workspace.clientAdded).connect(function (w) {
+on(api6 ? workspace.windowAdded : workspace.clientAdded, function (w) {
     watch(w);
     emit({t: "added", w: facts(w)});
     if (affectsWorkArea(w)) {
         checkScreens();
     }
 });
-(api6 ? workspace.windowRemoved : workspace.clientRemoved).connect(function (w) {
+on(api6 ? workspace.windowRemoved : workspace.clientRemoved, function (w) {
     var id = idOf(w);
     delete maximized[id];
     emit({t: "removed", id: id});
@@ -340,31 +357,19 @@ function poll(events) {
         checkScreens();
     }
 });
-(api6 ? workspace.windowActivated : workspace.clientActivated).connect(function (w) {
+on(api6 ? workspace.windowActivated : workspace.clientActivated, function (w) {
     emit({t: "activated", id: idOf(w)});
 });
 function desktopChanged() {
     emit({t: "desktop", id: currentDesktopId(), all: desktopIds()});
     checkScreens();
 }
-workspace.currentDesktopChanged.connect(desktopChanged);
-if (workspace.desktopsChanged) {
-    workspace.desktopsChanged.connect(desktopChanged);
-} else if (workspace.numberDesktopsChanged) {
-    workspace.numberDesktopsChanged.connect(desktopChanged);
-}
-if (workspace.screensChanged) {
-    workspace.screensChanged.connect(checkScreens);
-}
-if (workspace.numberScreensChanged) {
-    workspace.numberScreensChanged.connect(checkScreens);
-}
-if (workspace.screenResized) {
-    workspace.screenResized.connect(checkScreens);
-}
-if (workspace.virtualScreenGeometryChanged) {
-    workspace.virtualScreenGeometryChanged.connect(checkScreens);
-}
+on(workspace.currentDesktopChanged, desktopChanged);
+on(workspace.desktopsChanged || workspace.numberDesktopsChanged, desktopChanged);
+on(workspace.screensChanged, checkScreens);
+on(workspace.numberScreensChanged, checkScreens);
+on(workspace.screenResized, checkScreens);
+on(workspace.virtualScreenGeometryChanged, checkScreens);
 
 var initial = allWindows();
 var described = [];
