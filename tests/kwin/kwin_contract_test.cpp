@@ -6,6 +6,8 @@
 #include "platform/sim/sim_dispatch.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <algorithm>
 #include <fstream>
 
@@ -342,6 +344,34 @@ TEST_F(KWinContract, MaximizedWindowIsToldAndPlacedOutOfItsMaximizedState) {
     EXPECT_EQ(system_->window(after->id)->frame, Rect(520, 20, 500, 300));
     EXPECT_TRUE(waitFor([&] { return !system_->window(after->id)->states.maximized; }));
     EXPECT_TRUE(waitForEvent(WindowEvent::Kind::statesChanged, after->id));
+}
+
+TEST_F(KWinContract, ScriptThatStopsPollingIsLoadedAgain) {
+    session_->qtClient("Survivor", "vesk.test.survivor", 400, 300);
+    system_ = startSystem();
+    auto w = waitForApp(*system_, "vesk.test.survivor");
+    ASSERT_TRUE(w);
+    // Someone unloads the script (as a KWin reconfiguration or the user would).
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("test-scripting"));
+    QDBusMessage unload = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+        QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"));
+    unload.setArguments({QStringLiteral("vesk-bridge")});
+    ASSERT_TRUE(bus.call(unload).arguments().value(0).toBool());
+
+    // The next write finds no script; a later one finds it loaded again, the window known by
+    // the same number.
+    int round = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            Transaction t;
+            t.placements.push_back({w->id, Rect(100 + (++round % 2) * 10, 100, 400, 300)});
+            return system_->apply(t).placements[0].outcome == WriteOutcome::done;
+        },
+        std::chrono::seconds(20)));
+    EXPECT_TRUE(system_->window(w->id));
+    QDBusConnection::disconnectFromBus(QStringLiteral("test-scripting"));
 }
 
 TEST_F(KWinContract, SizeTheApplicationRefusesIsAnsweredWithTheFrameItKept) {

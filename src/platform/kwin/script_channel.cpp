@@ -19,6 +19,9 @@ namespace {
 /// A poll held this long is answered with nothing to do: KWin gives up on a call after 25 s,
 /// and a poll it gave up on would never call back.
 constexpr int pollKeepAliveMs = 10'000;
+/// The script polls again right after it carried out a reply; a script that does not within
+/// this long is gone (unloaded, or KWin dropped it) and is loaded anew.
+constexpr int pollRenewalMs = 2'000;
 
 QString introspection() {
     return QStringLiteral(
@@ -51,12 +54,17 @@ std::string joinArrays(const std::vector<std::string>& arrays) {
 
 class Endpoint final : public QDBusVirtualObject {
 public:
-    explicit Endpoint(std::function<void(const std::string&)> onMessage)
+    Endpoint(std::function<void(const std::string&)> onMessage, std::function<void()> onLost)
         : onMessage_(std::move(onMessage))
-        , keepAlive_(new QTimer(this)) { // a child, so that it moves to the channel's thread
+        , onLost_(std::move(onLost))
+        , keepAlive_(new QTimer(this)) // children, so that they move to the channel's thread
+        , renewal_(new QTimer(this)) {
         keepAlive_->setSingleShot(true);
         keepAlive_->setInterval(pollKeepAliveMs);
         QObject::connect(keepAlive_, &QTimer::timeout, this, [this] { answerPoll("[]"); });
+        renewal_->setSingleShot(true);
+        renewal_->setInterval(pollRenewalMs);
+        QObject::connect(renewal_, &QTimer::timeout, this, [this] { onLost_(); });
     }
 
     QString introspect(const QString&) const override { return introspection(); }
@@ -75,6 +83,7 @@ public:
             connection.send(message.createReply());
             return true;
         }
+        renewal_->stop();
         // A newer poll replaces one KWin may already have given up on.
         if (poll_) {
             answerPoll("[]");
@@ -88,6 +97,9 @@ public:
         }
         return true;
     }
+
+    /// A script was (re)loaded: it polls soon, or is loaded again.
+    void expectPoll() { renewal_->start(); }
 
     void queue(std::string batches) {
         outgoing_.push_back(std::move(batches));
@@ -110,13 +122,16 @@ private:
         }
         connection_.send(poll_->createReply(QString::fromStdString(batches)));
         poll_.reset();
+        renewal_->start();
     }
 
     std::function<void(const std::string&)> onMessage_;
+    std::function<void()> onLost_;
     QDBusConnection connection_{QString()};
     std::optional<QDBusMessage> poll_;
     std::vector<std::string> outgoing_;
     QTimer* keepAlive_;
+    QTimer* renewal_;
 };
 
 } // namespace
@@ -127,7 +142,7 @@ public:
         : connectionName_(QStringLiteral("vesk-kwin-bridge-%1").arg(quintptr(this))) {
         thread_.setObjectName(QStringLiteral("vesk-kwin-bridge"));
         thread_.start();
-        endpoint_ = new Endpoint(std::move(onMessage));
+        endpoint_ = new Endpoint(std::move(onMessage), [this] { reload(); });
         endpoint_->moveToThread(&thread_);
         context_.moveToThread(&thread_);
     }
@@ -196,6 +211,20 @@ private:
             return false;
         }
         opened_ = true;
+        scriptFile_ = scriptFile;
+        return loadScript(error);
+    }
+
+    /// The script's poll stopped: it is loaded anew, and its hello describes KWin again.
+    void reload() {
+        std::string error;
+        loadScript(error);
+        endpoint_->expectPoll();
+    }
+
+    bool loadScript(std::string& error) {
+        QDBusConnection connection(connectionName_);
+        const std::string& scriptFile = scriptFile_;
         auto scripting = [&](const char* method, const QList<QVariant>& arguments) {
             QDBusMessage call = QDBusMessage::createMethodCall(
                 QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
@@ -228,6 +257,7 @@ private:
     }
 
     QString connectionName_;
+    std::string scriptFile_;
     QThread thread_;
     QObject context_;
     Endpoint* endpoint_ = nullptr;
