@@ -47,6 +47,14 @@ struct KWinWindowSystem::Handlers {
     std::uint64_t next = 1;
 };
 
+std::optional<KWinOptions> KWinOptions::standard() {
+    const std::filesystem::path marks = ParkMarks::standardPath();
+    if (marks.empty()) {
+        return std::nullopt;
+    }
+    return KWinOptions{marks.parent_path() / "kwin-bridge.js", marks, ParkStyle::offScreen};
+}
+
 KWinWindowSystem::KWinWindowSystem(Dispatch& dispatch, KWinOptions options)
     : dispatch_(dispatch)
     , options_(std::move(options))
@@ -105,7 +113,10 @@ void KWinWindowSystem::received(const std::string& json) {
         std::lock_guard lock(lock_);
         for (const ScriptEvent& event : decodeEvents(json)) {
             if (event.kind == ScriptEvent::Kind::ack) {
-                acks_[event.seq] = event.results;
+                // Acks of batches whose callers gave up come late: dropped.
+                if (awaited_.contains(event.seq)) {
+                    acks_[event.seq] = event.results;
+                }
             } else {
                 table_.apply(event, out);
             }
@@ -198,8 +209,11 @@ std::optional<std::vector<OpResult>> KWinWindowSystem::run(std::vector<ScriptOp>
         return std::nullopt;
     }
     const std::uint64_t seq = nextSeq_++;
+    awaited_.insert(seq);
     channel_->send(encodeBatches({ScriptBatch{seq, std::move(ops)}}));
-    if (!changed_.wait_until(lock, until, [&] { return acks_.contains(seq); })) {
+    const bool answered = changed_.wait_until(lock, until, [&] { return acks_.contains(seq); });
+    awaited_.erase(seq);
+    if (!answered) {
         return std::nullopt;
     }
     auto node = acks_.extract(seq);

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace vesk::kwin {
@@ -28,6 +30,10 @@ struct KWinOptions {
     std::filesystem::path marksFile;
     /// How parks hide windows.
     ParkStyle parkStyle = ParkStyle::offScreen;
+
+    /// The script and the marks in $XDG_RUNTIME_DIR/vesk, parks off screen; absent without a
+    /// runtime directory.
+    static std::optional<KWinOptions> standard();
 };
 
 class KWinWindowSystem final : public WindowSystem {
@@ -81,6 +87,8 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     WindowTable table_;
+    /// The batches being waited for, and their acks once they come.
+    std::set<std::uint64_t> awaited_;
     std::map<std::uint64_t, std::vector<OpResult>> acks_;
     std::uint64_t nextSeq_ = 1;
     double timeout_ = 1.0;
