@@ -416,7 +416,7 @@ TEST_F(KWinContract, StalledKWinGivesNoAnswerWithinTheTimeout) {
 
 TEST(KWinXwayland, XClientIsListedPlacedFocusedAndParkedLikeANativeOne) {
     ensureApplication();
-    KWinSession session(true);
+    KWinSession session({.xwayland = true});
     if (session.unavailable()) {
         GTEST_SKIP() << session.error();
     }
@@ -471,7 +471,7 @@ TEST(KWinXwayland, XClientIsListedPlacedFocusedAndParkedLikeANativeOne) {
 
 TEST(KWinOutputs, EveryOutputIsADisplayAndParksLeaveThemAll) {
     ensureApplication();
-    KWinSession session(false, 2);
+    KWinSession session({.outputs = 2});
     if (session.unavailable()) {
         GTEST_SKIP() << session.error();
     }
@@ -522,6 +522,65 @@ TEST(KWinOutputs, EveryOutputIsADisplayAndParksLeaveThemAll) {
     EXPECT_EQ(system.unparkMarked(), 1);
     EXPECT_EQ(system.window(w->id)->frame,
               Rect(screens[1].frame.x + 100, screens[1].frame.y + 100, 500, 300));
+}
+
+TEST(KWinDesktops, SwitchingDesktopsIsReportedAndTheSnapshotKeepsToTheCurrentOne) {
+    ensureApplication();
+    KWinSession session({.desktops = 2});
+    if (session.unavailable()) {
+        GTEST_SKIP() << session.error();
+    }
+    ASSERT_TRUE(session.ready()) << session.error();
+    session.qtClient("On the first", "vesk.test.first", 400, 300);
+    sim::SimDispatch dispatch;
+    KWinWindowSystem system(dispatch, {session.directory() / "vesk_bridge.js",
+                                       session.runtime() / "vesk" / "kwin-parked.json",
+                                       kwin::ParkStyle::offScreen});
+    system.setTimeout(timeout);
+    std::string error;
+    ASSERT_TRUE(system.start(error)) << error;
+    kwin::KWinSpaces spaces(system);
+    auto listed = [&](const std::string& appId) {
+        auto all = system.windows().value_or(std::vector<WindowInfo>{});
+        return std::any_of(all.begin(), all.end(),
+                           [&](const WindowInfo& w) { return w.appId == appId; });
+    };
+    ASSERT_TRUE(waitFor([&] { return listed("vesk.test.first"); }));
+    const SpaceId first = spaces.activeSpace();
+    ASSERT_EQ(spaces.displays()->front().spaces.size(), 2U);
+    int changes = 0;
+    Subscription subscription = system.onDesktopChanged([&] { ++changes; });
+
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("test-desktops"));
+    auto switchTo = [&](int desktop) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/KWin"), QStringLiteral("org.kde.KWin"),
+            QStringLiteral("setCurrentDesktop"));
+        call.setArguments({desktop});
+        return bus.call(call).type() == QDBusMessage::ReplyMessage;
+    };
+    ASSERT_TRUE(switchTo(2));
+    ASSERT_TRUE(waitFor([&] {
+        dispatch.runUntilIdle();
+        return changes == 1;
+    }));
+    const SpaceId second = spaces.activeSpace();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(spaces.displays()->front().current, second);
+    EXPECT_FALSE(listed("vesk.test.first"));
+    session.qtClient("On the second", "vesk.test.second", 400, 300);
+    ASSERT_TRUE(waitFor([&] { return listed("vesk.test.second"); }));
+
+    ASSERT_TRUE(switchTo(1));
+    ASSERT_TRUE(waitFor([&] {
+        dispatch.runUntilIdle();
+        return changes == 2;
+    }));
+    EXPECT_EQ(spaces.activeSpace(), first);
+    EXPECT_TRUE(listed("vesk.test.first"));
+    EXPECT_FALSE(listed("vesk.test.second"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("test-desktops"));
 }
 
 TEST(KWinBackend, StartWithoutKWinSaysWhy) {

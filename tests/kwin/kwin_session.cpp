@@ -130,7 +130,8 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     return true;
 }
 
-KWinSession::KWinSession(bool xwayland, int outputs) {
+KWinSession::KWinSession(Options options) {
+    const bool xwayland = options.xwayland;
     char pattern[] = "/tmp/vesk-kwin-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         error_ = "cannot make a temporary directory";
@@ -179,9 +180,13 @@ KWinSession::KWinSession(bool xwayland, int outputs) {
     }
     std::vector<std::string> command{kwin,   "--virtual", "--socket", socket_,          "--width",
                                      "1440", "--height",  "900",      "--no-lockscreen"};
-    if (outputs > 1) {
+    if (options.outputs > 1) {
         command.push_back("--output-count");
-        command.push_back(std::to_string(outputs));
+        command.push_back(std::to_string(options.outputs));
+    }
+    {
+        std::ofstream config(directory_ / "config" / "kwinrc");
+        config << "[Desktops]\nNumber=" << options.desktops << "\nRows=1\n";
     }
     if (xwayland) {
         if (which("Xwayland").empty()) {

@@ -46,7 +46,14 @@ public:
     /// Starts the bus and KWin (with Xwayland when asked), and points this process's session
     /// bus, runtime directory and Wayland display at them. When either does not come up,
     /// `error()` says why.
-    explicit KWinSession(bool xwayland = false, int outputs = 1);
+    struct Options {
+        bool xwayland = false;
+        int outputs = 1;
+        int desktops = 1;
+    };
+    KWinSession()
+        : KWinSession(Options{}) {}
+    explicit KWinSession(Options options);
     ~KWinSession();
     KWinSession(const KWinSession&) = delete;
     KWinSession& operator=(const KWinSession&) = delete;

@@ -41,12 +41,6 @@ bool hiddenAsMarked(const ScriptWindow& w, const ParkMark& mark) {
 
 } // namespace
 
-struct KWinWindowSystem::Handlers {
-    std::mutex lock;
-    std::map<std::uint64_t, std::function<void(const WindowEvent&)>> all;
-    std::uint64_t next = 1;
-};
-
 std::optional<KWinOptions> KWinOptions::standard() {
     const std::filesystem::path marks = ParkMarks::standardPath();
     if (marks.empty()) {
@@ -58,8 +52,7 @@ std::optional<KWinOptions> KWinOptions::standard() {
 KWinWindowSystem::KWinWindowSystem(Dispatch& dispatch, KWinOptions options)
     : dispatch_(dispatch)
     , options_(std::move(options))
-    , marks_(options_.marksFile)
-    , handlers_(std::make_shared<Handlers>()) {}
+    , marks_(options_.marksFile) {}
 
 KWinWindowSystem::~KWinWindowSystem() {
     // The channel's thread calls received(); it ends before the state it touches.
@@ -111,6 +104,8 @@ void KWinWindowSystem::received(const std::string& json) {
     std::vector<WindowEvent> out;
     {
         std::lock_guard lock(lock_);
+        const std::string desktop = table_.currentDesktop();
+        const bool described = table_.described();
         for (const ScriptEvent& event : decodeEvents(json)) {
             if (event.kind == ScriptEvent::Kind::ack) {
                 // Acks of batches whose callers gave up come late: dropped.
@@ -126,27 +121,17 @@ void KWinWindowSystem::received(const std::string& json) {
         if (!out.empty()) {
             post(std::move(out));
         }
+        if (described && desktop != table_.currentDesktop()) {
+            dispatch_.async(desktopObservers_.notifier());
+        }
     }
     changed_.notify_all();
 }
 
 void KWinWindowSystem::post(std::vector<WindowEvent> out) {
-    dispatch_.async([weak = std::weak_ptr<Handlers>(handlers_), out = std::move(out)] {
-        auto handlers = weak.lock();
-        if (!handlers) {
-            return;
-        }
+    dispatch_.async([notify = eventObservers_.notifier(), out = std::move(out)] {
         for (const WindowEvent& event : out) {
-            std::vector<std::function<void(const WindowEvent&)>> current;
-            {
-                std::lock_guard lock(handlers->lock);
-                for (const auto& [key, handler] : handlers->all) {
-                    current.push_back(handler);
-                }
-            }
-            for (const auto& handler : current) {
-                handler(event);
-            }
+            notify(event);
         }
     });
 }
@@ -188,18 +173,11 @@ std::optional<WindowNumber> KWinWindowSystem::activeWindow() {
 }
 
 Subscription KWinWindowSystem::onEvent(std::function<void(const WindowEvent&)> handler) {
-    std::uint64_t key = 0;
-    {
-        std::lock_guard lock(handlers_->lock);
-        key = handlers_->next++;
-        handlers_->all[key] = std::move(handler);
-    }
-    return Subscription([weak = std::weak_ptr<Handlers>(handlers_), key] {
-        if (auto handlers = weak.lock()) {
-            std::lock_guard lock(handlers->lock);
-            handlers->all.erase(key);
-        }
-    });
+    return eventObservers_.add(std::move(handler));
+}
+
+Subscription KWinWindowSystem::onDesktopChanged(std::function<void()> handler) {
+    return desktopObservers_.add(std::move(handler));
 }
 
 std::optional<std::vector<OpResult>> KWinWindowSystem::run(std::vector<ScriptOp> ops,

@@ -5,6 +5,7 @@
 
 #include "platform/dispatch.h"
 #include "platform/kwin/bridge_protocol.h"
+#include "platform/kwin/observers.h"
 #include "platform/kwin/park_marks.h"
 #include "platform/kwin/window_table.h"
 #include "platform/spaces.h"
@@ -58,13 +59,16 @@ public:
     /// it had before; the marks of windows that are gone are dropped. How many came back.
     int unparkMarked();
 
+    /// Runs handler on the main queue whenever KWin's current desktop changes, while the
+    /// subscription lives (what a Workspace on KWin reports as the active space changing).
+    Subscription onDesktopChanged(std::function<void()> handler);
+
     /// The screens and desktops as KWin last reported them.
     std::vector<ScriptScreen> screens();
     std::string currentDesktop();
     std::vector<std::string> desktops();
 
 private:
-    struct Handlers;
     struct Pending;
 
     void received(const std::string& json);
@@ -82,7 +86,8 @@ private:
     KWinOptions options_;
     ParkMarks marks_;
     ParkMarkMap markMap_;
-    std::shared_ptr<Handlers> handlers_;
+    Observers<const WindowEvent&> eventObservers_;
+    Observers<> desktopObservers_;
 
     std::mutex lock_;
     std::condition_variable changed_;
