@@ -374,6 +374,31 @@ TEST_F(KWinContract, ScriptThatStopsPollingIsLoadedAgain) {
     QDBusConnection::disconnectFromBus(QStringLiteral("test-scripting"));
 }
 
+TEST_F(KWinContract, OwnWindowIsPlacedAboveTheOthersAndOutOfTheTaskBar) {
+    session_->qtClient("Strip", "vesk.test.strip", 300, 100);
+    session_->qtClient("Ordinary", "vesk.test.ordinary", 400, 300);
+    system_ = startSystem();
+    auto strip = waitForApp(*system_, "vesk.test.strip");
+    auto other = waitForApp(*system_, "vesk.test.ordinary");
+    ASSERT_TRUE(strip && other);
+    const WriteResult result = system_->placeOwnWindow(strip->id, Rect(0, 860, 1440, 40));
+    EXPECT_EQ(result.outcome, WriteOutcome::done) << result.reason;
+    EXPECT_EQ(result.frame, Rect(0, 860, 1440, 40));
+    auto facts = system_->kwinFacts(strip->id);
+    ASSERT_TRUE(facts);
+    EXPECT_TRUE(facts->above);
+    EXPECT_TRUE(facts->skipTaskbar);
+    EXPECT_TRUE(facts->skipSwitcher);
+    EXPECT_TRUE(facts->desktops.empty()); // on every desktop
+
+    // Focusing another window leaves it in front.
+    Transaction t;
+    t.focus = other->id;
+    ASSERT_EQ(system_->apply(t).focus->outcome, WriteOutcome::done);
+    ASSERT_TRUE(waitFor([&] { return system_->windows()->front().id == strip->id; }));
+    EXPECT_EQ(system_->placeOwnWindow(424242, Rect(0, 0, 1, 1)).outcome, WriteOutcome::gone);
+}
+
 TEST_F(KWinContract, SizeTheApplicationRefusesIsAnsweredWithTheFrameItKept) {
     session_->qtClient("Stubborn", "vesk.test.stubborn", 400, 300, 360, 260);
     system_ = startSystem();

@@ -85,6 +85,9 @@ std::optional<ScriptWindow> window(const Json& w) {
     result.desktops = strings(w, "d");
     result.takesFocus = flag(w, "input", true);
     result.opacity = number(w, "opacity", 1);
+    result.above = flag(w, "above");
+    result.skipTaskbar = flag(w, "skipTaskbar");
+    result.skipSwitcher = flag(w, "skipSwitcher");
     return result;
 }
 
@@ -182,6 +185,12 @@ std::optional<ScriptEvent> event(const Json& e) {
     } else if (type == "desktops" && hasId) {
         result.kind = Kind::desktops;
         result.desktops = strings(e, "d");
+    } else if (type == "flags" && hasId) {
+        result.kind = Kind::flags;
+        result.window.above = flag(e, "above");
+        result.window.skipTaskbar = flag(e, "skipTaskbar");
+        result.window.skipSwitcher = flag(e, "skipSwitcher");
+        result.desktops = strings(e, "d");
     } else if (type == "screens") {
         result.kind = Kind::screens;
         result.screens = screens(e);
@@ -243,7 +252,8 @@ std::string encodeBatches(const std::vector<ScriptBatch>& batches) {
             Json o;
             switch (op.kind) {
             case ScriptOp::Kind::place:
-                o = {{"o", "place"},
+            case ScriptOp::Kind::overlay:
+                o = {{"o", op.kind == ScriptOp::Kind::place ? "place" : "overlay"},
                      {"id", op.id},
                      {"f", array(op.frame)},
                      {"m", op.move},

@@ -37,6 +37,10 @@ struct ScriptWindow {
     std::vector<std::string> desktops;
     bool takesFocus = true;
     double opacity = 1;
+    /// Kept above other windows; left out of the task bar; left out of the window switcher.
+    bool above = false;
+    bool skipTaskbar = false;
+    bool skipSwitcher = false;
     friend bool operator==(const ScriptWindow&, const ScriptWindow&) = default;
 };
 
@@ -77,6 +81,7 @@ struct ScriptEvent {
         maximized, ///< `id`, `maximizedHorizontally`, `maximizedVertically`
         stacking,  ///< `id`, `stacking`
         desktops,  ///< `id`, `desktops`
+        flags,     ///< `id`, `window`'s above, skipTaskbar, skipSwitcher and `desktops`
         screens,   ///< `screens`
         desktop,   ///< `desktop`, `allDesktops`: the current desktop or the list changed
         ack,       ///< `seq`, `results`: a batch was carried out
@@ -114,7 +119,9 @@ enum class ParkStyle : std::uint8_t {
 
 /// One operation for the script.
 struct ScriptOp {
-    enum class Kind : std::uint8_t { place, focus, park, pointer, ping };
+    /// overlay: a placement of one of this program's own windows, which also keeps it above
+    /// the others, on every desktop and out of the task bar, pager and switcher.
+    enum class Kind : std::uint8_t { place, focus, park, overlay, pointer, ping };
     Kind kind = Kind::ping;
     std::string id;
     /// place: the frame, and which parts of it to write.

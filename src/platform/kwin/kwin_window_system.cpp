@@ -393,6 +393,52 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
     return result;
 }
 
+WriteResult KWinWindowSystem::placeOwnWindow(WindowNumber window, const Rect& frame) {
+    std::unique_lock lock(lock_);
+    const WindowRecord* record = table_.find(window);
+    if (record == nullptr) {
+        return {window, WriteOutcome::gone, std::nullopt, ParkMethod::corner,
+                "KWin has no such window"};
+    }
+    const std::string id = record->facts.id;
+    ScriptOp op;
+    op.kind = ScriptOp::Kind::overlay;
+    op.id = id;
+    op.frame = frame;
+    const Clock::time_point until = deadline();
+    auto acks = run({op}, lock, until);
+    if (!acks) {
+        return {window, WriteOutcome::noAnswer, std::nullopt, ParkMethod::corner,
+                "no answer within " + formatted("%g", timeout_) + " s"};
+    }
+    if (acks->empty() || !acks->front().ok) {
+        return {window, WriteOutcome::gone, std::nullopt, ParkMethod::corner,
+                "KWin has no such window"};
+    }
+    const Placement expected{window, acks->front().expected.value_or(frame)};
+    auto current = [&] { return table_.find(window); };
+    changed_.wait_until(lock, until, [&] {
+        const WindowRecord* r = current();
+        return r == nullptr || (matches(r->facts.frame, expected) && r->facts.above);
+    });
+    const WindowRecord* r = current();
+    if (r == nullptr) {
+        return {window, WriteOutcome::gone, std::nullopt, ParkMethod::corner, "the window closed"};
+    }
+    const bool exact = matches(r->facts.frame, Placement{window, frame});
+    return {window, exact ? WriteOutcome::done : WriteOutcome::refused, r->facts.frame,
+            ParkMethod::corner, exact ? "" : "kept at " + describeFrame(r->facts.frame)};
+}
+
+std::optional<ScriptWindow> KWinWindowSystem::kwinFacts(WindowNumber window) {
+    std::lock_guard lock(lock_);
+    const WindowRecord* record = table_.find(window);
+    if (record == nullptr) {
+        return std::nullopt;
+    }
+    return record->facts;
+}
+
 void KWinWindowSystem::flush() {
     std::unique_lock lock(lock_);
     run({ScriptOp{}}, lock, deadline());

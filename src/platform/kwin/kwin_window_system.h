@@ -55,6 +55,15 @@ public:
     TransactionResult apply(const Transaction& transaction) override;
     void flush() override;
 
+    /// Places one of this program's own windows (strip, drop grid, grab layer, settings), which
+    /// a Wayland client cannot do itself: at `frame`, above the others, on every desktop, out
+    /// of the task bar, pager and window switcher. Answered as a placement is. Any thread but
+    /// the channel's.
+    WriteResult placeOwnWindow(WindowNumber window, const Rect& frame);
+
+    /// KWin's own facts of a window as the script last reported them.
+    std::optional<ScriptWindow> kwinFacts(WindowNumber window);
+
     /// Brings back every window a park marked (this instance's or a dead one's) at the frame
     /// it had before; the marks of windows that are gone are dropped. How many came back.
     int unparkMarked();

@@ -124,7 +124,10 @@ function facts(w) {
         s: w.stackingOrder,
         d: desktopsOf(w),
         input: w.wantsInput !== false,
-        opacity: w.opacity
+        opacity: w.opacity,
+        above: !!w.keepAbove,
+        skipTaskbar: !!w.skipTaskbar,
+        skipSwitcher: !!w.skipSwitcher
     };
 }
 
@@ -313,6 +316,18 @@ function run(op) {
     }
     if (op.o === "park") {
         return park(w, op);
+    }
+    if (op.o === "overlay") {
+        // One of Vesk's own windows (a Wayland client cannot place itself): above the
+        // others, on every desktop, in no task bar, pager or window switcher.
+        w.keepAbove = true;
+        w.onAllDesktops = true;
+        w.skipTaskbar = true;
+        w.skipPager = true;
+        w.skipSwitcher = true;
+        emit({t: "flags", id: idOf(w), above: !!w.keepAbove, skipTaskbar: !!w.skipTaskbar,
+              skipSwitcher: !!w.skipSwitcher, d: desktopsOf(w)});
+        return place(w, op);
     }
     return {ok: false};
 }

@@ -184,6 +184,12 @@ void WindowTable::apply(const ScriptEvent& event, std::vector<WindowEvent>& out)
     case Script::desktops:
         record->facts.desktops = event.desktops;
         return;
+    case Script::flags:
+        record->facts.above = event.window.above;
+        record->facts.skipTaskbar = event.window.skipTaskbar;
+        record->facts.skipSwitcher = event.window.skipSwitcher;
+        record->facts.desktops = event.desktops;
+        return;
     default:
         return;
     }
