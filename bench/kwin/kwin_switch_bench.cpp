@@ -9,6 +9,8 @@
 #include "platform/sim/sim_dispatch.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <algorithm>
 #include <condition_variable>
 #include <fstream>
@@ -260,6 +262,57 @@ void BM_KWinScriptCallFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KWinScriptCallFloor)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+/// KWin's own virtual-desktop switch with two windows on each desktop, asked over D-Bus and
+/// seen through the script's report, as Vesk's switch is.
+void BM_KWinDesktopSwitch(benchmark::State& state) {
+    ensureApplication();
+    KWinSession session({.desktops = 2});
+    if (!session.ready()) {
+        state.SkipWithError(session.error().c_str());
+        return;
+    }
+    sim::SimDispatch dispatch;
+    auto system = startSystem(session, dispatch, kwin::ParkStyle::offScreen, state);
+    if (!system) {
+        return;
+    }
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("bench-desktops"));
+    auto switchTo = [&](int desktop) {
+        const std::string before = system->currentDesktop();
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/KWin"), QStringLiteral("org.kde.KWin"),
+            QStringLiteral("setCurrentDesktop"));
+        call.setArguments({desktop});
+        bus.call(call);
+        // Spun, not slept: the wait's own granularity would be the measurement.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (system->currentDesktop() == before) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+        }
+        return true;
+    };
+    session.qtClient("d1a", "vesk.bench.d1a", 500, 400);
+    session.qtClient("d1b", "vesk.bench.d1b", 500, 400);
+    numbers(*system, {"vesk.bench.d1a", "vesk.bench.d1b"});
+    switchTo(2);
+    session.qtClient("d2a", "vesk.bench.d2a", 500, 400);
+    session.qtClient("d2b", "vesk.bench.d2b", 500, 400);
+    numbers(*system, {"vesk.bench.d2a", "vesk.bench.d2b"});
+    int desktop = 2;
+    for (auto _ : state) {
+        desktop = 3 - desktop;
+        if (!switchTo(desktop)) {
+            state.SkipWithError("the desktop did not change");
+            return;
+        }
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("bench-desktops"));
+}
+BENCHMARK(BM_KWinDesktopSwitch)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vesk
