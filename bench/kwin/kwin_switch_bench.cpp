@@ -1,7 +1,8 @@
 // Writes through the script inside a headless KWin: a move, a move and resize, a card switch of
 // four windows (two placed back and focused, two parked) through the seam with every write
-// confirmed, and the floor: the same writes as one script call answered by its ack alone.
-// Parking by an off-screen frame and by minimizing, each with its return.
+// confirmed, parked off screen and by minimizing; the switch beside its floor (the same writes
+// as one script call answered by its ack alone) in alternating rounds; KWin's own desktop
+// switch.
 #include "kwin/kwin_session.h"
 #include "platform/kwin/bridge_protocol.h"
 #include "platform/kwin/kwin_window_system.h"
@@ -181,52 +182,67 @@ BENCHMARK(BM_KWinCardSwitch)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-/// The floor: the switch's writes as one script call, its ack awaited and nothing else.
-void BM_KWinScriptCallFloor(benchmark::State& state) {
+/// Vesk's switch and the floor in alternating rounds on the same windows (one run's load for
+/// both): the floor is the same writes as one call of a second copy of the script, under a
+/// bus name of its own, answered by its ack alone. The time is Vesk's switch; `floor_ms` and
+/// `ratio` beside it.
+void BM_KWinCardSwitchVsFloor(benchmark::State& state) {
     ensureApplication();
     Desk desk;
+    sim::SimDispatch dispatch;
     if (!desk.start(state)) {
         return;
     }
+    auto system = startSystem(*desk.session, dispatch, kwin::ParkStyle::offScreen, state);
+    if (!system) {
+        return;
+    }
+    const auto w = numbers(*system, desk.appIds);
+
     std::mutex lock;
     std::condition_variable changed;
     std::map<std::string, std::string> ids; // app id → KWin's id
     std::set<std::uint64_t> acks;
-    kwin::ScriptChannel channel([&](const std::string& json) {
-        std::lock_guard hold(lock);
-        for (const kwin::ScriptEvent& e : kwin::decodeEvents(json)) {
-            if (e.kind == kwin::ScriptEvent::Kind::ack) {
-                acks.insert(e.seq);
+    const kwin::ChannelNames names{"com.halvorin.vesk.KWinBridgeFloor", "vesk-bridge-floor"};
+    kwin::ScriptChannel channel(
+        [&](const std::string& json) {
+            std::lock_guard hold(lock);
+            for (const kwin::ScriptEvent& e : kwin::decodeEvents(json)) {
+                if (e.kind == kwin::ScriptEvent::Kind::ack) {
+                    acks.insert(e.seq);
+                }
+                for (const kwin::ScriptWindow& win : e.windows) {
+                    ids[win.desktopFile] = win.id;
+                }
             }
-            for (const kwin::ScriptWindow& w : e.windows) {
-                ids[w.desktopFile] = w.id;
-            }
-            if (e.kind == kwin::ScriptEvent::Kind::added) {
-                ids[e.window.desktopFile] = e.window.id;
-            }
-        }
-        changed.notify_all();
-    });
-    const auto file = desk.session->directory() / "vesk_bridge.js";
+            changed.notify_all();
+        },
+        names);
+    std::string script(kwin::bridgeScript());
+    const std::string service = kwin::bridgeService;
+    for (std::size_t at = script.find(service); at != std::string::npos;
+         at = script.find(service, at + names.service.size())) {
+        script.replace(at, service.size(), names.service);
+    }
+    const auto file = desk.session->directory() / "vesk_bridge_floor.js";
     {
         std::ofstream out(file);
-        out << kwin::bridgeScript();
+        out << script;
     }
     std::string error;
     if (!channel.open(file.string(), error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    std::unique_lock hold(lock);
-    if (!changed.wait_for(hold, std::chrono::seconds(10), [&] {
-            return std::all_of(desk.appIds.begin(), desk.appIds.end(),
-                               [&](const std::string& a) { return ids.contains(a); });
-        })) {
-        state.SkipWithError("the clients did not appear");
-        return;
-    }
     std::uint64_t seq = 0;
-    auto call = [&](int shown) {
+    auto floorCall = [&](int shown) {
+        std::unique_lock hold(lock);
+        if (!changed.wait_for(hold, std::chrono::seconds(10), [&] {
+                return std::all_of(desk.appIds.begin(), desk.appIds.end(),
+                                   [&](const std::string& a) { return ids.contains(a); });
+            })) {
+            return false;
+        }
         std::vector<kwin::ScriptOp> ops;
         const int hidden = 1 - shown;
         for (int i = 0; i < 2; ++i) {
@@ -251,17 +267,41 @@ void BM_KWinScriptCallFloor(benchmark::State& state) {
         channel.send(kwin::encodeBatches({{mine, ops}}));
         return changed.wait_for(hold, std::chrono::seconds(2), [&] { return acks.contains(mine); });
     };
-    call(0);
-    int shown = 0;
+
+    Transaction first;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        first.placements.push_back({w[i], desk.frames[i]});
+    }
+    system->apply(first);
+    using Clock = std::chrono::steady_clock;
+    double floorTotal = 0;
+    double veskTotal = 0;
     for (auto _ : state) {
-        shown = 1 - shown;
-        if (!call(shown)) {
-            state.SkipWithError("no ack");
+        const auto start = Clock::now();
+        if (!allDone(system->apply(cardSwitch(w, desk, 0)))) {
+            state.SkipWithError("a switch was not confirmed");
             return;
         }
+        const auto middle = Clock::now();
+        if (!floorCall(1)) {
+            state.SkipWithError("the floor's call was not answered");
+            return;
+        }
+        const double vesk = std::chrono::duration<double>(middle - start).count();
+        veskTotal += vesk;
+        floorTotal += std::chrono::duration<double>(Clock::now() - middle).count();
+        state.SetIterationTime(vesk);
     }
+    state.counters["floor_ms"] =
+        benchmark::Counter(floorTotal * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = benchmark::Counter(floorTotal > 0 ? veskTotal / floorTotal : 0);
+    system->unparkMarked();
+    dispatch.runUntilIdle();
 }
-BENCHMARK(BM_KWinScriptCallFloor)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KWinCardSwitchVsFloor)
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 /// KWin's own virtual-desktop switch with two windows on each desktop, asked over D-Bus and
 /// seen through the script's report, as Vesk's switch is.

@@ -138,8 +138,10 @@ private:
 
 class ChannelThread {
 public:
-    explicit ChannelThread(std::function<void(const std::string&)> onMessage)
-        : connectionName_(QStringLiteral("vesk-kwin-bridge-%1").arg(quintptr(this))) {
+    ChannelThread(std::function<void(const std::string&)> onMessage, ChannelNames names)
+        : connectionName_(QStringLiteral("vesk-kwin-bridge-%1").arg(quintptr(this)))
+        , service_(QString::fromStdString(names.service))
+        , script_(QString::fromStdString(names.script)) {
         thread_.setObjectName(QStringLiteral("vesk-kwin-bridge"));
         thread_.start();
         endpoint_ = new Endpoint(std::move(onMessage), [this] { reload(); });
@@ -152,7 +154,7 @@ public:
             if (opened_) {
                 QDBusConnection connection(connectionName_);
                 connection.unregisterObject(QLatin1String(bridgePath));
-                connection.unregisterService(QLatin1String(bridgeService));
+                connection.unregisterService(service_);
             }
             delete endpoint_;
             endpoint_ = nullptr;
@@ -204,8 +206,8 @@ private:
             error = "could not export the bridge object";
             return false;
         }
-        if (!connection.registerService(QLatin1String(bridgeService))) {
-            error = std::string("the bus name ") + bridgeService +
+        if (!connection.registerService(service_)) {
+            error = "the bus name " + service_.toStdString() +
                     " is taken (another instance on this session?)";
             connection.unregisterObject(QLatin1String(bridgePath));
             return false;
@@ -232,7 +234,7 @@ private:
             call.setArguments(arguments);
             return connection.call(call, QDBus::Block, 5000);
         };
-        const QString name = QLatin1String(scriptName);
+        const QString& name = script_;
         QDBusMessage unloaded = scripting("unloadScript", {name});
         if (unloaded.type() == QDBusMessage::ErrorMessage) {
             error = "KWin's scripting interface does not answer: " +
@@ -257,6 +259,8 @@ private:
     }
 
     QString connectionName_;
+    QString service_;
+    QString script_;
     std::string scriptFile_;
     QThread thread_;
     QObject context_;
@@ -264,8 +268,8 @@ private:
     bool opened_ = false;
 };
 
-ScriptChannel::ScriptChannel(std::function<void(const std::string&)> onMessage)
-    : thread_(std::make_unique<ChannelThread>(std::move(onMessage))) {}
+ScriptChannel::ScriptChannel(std::function<void(const std::string&)> onMessage, ChannelNames names)
+    : thread_(std::make_unique<ChannelThread>(std::move(onMessage), std::move(names))) {}
 
 ScriptChannel::~ScriptChannel() = default;
 

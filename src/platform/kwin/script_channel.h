@@ -17,11 +17,19 @@ inline constexpr const char* bridgeInterface = "com.halvorin.vesk.KWinBridge";
 /// The name the script is loaded under in KWin.
 inline constexpr const char* scriptName = "vesk-bridge";
 
+/// The bus name the service takes and the name the script is loaded under; a second channel
+/// beside the program's (a benchmark's) takes others, with a script that calls its name.
+struct ChannelNames {
+    std::string service = bridgeService;
+    std::string script = scriptName;
+};
+
 /// Owns the service and the script's long poll. Messages arrive on the channel's thread.
 class ScriptChannel {
 public:
     /// `onMessage` gets every JSON message of the script, in order, on the channel's thread.
-    explicit ScriptChannel(std::function<void(const std::string&)> onMessage);
+    explicit ScriptChannel(std::function<void(const std::string&)> onMessage,
+                           ChannelNames names = {});
     ~ScriptChannel();
     ScriptChannel(const ScriptChannel&) = delete;
     ScriptChannel& operator=(const ScriptChannel&) = delete;
