@@ -127,6 +127,11 @@ TEST_F(KWinContract, SnapshotListsEveryClientWithItsFacts) {
     EXPECT_FALSE(system_->window(987654));
     ASSERT_TRUE(waitFor([&] { return system_->activeWindow().has_value(); }));
 
+    // KWin starts its pointer in the middle of the output.
+    auto pointer = system_->pointer();
+    ASSERT_TRUE(pointer);
+    EXPECT_TRUE(Rect(0, 0, 1440, 900).contains(*pointer));
+
     kwin::KWinSpaces spaces(*system_);
     auto displays = spaces.displays();
     ASSERT_TRUE(displays);
@@ -433,6 +438,13 @@ TEST_F(KWinContract, StalledKWinGivesNoAnswerWithinTheTimeout) {
     EXPECT_NE(result.placements[0].reason.find("no answer"), std::string::npos);
     ASSERT_TRUE(result.focus);
     EXPECT_EQ(result.focus->outcome, WriteOutcome::noAnswer);
+    // Stalled longer than the script's poll may be late: KWin keeps its script, which carries
+    // on once KWin does.
+    system_->setTimeout(3);
+    session_->pause(true);
+    EXPECT_FALSE(system_->pointer());
+    session_->pause(false);
+    system_->setTimeout(timeout);
     // The batch KWin took late is carried out then; the next transaction is answered again.
     Transaction next;
     next.placements.push_back({w->id, Rect(40, 40, 300, 200)});

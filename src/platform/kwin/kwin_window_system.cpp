@@ -430,6 +430,17 @@ WriteResult KWinWindowSystem::placeOwnWindow(WindowNumber window, const Rect& fr
             ParkMethod::corner, exact ? "" : "kept at " + describeFrame(r->facts.frame)};
 }
 
+std::optional<Point> KWinWindowSystem::pointer() {
+    std::unique_lock lock(lock_);
+    ScriptOp op;
+    op.kind = ScriptOp::Kind::pointer;
+    auto acks = run({op}, lock, deadline());
+    if (!acks || acks->empty()) {
+        return std::nullopt;
+    }
+    return acks->front().pointer;
+}
+
 std::optional<ScriptWindow> KWinWindowSystem::kwinFacts(WindowNumber window) {
     std::lock_guard lock(lock_);
     const WindowRecord* record = table_.find(window);

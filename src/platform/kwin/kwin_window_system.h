@@ -61,6 +61,10 @@ public:
     /// the channel's.
     WriteResult placeOwnWindow(WindowNumber window, const Rect& frame);
 
+    /// The pointer in global coordinates, as KWin has it (a Wayland client sees the pointer only
+    /// over its own windows); absent when KWin does not answer.
+    std::optional<Point> pointer();
+
     /// KWin's own facts of a window as the script last reported them.
     std::optional<ScriptWindow> kwinFacts(WindowNumber window);
 

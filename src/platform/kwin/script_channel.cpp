@@ -19,8 +19,8 @@ namespace {
 /// A poll held this long is answered with nothing to do: KWin gives up on a call after 25 s,
 /// and a poll it gave up on would never call back.
 constexpr int pollKeepAliveMs = 10'000;
-/// The script polls again right after it carried out a reply; a script that does not within
-/// this long is gone (unloaded, or KWin dropped it) and is loaded anew.
+/// The script polls again right after it carried out a reply; when it has not within this long,
+/// KWin is asked whether it still has the script.
 constexpr int pollRenewalMs = 2'000;
 
 QString introspection() {
@@ -218,9 +218,19 @@ private:
     }
 
     /// The script's poll stopped: it is loaded anew, and its hello describes KWin again.
+    /// The script's poll is late: loaded anew if KWin no longer has it. A KWin that is only
+    /// slow (or does not answer) keeps it, since the poll comes once KWin catches up.
     void reload() {
-        std::string error;
-        loadScript(error);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+            QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("isScriptLoaded"));
+        call.setArguments({script_});
+        const QDBusMessage loaded = QDBusConnection(connectionName_).call(call, QDBus::Block, 1000);
+        if (loaded.type() == QDBusMessage::ReplyMessage && !loaded.arguments().isEmpty() &&
+            !loaded.arguments().front().toBool()) {
+            std::string error;
+            loadScript(error);
+        }
         endpoint_->expectPoll();
     }
 
