@@ -93,6 +93,7 @@ bool KWinChild::running() {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         stopped_ = true;
+        cleanExit_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         return false;
     }
     return true;
@@ -172,6 +173,19 @@ KWinSession::KWinSession(Options options) {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (directory_ / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (directory_ / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (directory_ / "cache").c_str(), 1);
+#ifdef VESK_KWIN_FAKE_INPUT
+    {
+        // KWin offers fake input only to a program whose desktop entry asks for it; it reads
+        // the entries when it starts.
+        fs::create_directories(directory_ / "data" / "applications");
+        std::ofstream entry(directory_ / "data" / "applications" / "vesk-kwin-fake-input.desktop");
+        entry << "[Desktop Entry]\nType=Application\nName=vesk fake input\nNoDisplay=true\n"
+              << "Exec=" << VESK_KWIN_FAKE_INPUT << "\n"
+              << "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+    }
+#endif
     socket_ = "vesk-kwin-" + std::to_string(::getpid());
     bus_ = launch({daemon, "--session", "--nofork", "--nopidfile", "--address=" + address}, {});
     if (!waitFor([&] { return fs::exists(directory_ / "bus"); }, std::chrono::seconds(5))) {
@@ -340,6 +354,18 @@ std::string KWinSession::output(const KWinChild& child) const {
 KWinChild& KWinSession::terminal() {
     return spawn({"weston-terminal"});
 }
+
+#ifdef VESK_KWIN_FAKE_INPUT
+bool KWinSession::press(const std::vector<std::string>& steps) {
+    std::vector<std::string> command{VESK_KWIN_FAKE_INPUT};
+    command.insert(command.end(), steps.begin(), steps.end());
+    std::unique_ptr<KWinChild> tool = launch(command, {"DISPLAY="});
+    if (!waitFor([&] { return !tool->running(); }, std::chrono::seconds(5))) {
+        return false;
+    }
+    return tool->exitedCleanly();
+}
+#endif
 
 void KWinSession::pause(bool paused) {
     if (kwin_) {

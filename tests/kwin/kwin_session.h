@@ -30,11 +30,14 @@ public:
     /// SIGTERM to the group, SIGKILL when it has not ended within grace.
     void stop(std::chrono::milliseconds grace = std::chrono::seconds(1));
     bool running();
+    /// Ended by itself with status 0 (known once `running` saw it end).
+    bool exitedCleanly() const { return cleanExit_; }
 
 private:
     pid_t pid_;
     int in_;
     bool stopped_ = false;
+    bool cleanExit_ = false;
 };
 
 /// Checks condition every few milliseconds until it holds or timeout passes.
@@ -84,6 +87,10 @@ public:
     KWinChild& terminal();
     /// An X client on Xwayland.
     KWinChild& xClient(const std::vector<std::string>& command);
+
+    /// Real key presses into KWin: evdev key codes, "+N" presses N, "-N" releases it, in order.
+    /// True once they all went in. (The tests' build only: it needs the fake-input tool.)
+    bool press(const std::vector<std::string>& steps);
 
     /// Stops or continues KWin (SIGSTOP / SIGCONT): a compositor that does not answer.
     void pause(bool paused);
