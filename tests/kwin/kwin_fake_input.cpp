@@ -1,6 +1,7 @@
 // Real key presses into KWin for the tests, through org_kde_kwin_fake_input (KWin offers it only
 // to a program whose desktop entry asks for it; the session writes one for this binary).
-// Arguments: evdev key codes, "+N" presses key N, "-N" releases it, in order.
+// Arguments, in order: "+N" presses the key of evdev code N, "-N" releases it, "@DX,DY" moves
+// the pointer by DX, DY.
 #include "fake-input-client-protocol.h"
 
 #include <cstdio>
@@ -44,8 +45,16 @@ int main(int argc, char** argv) {
     org_kde_kwin_fake_input_authenticate(fakeInput, "vesk tests", "key presses for the tests");
     for (int i = 1; i < argc; ++i) {
         const std::string step = argv[i];
+        if (step.size() > 1 && step[0] == '@' && step.find(',') != std::string::npos) {
+            const double dx = std::strtod(step.c_str() + 1, nullptr);
+            const double dy = std::strtod(step.c_str() + step.find(',') + 1, nullptr);
+            org_kde_kwin_fake_input_pointer_motion(fakeInput, wl_fixed_from_double(dx),
+                                                   wl_fixed_from_double(dy));
+            wl_display_roundtrip(display);
+            continue;
+        }
         if (step.size() < 2 || (step[0] != '+' && step[0] != '-')) {
-            std::fprintf(stderr, "kwin_fake_input: %s is not +CODE or -CODE\n", argv[i]);
+            std::fprintf(stderr, "kwin_fake_input: %s is not +CODE, -CODE or @DX,DY\n", argv[i]);
             return 2;
         }
         const auto code = static_cast<std::uint32_t>(std::strtoul(step.c_str() + 1, nullptr, 10));

@@ -88,7 +88,8 @@ public:
     /// An X client on Xwayland.
     KWinChild& xClient(const std::vector<std::string>& command);
 
-    /// Real key presses into KWin: evdev key codes, "+N" presses N, "-N" releases it, in order.
+    /// Real input into KWin, in order: "+N" presses the key of evdev code N, "-N" releases it,
+    /// "@DX,DY" moves the pointer.
     /// True once they all went in. (The tests' build only: it needs the fake-input tool.)
     bool press(const std::vector<std::string>& steps);
 

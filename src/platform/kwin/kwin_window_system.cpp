@@ -441,6 +441,15 @@ std::optional<Point> KWinWindowSystem::pointer() {
     return acks->front().pointer;
 }
 
+std::vector<WindowInfo> KWinWindowSystem::allWindows() {
+    std::lock_guard lock(lock_);
+    std::vector<WindowInfo> result;
+    for (const auto& [number, record] : table_.records()) {
+        result.push_back(table_.describe(record));
+    }
+    return result;
+}
+
 std::optional<ScriptWindow> KWinWindowSystem::kwinFacts(WindowNumber window) {
     std::lock_guard lock(lock_);
     const WindowRecord* record = table_.find(window);

@@ -65,6 +65,10 @@ public:
     /// over its own windows); absent when KWin does not answer.
     std::optional<Point> pointer();
 
+    /// Every window KWin has, on any desktop, minimized ones included, as the seam describes
+    /// them (the snapshot keeps to what the current desktop shows).
+    std::vector<WindowInfo> allWindows();
+
     /// KWin's own facts of a window as the script last reported them.
     std::optional<ScriptWindow> kwinFacts(WindowNumber window);
 
