@@ -7,6 +7,9 @@
 #include "platform/sim/sim_dispatch.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <fstream>
 #include <sstream>
 
@@ -226,6 +229,35 @@ TEST_F(KWinInputTest, ACombinationHeldElsewhereIsRefusedUntilReleased) {
     otherPressed.cancel();
     other.reset();
     EXPECT_TRUE(input_->registerHotKey(keycode::g, controlOption, id(2)));
+}
+
+TEST_F(KWinInputTest, KeysACrashedInstanceLeftAreTakenBack) {
+    // What a crashed instance leaves: an action of the component that still holds its key.
+    input_.reset();
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("vesk-test-accel"));
+    auto accel = [&](const char* method, const QList<QVariant>& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+            QStringLiteral("org.kde.KGlobalAccel"), QLatin1String(method));
+        call.setArguments(arguments);
+        return bus.call(call);
+    };
+    const QStringList left{QStringLiteral("vesk"), QStringLiteral("hotkey-9"),
+                           QStringLiteral("Vesk"), QStringLiteral("hotkey-9")};
+    accel("doRegister", {left});
+    qDBusRegisterMetaType<QList<int>>();
+    const QDBusMessage held =
+        accel("setShortcut", {left, QVariant::fromValue(QList<int>{ctrl | alt | 0x47}), 6U});
+    ASSERT_EQ(held.type(), QDBusMessage::ReplyMessage) << held.errorMessage().toStdString();
+    QDBusConnection::disconnectFromBus(QStringLiteral("vesk-test-accel"));
+
+    input_ = std::make_unique<KWinInput>(dispatch_);
+    std::string error;
+    ASSERT_TRUE(input_->start(error)) << error;
+    pressed_ = input_->installPressedHandler([this](HotKeyId id) { ids_.push_back(id.id); });
+    ASSERT_TRUE(input_->registerHotKey(keycode::g, hotkeymod::control | hotkeymod::option, id(1)));
+    EXPECT_EQ(press(ctrlAlt(keyG)), std::vector<std::uint32_t>{1});
 }
 
 TEST_F(KWinInputTest, MetaTapsToggleFnAndTheBindingIsGivenBack) {

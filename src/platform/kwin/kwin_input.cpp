@@ -205,6 +205,7 @@ public:
                 error = "KWin's shortcut service (org.kde.kglobalaccel) does not answer";
                 return;
             }
+            forgetLeftovers();
             result = true;
         });
         return result;
@@ -246,6 +247,21 @@ public:
     }
 
 private:
+    /// The actions an instance that crashed left in the component still hold their keys (and
+    /// would refuse them to this one): removed.
+    void forgetLeftovers() {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/") + component_,
+            QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("shortcutNames"));
+        const QDBusMessage names = QDBusConnection(connectionName_).call(call, QDBus::Block, 2000);
+        if (names.type() != QDBusMessage::ReplyMessage || names.arguments().isEmpty()) {
+            return; // no such component yet
+        }
+        for (const QString& name : names.arguments().front().toStringList()) {
+            accel(QStringLiteral("unRegister"), {actionId(name.toStdString())});
+        }
+    }
+
     QDBusMessage accel(const QString& method, const QList<QVariant>& arguments) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),

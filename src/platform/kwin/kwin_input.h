@@ -56,8 +56,9 @@ public:
     KWinInput(const KWinInput&) = delete;
     KWinInput& operator=(const KWinInput&) = delete;
 
-    /// Connects to the session bus and takes the bus name. False, with error set, without a
-    /// session bus, with the name taken, or when KWin's shortcut service does not answer.
+    /// Connects to the session bus and takes the bus name; the actions a crashed instance left
+    /// in the component are removed. False, with error set, without a session bus, with the
+    /// name taken, or when KWin's shortcut service does not answer.
     bool start(std::string& error);
 
     /// Binds the Meta tap to this program (KWin is told to read its configuration again).
