@@ -390,7 +390,6 @@ void KWinInput::stopModifierTaps() {
         return;
     }
     restoreModifierTaps(*taps_);
-    thread_->reconfigure();
     taps_.reset();
 }
 
@@ -404,7 +403,14 @@ void KWinInput::restoreModifierTaps(const ModifierTapFiles& files) {
     if (writeFile(files.kwinrc, withConfigEntry(text, tapGroup, tapKey, previous))) {
         std::filesystem::remove(files.previous, missing);
     }
-    // A later reconfigure (or KWin's next start) reads it; `stopModifierTaps` asks at once.
+    const QString name = QStringLiteral("vesk-kwin-restore-taps");
+    {
+        const QDBusConnection connection = connectSessionBus(name);
+        if (connection.isConnected()) {
+            reconfigureKWin(connection);
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
 }
 
 Subscription KWinInput::installPressedHandler(std::function<void(HotKeyId id)> handler) {

@@ -65,7 +65,7 @@ public:
     bool startModifierTaps(ModifierTapFiles files, std::string& error);
     /// Gives the Meta tap back the binding it had; nothing when it was not taken.
     void stopModifierTaps();
-    /// What a crashed instance left: the previous binding back. For `--unpark`.
+    /// What a crashed instance left: the previous binding back, and KWin told. For `--unpark`.
     static void restoreModifierTaps(const ModifierTapFiles& files);
 
     Subscription installPressedHandler(std::function<void(HotKeyId id)> handler) override;
