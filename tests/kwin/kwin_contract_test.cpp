@@ -380,12 +380,16 @@ TEST_F(KWinContract, ScriptThatStopsPollingIsLoadedAgain) {
 }
 
 TEST_F(KWinContract, OwnWindowIsPlacedAboveTheOthersAndOutOfTheTaskBar) {
-    session_->qtClient("Strip", "vesk.test.strip", 300, 100);
-    session_->qtClient("Ordinary", "vesk.test.ordinary", 400, 300);
     system_ = startSystem();
+    // Found by process and title the moment KWin reports it, though shown after the call.
+    auto& stripClient = session_->qtClient("Strip", "vesk.test.strip", 300, 100);
+    const std::optional<WindowNumber> found = system_->waitForWindow(stripClient.pid(), "Strip");
+    session_->qtClient("Ordinary", "vesk.test.ordinary", 400, 300);
     auto strip = waitForApp(*system_, "vesk.test.strip");
     auto other = waitForApp(*system_, "vesk.test.ordinary");
     ASSERT_TRUE(strip && other);
+    EXPECT_EQ(found, strip->id);
+    EXPECT_FALSE(system_->waitForWindow(stripClient.pid(), "Ordinary")); // another's title
     const WriteResult result = system_->placeOwnWindow(strip->id, Rect(0, 860, 1440, 40));
     EXPECT_EQ(result.outcome, WriteOutcome::done) << result.reason;
     EXPECT_EQ(result.frame, Rect(0, 860, 1440, 40));

@@ -430,6 +430,22 @@ WriteResult KWinWindowSystem::placeOwnWindow(WindowNumber window, const Rect& fr
             ParkMethod::corner, exact ? "" : "kept at " + describeFrame(r->facts.frame)};
 }
 
+std::optional<WindowNumber> KWinWindowSystem::waitForWindow(ProcessId pid,
+                                                            const std::string& title) {
+    std::unique_lock lock(lock_);
+    std::optional<WindowNumber> found;
+    changed_.wait_until(lock, deadline(), [&] {
+        for (const auto& [number, record] : table_.records()) {
+            if (record.facts.pid == pid && record.facts.title == title) {
+                found = number;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
 std::optional<Point> KWinWindowSystem::pointer() {
     std::unique_lock lock(lock_);
     ScriptOp op;

@@ -61,6 +61,11 @@ public:
     /// the channel's.
     WriteResult placeOwnWindow(WindowNumber window, const Rect& frame);
 
+    /// The window of process pid titled title, waiting (the timeout) for KWin to report it: a
+    /// window just shown is reported a moment later. Absent when none comes. How the program
+    /// finds its own panel windows, which a Wayland client cannot name in KWin's terms.
+    std::optional<WindowNumber> waitForWindow(ProcessId pid, const std::string& title);
+
     /// The pointer in global coordinates, as KWin has it (a Wayland client sees the pointer only
     /// over its own windows); absent when KWin does not answer.
     std::optional<Point> pointer();
