@@ -4,6 +4,7 @@
 #include "platform/kwin/config_entry.h"
 #include "platform/kwin/key_sequences.h"
 #include "platform/kwin/kwin_input.h"
+#include "platform/kwin/local_monitors.h"
 #include "platform/sim/sim_dispatch.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,39 @@ TEST(KWinKeySequences, StoredKeysBecomeQtKeys) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kwin::qtKeyOf(c.code, c.modifiers), c.expected) << "key code " << c.code;
+    }
+}
+
+TEST(KWinKeySequences, QtKeyEventsBecomeMonitorEvents) {
+    struct Case {
+        const char* name;
+        int key;
+        int modifiers;
+        bool press;
+        std::optional<MonitorEvent> expected;
+    };
+    using Type = MonitorEventType;
+    const EventFlags controlOption = eventflag::control | eventflag::option;
+    const Case cases[] = {
+        {"a letter", 'A', ctrl | alt, true,
+         MonitorEvent{Type::keyDown, keycode::a, controlOption, "a"}},
+        {"its release", 'A', ctrl | alt, false, std::nullopt},
+        {"a shifted digit: its key", '!', shift | ctrl, true,
+         MonitorEvent{Type::keyDown, keycode::digit1, eventflag::shift | eventflag::control, "1"}},
+        {"an arrow types nothing", 0x01000013, ctrl | alt, true,
+         MonitorEvent{Type::keyDown, keycode::upArrow, controlOption, std::nullopt}},
+        {"return types its control character", 0x01000004, 0, true,
+         MonitorEvent{Type::keyDown, keycode::returnKey, 0, "\r"}},
+        {"Meta is command and fn", 'K', meta, true,
+         MonitorEvent{Type::keyDown, keycode::k, eventflag::command | eventflag::fn, "k"}},
+        {"a modifier pressed", 0x01000021, ctrl, true,
+         MonitorEvent{Type::flagsChanged, 0, eventflag::control, std::nullopt}},
+        {"a modifier released", 0x01000021, 0, false,
+         MonitorEvent{Type::flagsChanged, 0, 0, std::nullopt}},
+        {"a key outside the table", 0x01000060, 0, true, std::nullopt}, // Print
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kwin::localKeyEvent(c.key, c.modifiers, c.press), c.expected) << c.name;
     }
 }
 
@@ -258,6 +292,31 @@ TEST_F(KWinInputTest, KeysACrashedInstanceLeftAreTakenBack) {
     pressed_ = input_->installPressedHandler([this](HotKeyId id) { ids_.push_back(id.id); });
     ASSERT_TRUE(input_->registerHotKey(keycode::g, hotkeymod::control | hotkeymod::option, id(1)));
     EXPECT_EQ(press(ctrlAlt(keyG)), std::vector<std::uint32_t>{1});
+}
+
+TEST_F(KWinInputTest, OwnWindowsKeysReachLocalMonitorsFirst) {
+    auto& client = session_->spawn({VESK_KWIN_MONITOR_CLIENT});
+    ASSERT_TRUE(waitFor([&] {
+        return session_->output(client).find("focused") != std::string::npos;
+    })) << session_->output(client);
+    // control+option+A (a recording), then D, which the monitor drops, then E.
+    std::vector<std::string> steps = ctrlAlt("30");
+    for (const char* step : {"+32", "-32", "+18", "-18"}) {
+        steps.push_back(step);
+    }
+    ASSERT_TRUE(session_->press(steps));
+    const std::string flags = std::to_string(eventflag::control | eventflag::option);
+    ASSERT_TRUE(waitFor([&] {
+        return session_->output(client).find("window-key e") != std::string::npos;
+    })) << session_->output(client);
+    const std::string out = session_->output(client);
+    EXPECT_NE(out.find("10 0 " + flags + " a\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("12 0 " + std::to_string(eventflag::control) + " \n"), std::string::npos)
+        << out; // the control key pressed
+    EXPECT_NE(out.find("10 2 0 d\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("window-key d"), std::string::npos) << out;
+    // The monitor saw the key before the window did.
+    EXPECT_LT(out.find("10 14 0 e\n"), out.find("window-key e")) << out;
 }
 
 TEST_F(KWinInputTest, MetaTapsToggleFnAndTheBindingIsGivenBack) {

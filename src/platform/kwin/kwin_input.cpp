@@ -458,9 +458,9 @@ Subscription KWinInput::addGlobalMonitor(EventMask mask,
     });
 }
 
-Subscription KWinInput::addLocalMonitor(EventMask,
-                                        std::function<EventVerdict(const MonitorEvent&)>) {
-    return {};
+Subscription KWinInput::addLocalMonitor(EventMask mask,
+                                        std::function<EventVerdict(const MonitorEvent&)> handler) {
+    return local_.add(mask, std::move(handler));
 }
 
 } // namespace vesk::kwin

@@ -17,6 +17,7 @@
 #include "platform/dispatch.h"
 #include "platform/event_monitors.h"
 #include "platform/hotkey_service.h"
+#include "platform/kwin/local_monitors.h"
 #include "platform/kwin/observers.h"
 
 #include <filesystem>
@@ -76,7 +77,8 @@ public:
     /// flagsChanged: Meta taps (fn toggled); keyDown: hot-key presses.
     Subscription addGlobalMonitor(EventMask mask,
                                   std::function<void(const MonitorEvent&)> handler) override;
-    /// The program's own key events are the toolkit's: none here (an inactive subscription).
+    /// The key and mouse presses of the program's own windows, from the toolkit (inactive
+    /// without a Qt application).
     Subscription addLocalMonitor(EventMask mask,
                                  std::function<EventVerdict(const MonitorEvent&)> handler) override;
 
@@ -104,6 +106,7 @@ private:
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<InputThread> thread_;
     std::optional<ModifierTapFiles> taps_;
+    LocalMonitors local_;
     std::uint64_t nextRef_ = 1;
 };
 
