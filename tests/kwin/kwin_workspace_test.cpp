@@ -1,5 +1,5 @@
 // Screens and the workspace on a real headless KWin: outputs and pointer in bottom-left points,
-// applications from KWin's windows, their activation and termination.
+// applications from KWin's windows on every desktop, their activation and termination.
 #include "kwin/kwin_session.h"
 #include "platform/kwin/kwin_screens.h"
 #include "platform/kwin/kwin_window_system.h"
@@ -7,6 +7,8 @@
 #include "platform/sim/sim_dispatch.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -180,6 +182,39 @@ TEST_F(KWinWorkspaceTest, ApplicationsFollowKWinsWindows) {
     EXPECT_EQ(terminated[0].bundleIdentifier, "vesk.test.beta");
     EXPECT_TRUE(terminated[0].terminated);
     EXPECT_FALSE(workspace.application(beta.pid()));
+}
+
+TEST_F(KWinWorkspaceTest, ApplicationsOnAnotherDesktopStillRun) {
+    start({.desktops = 2});
+    if (IsSkipped()) {
+        return;
+    }
+    auto& first = session_->qtClient("On the first", "vesk.test.first", 400, 300);
+    ASSERT_TRUE(waitForApp("vesk.test.first"));
+    kwin::KWinWorkspace workspace(*system_);
+    int spaceChanges = 0;
+    Subscription onSpace = workspace.onActiveSpaceChanged([&] { ++spaceChanges; });
+
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("test-desktops"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.KWin"), QStringLiteral("/KWin"), QStringLiteral("org.kde.KWin"),
+        QStringLiteral("setCurrentDesktop"));
+    call.setArguments({2});
+    ASSERT_EQ(bus.call(call).type(), QDBusMessage::ReplyMessage);
+    QDBusConnection::disconnectFromBus(QStringLiteral("test-desktops"));
+    ASSERT_TRUE(waitFor([&] {
+        dispatch_.runUntilIdle();
+        return spaceChanges == 1;
+    }));
+
+    // Off the current desktop's snapshot, yet running.
+    const auto shown = system_->windows().value_or(std::vector<WindowInfo>{});
+    EXPECT_TRUE(std::none_of(shown.begin(), shown.end(),
+                             [&](const WindowInfo& w) { return w.pid == first.pid(); }));
+    const std::optional<RunningApplication> app = workspace.application(first.pid());
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->bundleIdentifier, "vesk.test.first");
 }
 
 } // namespace
