@@ -47,6 +47,7 @@ TEST(KWinBackendTest, StartsEverythingOnceAndGivesMetaBackAtTheEnd) {
     ASSERT_TRUE(options);
     ASSERT_TRUE(options->taps);
     EXPECT_EQ(options->taps->kwinrc, session.directory() / "config" / "kwinrc");
+    EXPECT_EQ(options->taps->previous.parent_path(), session.directory() / "state" / "vesk");
     EXPECT_EQ(options->windows.marksFile.parent_path(), session.runtime() / "vesk");
 
     std::string error;

@@ -383,6 +383,15 @@ TEST_F(KWinInputTest, MetaTapsToggleFnAndTheBindingIsGivenBack) {
     KWinInput::restoreModifierTaps(files);
     EXPECT_EQ(configEntry(readFile(files.kwinrc), "ModifierOnlyShortcuts", "Meta"), launcher);
     EXPECT_FALSE(std::filesystem::exists(files.previous));
+
+    // Ours left in kwinrc with the user's binding lost: KWin's default comes back.
+    std::ofstream(files.kwinrc, std::ios::trunc) << crashedConfig;
+    {
+        KWinInput later(dispatch_);
+        ASSERT_TRUE(later.start(error)) << error;
+        ASSERT_TRUE(later.startModifierTaps(files, error)) << error;
+    }
+    EXPECT_EQ(configEntry(readFile(files.kwinrc), "ModifierOnlyShortcuts", "Meta"), std::nullopt);
 }
 
 } // namespace

@@ -175,6 +175,7 @@ KWinSession::KWinSession(Options options) {
     ::setenv("XDG_CONFIG_HOME", (directory_ / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (directory_ / "data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (directory_ / "cache").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (directory_ / "state").c_str(), 1);
 #ifdef VESK_KWIN_FAKE_INPUT
     {
         // KWin offers fake input only to a program whose desktop entry asks for it; it reads

@@ -281,22 +281,21 @@ private:
 };
 
 std::optional<ModifierTapFiles> ModifierTapFiles::standard() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    if (runtime == nullptr || *runtime == '\0') {
+    auto directory = [](const char* variable, const char* underHome) -> std::filesystem::path {
+        const char* set = std::getenv(variable);
+        if (set != nullptr && *set != '\0') {
+            return set;
+        }
+        const char* home = std::getenv("HOME");
+        return home != nullptr && *home != '\0' ? std::filesystem::path(home) / underHome
+                                                : std::filesystem::path();
+    };
+    const std::filesystem::path config = directory("XDG_CONFIG_HOME", ".config");
+    const std::filesystem::path state = directory("XDG_STATE_HOME", ".local/state");
+    if (config.empty() || state.empty()) {
         return std::nullopt;
     }
-    std::filesystem::path configDir;
-    if (config != nullptr && *config != '\0') {
-        configDir = config;
-    } else if (home != nullptr && *home != '\0') {
-        configDir = std::filesystem::path(home) / ".config";
-    } else {
-        return std::nullopt;
-    }
-    return ModifierTapFiles{configDir / "kwinrc",
-                            std::filesystem::path(runtime) / "vesk" / "kwin-meta-tap"};
+    return ModifierTapFiles{config / "kwinrc", state / "vesk" / "kwin-meta-tap"};
 }
 
 KWinInput::KWinInput(Dispatch& dispatch, InputNames names)
@@ -369,6 +368,16 @@ bool KWinInput::startModifierTaps(ModifierTapFiles files, std::string& error) {
         names_.service + "," + inputPath + "," + names_.service + "," + tapMethod;
     const std::string text = readFile(files.kwinrc);
     const std::optional<std::string> current = configEntry(text, tapGroup, tapKey);
+    std::error_code missing;
+    const bool saved = std::filesystem::exists(files.previous, missing);
+    if (current == ours && !saved) {
+        // Ours, left by a crash, with the user's binding lost: KWin's default (no entry) is
+        // what comes back.
+        if (!writeFile(files.previous, "absent\n")) {
+            error = "could not keep the Meta binding in " + files.previous.string();
+            return false;
+        }
+    }
     if (current != ours) {
         // What the user had; a binding of ours that a crash left keeps the one saved then.
         if (!writeFile(files.previous, current ? "value=" + *current + "\n" : "absent\n")) {

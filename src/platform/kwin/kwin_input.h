@@ -38,14 +38,15 @@ struct InputNames {
     std::string component = "vesk";
 };
 
-/// Where the Meta tap is bound: KWin's configuration, and the binding it had before (kept in
-/// the runtime directory, so that a later instance or `--unpark` gives it back after a crash).
+/// Where the Meta tap is bound: KWin's configuration, and the binding it had before (kept with
+/// the program's state, so that a later instance or `--unpark` gives it back after a crash,
+/// even across a reboot, as kwinrc keeps the binding of ours).
 struct ModifierTapFiles {
     std::filesystem::path kwinrc;
     std::filesystem::path previous;
 
-    /// $XDG_CONFIG_HOME/kwinrc (~/.config) and $XDG_RUNTIME_DIR/vesk/kwin-meta-tap; absent
-    /// without a runtime directory or a home.
+    /// $XDG_CONFIG_HOME/kwinrc (~/.config) and $XDG_STATE_HOME/vesk/kwin-meta-tap
+    /// (~/.local/state); absent without either and without a home.
     static std::optional<ModifierTapFiles> standard();
 };
 
