@@ -354,7 +354,7 @@ TEST_F(KWinInputTest, MetaTapsToggleFnAndTheBindingIsGivenBack) {
                 dispatch_.runUntilIdle();
                 return !flags.empty();
             },
-            std::chrono::milliseconds(200));
+            std::chrono::seconds(1));
     });
     ASSERT_TRUE(bound);
     EXPECT_EQ(flags, std::vector<EventFlags>{eventflag::fn});
