@@ -299,18 +299,29 @@ TEST_F(KWinInputTest, OwnWindowsKeysReachLocalMonitorsFirst) {
     ASSERT_TRUE(waitFor([&] {
         return session_->output(client).find("focused") != std::string::npos;
     })) << session_->output(client);
+    // A hot key is KWin's: the window never sees it, until it is unregistered (hot keys are
+    // suspended while a shortcut is recorded).
+    const std::string flags = std::to_string(eventflag::control | eventflag::option);
+    auto hotKey = input_->registerHotKey(keycode::a, hotkeymod::control | hotkeymod::option, id(4));
+    ASSERT_TRUE(hotKey);
+    EXPECT_EQ(press(ctrlAlt("30")), std::vector<std::uint32_t>{4});
+    EXPECT_EQ(session_->output(client).find("10 0 " + flags + " a\n"), std::string::npos);
+    input_->unregisterHotKey(*hotKey);
+
     // control+option+A (a recording), then D, which the monitor drops, then E.
     std::vector<std::string> steps = ctrlAlt("30");
     for (const char* step : {"+32", "-32", "+18", "-18"}) {
         steps.push_back(step);
     }
     ASSERT_TRUE(session_->press(steps));
-    const std::string flags = std::to_string(eventflag::control | eventflag::option);
     ASSERT_TRUE(waitFor([&] {
         return session_->output(client).find("window-key e") != std::string::npos;
     })) << session_->output(client);
     const std::string out = session_->output(client);
-    EXPECT_NE(out.find("10 0 " + flags + " a\n"), std::string::npos) << out;
+    // Once: the press while it was a hot key never reached the window.
+    const std::string keyA = "10 0 " + flags + " a\n";
+    ASSERT_NE(out.find(keyA), std::string::npos) << out;
+    EXPECT_EQ(out.find(keyA, out.find(keyA) + 1), std::string::npos) << out;
     EXPECT_NE(out.find("12 0 " + std::to_string(eventflag::control) + " \n"), std::string::npos)
         << out; // the control key pressed
     EXPECT_NE(out.find("10 2 0 d\n"), std::string::npos) << out;
