@@ -1,0 +1,162 @@
+// Applications as the processes behind KWin's windows.
+#include "platform/kwin/kwin_workspace.h"
+
+#include <algorithm>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vesk::kwin {
+
+KWinWorkspace::KWinWorkspace(KWinWindowSystem& windows)
+    : windows_(windows)
+    , self_(::getpid()) {
+    for (const RunningApplication& app : describeAll()) {
+        known_[app.pid] = app;
+    }
+    lastActive_ = [&]() -> std::optional<ProcessId> {
+        if (auto app = frontmostApplication()) {
+            return app->pid;
+        }
+        return std::nullopt;
+    }();
+    events_ = windows_.onEvent([this](const WindowEvent& event) { windowEvent(event); });
+}
+
+std::vector<RunningApplication> KWinWorkspace::describeAll() {
+    std::vector<RunningApplication> result;
+    std::map<ProcessId, std::size_t> at;
+    for (const WindowInfo& w : windows_.allWindows()) {
+        if (w.pid <= 0) {
+            continue;
+        }
+        auto [it, added] = at.try_emplace(w.pid, result.size());
+        if (added) {
+            RunningApplication app;
+            app.pid = w.pid;
+            if (!w.appId.empty()) {
+                app.bundleIdentifier = w.appId;
+            }
+            app.activationPolicy = ActivationPolicy::accessory;
+            result.push_back(app);
+        }
+        RunningApplication& app = result[it->second];
+        if (!app.bundleIdentifier && !w.appId.empty()) {
+            app.bundleIdentifier = w.appId;
+        }
+        if (w.pid != self_ && (w.kind == WindowKind::normal || w.kind == WindowKind::dialog)) {
+            app.activationPolicy = ActivationPolicy::regular;
+        }
+    }
+    return result;
+}
+
+ProcessId KWinWorkspace::currentProcessId() {
+    return self_;
+}
+
+std::vector<RunningApplication> KWinWorkspace::runningApplications() {
+    return describeAll();
+}
+
+std::optional<RunningApplication> KWinWorkspace::application(ProcessId pid) {
+    for (const RunningApplication& app : describeAll()) {
+        if (app.pid == pid) {
+            return app;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<RunningApplication> KWinWorkspace::frontmostApplication() {
+    const std::optional<WindowNumber> active = windows_.activeWindow();
+    if (!active) {
+        return std::nullopt;
+    }
+    const std::optional<WindowInfo> window = windows_.window(*active);
+    return window ? application(window->pid) : std::nullopt;
+}
+
+void KWinWorkspace::windowEvent(const WindowEvent& event) {
+    switch (event.kind) {
+    case WindowEvent::Kind::appeared:
+        if (auto app = application(event.pid)) {
+            known_[app->pid] = *app;
+        }
+        break;
+    case WindowEvent::Kind::activated: {
+        const std::optional<WindowInfo> window = windows_.window(event.window);
+        const ProcessId pid = window ? window->pid : event.pid;
+        if (pid <= 0 || lastActive_ == pid) {
+            break;
+        }
+        lastActive_ = pid;
+        if (auto app = application(pid)) {
+            known_[pid] = *app;
+            activated_.notifier()(*app);
+        }
+        break;
+    }
+    case WindowEvent::Kind::closed: {
+        auto it = known_.find(event.pid);
+        if (it == known_.end() || application(event.pid)) {
+            break;
+        }
+        RunningApplication gone = it->second;
+        known_.erase(it);
+        gone.terminated = true;
+        if (lastActive_ == gone.pid) {
+            lastActive_.reset();
+        }
+        terminated_.notifier()(gone);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+Subscription KWinWorkspace::onActiveSpaceChanged(std::function<void()> handler) {
+    return windows_.onDesktopChanged(std::move(handler));
+}
+
+Subscription
+KWinWorkspace::onApplicationActivated(std::function<void(const RunningApplication&)> handler) {
+    return activated_.add(std::move(handler));
+}
+
+Subscription
+KWinWorkspace::onApplicationTerminated(std::function<void(const RunningApplication&)> handler) {
+    return terminated_.add(std::move(handler));
+}
+
+Subscription KWinWorkspace::onDidWake(std::function<void()>) {
+    return {};
+}
+
+bool KWinWorkspace::openURL(const std::string& url) {
+    // A short-lived shell starts the opener in the background and exits at once, so that no
+    // child is left to reap; its status says whether an opener exists.
+    const char* script = "command -v xdg-open >/dev/null 2>&1 || exit 1; "
+                         "xdg-open \"$1\" >/dev/null 2>&1 </dev/null & exit 0";
+    std::string shell = "/bin/sh";
+    std::string dashC = "-c";
+    std::string name = "vesk-open";
+    std::string argument = url;
+    char* argv[] = {shell.data(), dashC.data(),    const_cast<char*>(script),
+                    name.data(),  argument.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv, environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace vesk::kwin
