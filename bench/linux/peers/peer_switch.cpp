@@ -56,8 +56,8 @@ constexpr const char* usage =
     "  --vesk PATH    the vesk executable for the vesk:// rows (default: next to this program's\n"
     "                 build, build/release/src/platform/linux/vesk)\n"
     "  --verbose      keep the engine's log lines on standard error\n"
-    "  --trace DIR    instead of the rounds: the built program on fluxbox and without a window\n"
-    "                 manager reached through xtrace, a few switches from the command's arrival;\n"
+    "  --trace DIR    instead of the rounds: the built program under each of --wms reached\n"
+    "                 through xtrace, --switches switches from the command's arrival;\n"
     "                 DIR/WM.xtrace holds the protocol, DIR/WM.arrivals each arrival's time\n";
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -133,7 +133,7 @@ std::string loadAverage() {
 /// Traced switches from the command's arrival, with the times they were handed over.
 void trace(const Options& options, int perSide) {
     std::filesystem::create_directories(options.trace);
-    for (auto wm : {test::XSession::WindowManager::fluxbox, test::XSession::WindowManager::none}) {
+    for (auto wm : options.wms) {
         const std::string base = options.trace + "/" + test::nameOf(wm);
         VeskCommandDesk desk(options.vesk, wm, perSide, base + ".xtrace");
         std::ofstream arrivals(base + ".arrivals");
