@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,15 @@ namespace vesk::bench {
 
 /// Whether a frame is parked: a corner of a point or two on the 1440 × 900 screen at most.
 bool parkedFrame(const Rect& frame);
+
+/// Where a client window stands and whether it shows: hidden when its frame is unmapped, the
+/// window iconified (mutter and muffin keep such windows mapped) or parked in a corner.
+struct Standing {
+    Rect frame;
+    bool shows = false;
+};
+/// None when the window is gone.
+std::optional<Standing> standing(test::XProbe& probe, xcb_window_t window);
 
 /// The frames each side's windows take when their side is shown (read after a calm show),
 /// and the windows that are never shown.
@@ -22,8 +32,8 @@ public:
     /// The windows of all that neither side took: they must stay parked.
     void parkTheRest(const std::vector<xcb_window_t>& all);
     std::size_t homesOf(int side) const { return homes_[static_cast<std::size_t>(side)].size(); }
-    /// Windows out of place with side shown: a shown one off its home (by more than 2 px), or
-    /// any other not parked, or one whose frame cannot be read.
+    /// Windows out of place with side shown: a shown one hidden or off its home (by more than
+    /// 2 px), or any other showing, or one whose frame cannot be read.
     int misplaced(test::XProbe& probe, int side) const;
 
 private:

@@ -3,6 +3,7 @@
 #include "engine/controller.h"
 #include "linux/qt_loop.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/x11/session.h"
 #include "support/controller_probe.h"
 #include "windowsystem/placement_geometry.h"
 
@@ -32,6 +33,29 @@ const std::string i3Spawned = "i3, i3-msg workspace N spawned";
 
 double msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+/// "on fluxbox", "without a window manager".
+std::string where(XSession::WindowManager wm) {
+    return wm == XSession::WindowManager::none ? "without a window manager"
+                                               : std::string("on ") + nameOf(wm);
+}
+
+std::string floorName(XSession::WindowManager wm) {
+    return "floor: a bare client's moves and focus in one flush, " + where(wm);
+}
+
+/// Vesk over the floor: at most 1.2× on fluxbox and without a window manager, 2× under mutter
+/// and muffin; elsewhere reported only.
+SwitchRow::OverFloor overFloor(XSession::WindowManager wm) {
+    using enum XSession::WindowManager;
+    std::optional<double> most;
+    if (wm == fluxbox || wm == none) {
+        most = 1.2;
+    } else if (wm == mutter || wm == muffin) {
+        most = 2.0;
+    }
+    return {floorName(wm), most};
 }
 
 } // namespace
@@ -93,11 +117,12 @@ void Desk::settleCalmly(const std::function<void()>& pump) {
     }
 }
 
-SwitchTiming Desk::settle(Clock::time_point start, const std::function<void()>& pump) {
+SwitchTiming Desk::settle(Clock::time_point start, const std::function<void()>& pump,
+                          const std::function<void()>& quieted) {
     const bool fluxbox = session_ && session_->windowManager() == XSession::WindowManager::fluxbox;
     return observer_->settle(
         start, quietGap, fluxbox ? std::chrono::milliseconds(500) : std::chrono::milliseconds(0),
-        pump);
+        pump, quieted);
 }
 
 void Desk::record(SwitchRow& row, const SwitchTiming& timing) {
@@ -108,6 +133,10 @@ void Desk::record(SwitchRow& row, const SwitchTiming& timing) {
     }
     if (timing.lateMs) {
         row.late.push_back(*timing.lateMs);
+    }
+    if (row.waits) {
+        row.waits->barriers.push_back(timing.barriers);
+        row.waits->timeStamps.push_back(timing.timeStamps);
     }
 }
 
@@ -134,9 +163,7 @@ void Desk::skipAll(const std::string& why) {
 // ---- Vesk in this process ----
 
 VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide, int others) {
-    const bool managed = wm != XSession::WindowManager::none;
-    std::string name = managed ? "Vesk on fluxbox, from step() in the process"
-                               : "Vesk without a window manager, from step()";
+    std::string name = "Vesk " + where(wm) + ", from step() in the process";
     const int cards = 2 + (others + 3) / 4;
     if (others > 0) {
         name += ", " + std::to_string(2 * perSide + others) + " windows in " +
@@ -144,6 +171,10 @@ VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide, int others) {
     }
     rows.emplace_back(name, SwitchRow::Kind::ours);
     rows.back().outOfPlace = 0;
+    rows.back().waits.emplace();
+    if (others == 0) {
+        rows.back().overFloor = overFloor(wm);
+    }
     if (!open(wm)) {
         return;
     }
@@ -224,10 +255,20 @@ void VeskDesk::pump() {
 }
 
 void VeskDesk::switchBy(std::size_t row) {
+    const x11::Connection& connection = backend_->session().connection();
+    const std::uint64_t replies = connection.replies();
+    const std::uint64_t roundTrips = connection.serverWaits();
     const Clock::time_point start = Clock::now();
     controller_->step(side_ == 0 ? 1 : -1);
     side_ = 1 - side_;
-    record(rows[row], settle(start, [this] { pump(); }));
+    record(rows[row], settle(
+                          start, [this] { pump(); },
+                          [&] {
+                              rows[row].waits->replies.push_back(
+                                  static_cast<double>(connection.replies() - replies));
+                              rows[row].waits->roundTrips.push_back(
+                                  static_cast<double>(connection.serverWaits() - roundTrips));
+                          }));
     countMisplaced(rows[row], homes_, [this] { pump(); });
 }
 
@@ -330,9 +371,7 @@ void I3Desk::switchBy(std::size_t row) {
 
 FloorDesk::FloorDesk(XSession::WindowManager wm, int perSide)
     : managed_(wm != XSession::WindowManager::none) {
-    rows.emplace_back(std::string("floor: a bare client's moves and focus in one flush, ") +
-                          (managed_ ? "on fluxbox" : "without a window manager"),
-                      SwitchRow::Kind::floor);
+    rows.emplace_back(floorName(wm), SwitchRow::Kind::floor);
     if (!open(wm)) {
         return;
     }
@@ -401,20 +440,41 @@ void ProcessStartDesk::switchBy(std::size_t row) {
 
 // ---- the program, running ----
 
+namespace {
+
+/// A display number nobody serves, for xtrace's proxy.
+std::string freeDisplay() {
+    for (int n = 150; n < 250; ++n) {
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+            return ":" + std::to_string(n);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 VeskCommandDesk::VeskCommandDesk(const std::string& executable, XSession::WindowManager wm,
-                                 int perSide)
+                                 int perSide, const std::string& traceFile)
     : executable_(executable) {
-    const bool managed = wm != XSession::WindowManager::none;
-    const std::string where = managed ? ", on fluxbox" : ", without a window manager";
-    rows.emplace_back("vesk vesk://next / prev spawned" + where, SwitchRow::Kind::ours);
-    rows.back().goal = SwitchRow::Goal{{i3Spawned}, 0.8};
-    rows.emplace_back("Vesk from the command's arrival (the URL on its socket)" + where,
+    using enum XSession::WindowManager;
+    const std::string on = ", " + where(wm);
+    rows.emplace_back("vesk vesk://next / prev spawned" + on, SwitchRow::Kind::ours);
+    if (wm == fluxbox || wm == none) {
+        rows.back().goal = SwitchRow::Goal{{i3Spawned}, 0.8};
+    }
+    rows.emplace_back("Vesk from the command's arrival (the URL on its socket)" + on,
                       SwitchRow::Kind::ours);
-    rows.back().goal = SwitchRow::Goal{{fluxboxMessage, i3Command}, managed ? 0.8 : 0.5};
-    rows.emplace_back("(of that) from the arrival to the program's log line of the show" + where,
+    if (wm == fluxbox || wm == none) {
+        rows.back().goal = SwitchRow::Goal{{fluxboxMessage, i3Command}, wm == fluxbox ? 0.8 : 0.5};
+    }
+    rows.back().overFloor = overFloor(wm);
+    rows.emplace_back("(of that) from the arrival to the program's log line of the show" + on,
                       SwitchRow::Kind::baseline);
     rows[0].outOfPlace = 0;
     rows[1].outOfPlace = 0;
+    rows[0].waits.emplace();
+    rows[1].waits.emplace();
     if (executable.empty() || ::access(executable.c_str(), X_OK) != 0) {
         skipAll("no vesk executable at '" + executable + "'");
         return;
@@ -443,7 +503,18 @@ VeskCommandDesk::VeskCommandDesk(const std::string& executable, XSession::Window
         // The first screen's first desktop (the only one without a window manager).
         groups["0"].push_back(card);
     }
-    vesk_ = std::make_unique<VeskInstance>(executable_, session_->display(), groups);
+    std::string display = session_->display();
+    if (!traceFile.empty()) {
+        display = freeDisplay();
+        session_->spawn({"xtrace", "-n", "-k", "--monotonic-timestamps", "-o", traceFile, "-D",
+                         display, "-d", session_->display()});
+        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+        if (display.empty() || !test::waitUntil([&] { return std::filesystem::exists(socket); })) {
+            skipAll("xtrace did not come up");
+            return;
+        }
+    }
+    vesk_ = std::make_unique<VeskInstance>(executable_, display, groups);
     if (!vesk_->error().empty()) {
         skipAll(vesk_->error());
         return;
@@ -480,8 +551,8 @@ std::optional<int> VeskCommandDesk::shownSide() {
     std::array<std::size_t, 2> onScreen{};
     for (std::size_t side = 0; side < sides_.size(); ++side) {
         for (xcb_window_t window : sides_[side]) {
-            auto frame = probe_->frame(window);
-            onScreen[side] += frame && !parkedFrame(*frame);
+            auto now = standing(*probe_, window);
+            onScreen[side] += now && now->shows;
         }
     }
     const std::size_t whole = sides_[0].size();
@@ -508,6 +579,7 @@ void VeskCommandDesk::switchBy(std::size_t row) {
         start = Clock::now();
         vesk_->send(url);
     }
+    lastSent_ = start;
     side_ = 1 - side_;
     record(rows[row], settle(start, [&] {
                client.reap();

@@ -44,8 +44,10 @@ protected:
     bool open(test::XSession::WindowManager wm);
     /// perSide xterms; with a group, of that class and titled group-1, group-2 and so on.
     std::vector<xcb_window_t> startXterms(int count, const std::string& group = {});
-    /// Waits for the burst of a request made at start; late events are watched on fluxbox.
-    SwitchTiming settle(Clock::time_point start, const std::function<void()>& pump);
+    /// Waits for the burst of a request made at start and runs quieted at its end; late events
+    /// are watched on fluxbox.
+    SwitchTiming settle(Clock::time_point start, const std::function<void()>& pump,
+                        const std::function<void()>& quieted = {});
     /// Waits for a show's burst, then for the engine's quiet period after a show.
     void settleCalmly(const std::function<void()>& pump);
     void record(SwitchRow& row, const SwitchTiming& timing);
@@ -63,7 +65,8 @@ protected:
 
 /// Vesk's engine on its X11 backend in this process: two cards of perSide xterms, switched by
 /// `Controller::step`, and `others` xterms more in cards of four that are never shown; every
-/// switch checks that each window is where it belongs.
+/// switch checks that each window is where it belongs and counts the backend's replies and
+/// round trips.
 class VeskDesk : public Desk {
 public:
     VeskDesk(test::XSession::WindowManager wm, int perSide, int others = 0);
@@ -121,17 +124,24 @@ public:
     void switchBy(std::size_t row) override;
 };
 
-/// The built program (`vesk`, which becomes `vesk-program`) running on fluxbox or without a
-/// window manager, in a home of its own whose groups file makes two cards of perSide xterms
+/// The built program (`vesk`, which becomes `vesk-program`) running under a window manager or
+/// without one, in a home of its own whose groups file makes two cards of perSide xterms
 /// (classes "VeskPeerA" and "VeskPeerB"). Switched by `vesk vesk://next` and `vesk://prev`
 /// spawned, and by the same URL handed over its socket from this process (the command's
 /// arrival; a third row takes from there to the show's log line); every switch checks that
 /// each window is where it belongs.
+///
+/// With a trace file, the program reaches the server through xtrace, which writes every request,
+/// reply and event it passes with its CLOCK_MONOTONIC time there (the proxy adds its own
+/// latency: for reading which wait is for what, not for timing).
 class VeskCommandDesk : public Desk {
 public:
-    VeskCommandDesk(const std::string& executable, test::XSession::WindowManager wm, int perSide);
+    VeskCommandDesk(const std::string& executable, test::XSession::WindowManager wm, int perSide,
+                    const std::string& traceFile = {});
     ~VeskCommandDesk() override;
     void switchBy(std::size_t row) override;
+    /// When the last URL was handed over (steady clock, which is CLOCK_MONOTONIC here).
+    Clock::time_point lastSent() const { return lastSent_; }
 
 private:
     /// The side shown now, from the frames: 0 or 1, none when it is neither card whole.
@@ -143,6 +153,7 @@ private:
     std::array<std::vector<xcb_window_t>, 2> sides_;
     std::unique_ptr<VeskInstance> vesk_;
     CardHomes homes_;
+    Clock::time_point lastSent_{};
 };
 
 } // namespace vesk::bench

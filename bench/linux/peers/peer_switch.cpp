@@ -24,20 +24,41 @@ struct Options {
     int others = 32;
     bool verbose = false;
     std::vector<int> perSide{4, 8};
+    std::vector<test::XSession::WindowManager> wms{
+        test::XSession::WindowManager::fluxbox, test::XSession::WindowManager::none,
+        test::XSession::WindowManager::openbox, test::XSession::WindowManager::xfwm4,
+        test::XSession::WindowManager::mutter,  test::XSession::WindowManager::muffin};
     std::string vesk;
+    std::string trace;
 };
+
+/// The window managers Vesk and the floor can run under here (i3 only hosts its own rows).
+std::optional<test::XSession::WindowManager> windowManagerNamed(const std::string& name) {
+    using enum test::XSession::WindowManager;
+    for (auto wm : {none, fluxbox, openbox, icewm, xfwm4, kwin, mutter, marco, muffin}) {
+        if (name == test::nameOf(wm)) {
+            return wm;
+        }
+    }
+    return std::nullopt;
+}
 
 constexpr const char* usage =
     "usage: peer_switch [--switches N] [--load N] [--windows N[,N...]] [--others N]\n"
-    "                   [--vesk PATH] [--verbose]\n"
+    "                   [--wms LIST] [--vesk PATH] [--verbose]\n"
     "  --switches N   switches per system and window count (default 60)\n"
     "  --load N       keep N busy processes running during the run (default 0)\n"
     "  --windows LIST windows on each side, one pass per number (default 4,8)\n"
+    "  --wms LIST     window managers for Vesk's rows and the floor's, in order (default\n"
+    "                 fluxbox,none,openbox,xfwm4,mutter,muffin; also icewm, kwin, marco)\n"
     "  --others N     a further Vesk on fluxbox knowing N more windows in cards of four that\n"
     "                 are never shown (default 32; 0 leaves the row out)\n"
     "  --vesk PATH    the vesk executable for the vesk:// rows (default: next to this program's\n"
     "                 build, build/release/src/platform/linux/vesk)\n"
-    "  --verbose      keep the engine's log lines on standard error\n";
+    "  --verbose      keep the engine's log lines on standard error\n"
+    "  --trace DIR    instead of the rounds: the built program under each of --wms reached\n"
+    "                 through xtrace, --switches switches from the command's arrival;\n"
+    "                 DIR/WM.xtrace holds the protocol, DIR/WM.arrivals each arrival's time\n";
 
 std::optional<Options> parse(int argc, char** argv) {
     Options options;
@@ -66,8 +87,21 @@ std::optional<Options> parse(int argc, char** argv) {
             options.load = std::max(0, std::atoi(value.c_str()));
         } else if (flag == "--others") {
             options.others = std::max(0, std::atoi(value.c_str()));
+        } else if (flag == "--trace") {
+            options.trace = value;
         } else if (flag == "--vesk") {
             options.vesk = value;
+        } else if (flag == "--wms") {
+            options.wms.clear();
+            for (std::size_t at = 0; at < value.size();) {
+                std::size_t comma = value.find(',', at);
+                auto wm = windowManagerNamed(value.substr(at, comma - at));
+                if (!wm) {
+                    return std::nullopt;
+                }
+                options.wms.push_back(*wm);
+                at = comma == std::string::npos ? value.size() : comma + 1;
+            }
         } else if (flag == "--windows") {
             options.perSide.clear();
             for (std::size_t at = 0; at < value.size();) {
@@ -96,18 +130,38 @@ std::string loadAverage() {
     return value.empty() ? "unknown" : value;
 }
 
+/// Traced switches from the command's arrival, with the times they were handed over.
+void trace(const Options& options, int perSide) {
+    std::filesystem::create_directories(options.trace);
+    for (auto wm : options.wms) {
+        const std::string base = options.trace + "/" + test::nameOf(wm);
+        VeskCommandDesk desk(options.vesk, wm, perSide, base + ".xtrace");
+        std::ofstream arrivals(base + ".arrivals");
+        for (int i = 0; i < options.switches && desk.rows[1].skipped.empty(); ++i) {
+            desk.switchBy(1);
+            const double at =
+                std::chrono::duration<double>(desk.lastSent().time_since_epoch()).count();
+            char line[64];
+            std::snprintf(line, sizeof line, "%.6f\n", at);
+            arrivals << line;
+        }
+        std::fputs(table(std::string("traced, ") + test::nameOf(wm), desk.rows).c_str(), stdout);
+    }
+}
+
 std::vector<SwitchRow> pass(const Options& options, int perSide, std::FILE* progress) {
     std::vector<std::unique_ptr<Desk>> desks;
-    desks.push_back(std::make_unique<VeskDesk>(test::XSession::WindowManager::fluxbox, perSide));
-    desks.push_back(std::make_unique<VeskDesk>(test::XSession::WindowManager::none, perSide));
+    for (auto wm : options.wms) {
+        desks.push_back(std::make_unique<VeskDesk>(wm, perSide));
+    }
     if (options.others > 0) {
         desks.push_back(std::make_unique<VeskDesk>(test::XSession::WindowManager::fluxbox, perSide,
                                                    options.others));
     }
-    for (auto wm : {test::XSession::WindowManager::fluxbox, test::XSession::WindowManager::none}) {
+    for (auto wm : options.wms) {
         desks.push_back(std::make_unique<VeskCommandDesk>(options.vesk, wm, perSide));
     }
-    for (auto wm : {test::XSession::WindowManager::fluxbox, test::XSession::WindowManager::none}) {
+    for (auto wm : options.wms) {
         desks.push_back(std::make_unique<FloorDesk>(wm, perSide));
     }
     desks.push_back(std::make_unique<FluxboxDesk>(perSide));
@@ -158,6 +212,10 @@ int main(int argc, char** argv) {
     }
     vesk::test::ensureApplication();
     BusyLoad load(options->load);
+    if (!options->trace.empty()) {
+        trace(*options, options->perSide.front());
+        return 0;
+    }
     for (int perSide : options->perSide) {
         const std::string before = loadAverage();
         auto rows = pass(*options, perSide, progress);

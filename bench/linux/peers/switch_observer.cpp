@@ -26,6 +26,13 @@ SwitchObserver::SwitchObserver(const std::string& display) {
     }
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
     follow(root_);
+    const char name[] = "_VESK_TIMESTAMP";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr),
+        &std::free);
+    if (atom) {
+        timeStampAtom_ = atom->atom;
+    }
     // The windows already there: frames with a window manager, clients without.
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr), &std::free);
@@ -33,6 +40,13 @@ SwitchObserver::SwitchObserver(const std::string& display) {
         xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             follow(children[i]);
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]),
+                                                nullptr),
+                &std::free);
+            if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+                mapped_.insert(children[i]);
+            }
         }
     }
     xcb_flush(c_);
@@ -57,6 +71,21 @@ void SwitchObserver::follow(xcb_window_t window) {
     xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &watched);
 }
 
+void SwitchObserver::created(const xcb_create_notify_event_t& event) {
+    if (event.parent != root_) {
+        return;
+    }
+    follow(event.window);
+    // WmSync's window: its resizes are barriers, its property changes time stamps.
+    if (event.x == -1 && event.y == -1 && event.width == 1 && event.height == 1 &&
+        event.override_redirect == 0) {
+        barrierWindows_.insert(event.window);
+        const std::uint32_t mask = watched | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c_, event.window, XCB_CW_EVENT_MASK, &mask);
+    }
+    xcb_flush(c_);
+}
+
 void SwitchObserver::watch() {
     pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
     while (!stop_) {
@@ -64,11 +93,19 @@ void SwitchObserver::watch() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
             const Clock::time_point now = Clock::now();
             switch (event->response_type & 0x7f) {
-            case XCB_CREATE_NOTIFY: {
-                auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
-                if (created->parent == root_) {
-                    follow(created->window);
-                    xcb_flush(c_);
+            case XCB_CREATE_NOTIFY:
+                created(*reinterpret_cast<xcb_create_notify_event_t*>(event));
+                break;
+            case XCB_DESTROY_NOTIFY: {
+                auto* destroyed = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+                mapped_.erase(destroyed->window);
+                break;
+            }
+            case XCB_PROPERTY_NOTIFY: {
+                auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                if (changed->atom == timeStampAtom_ && barrierWindows_.contains(changed->window)) {
+                    std::lock_guard lock(mutex_);
+                    timeStamps_.push_back(now);
                 }
                 break;
             }
@@ -78,8 +115,24 @@ void SwitchObserver::watch() {
             case XCB_UNMAP_NOTIFY:
             case XCB_CONFIGURE_NOTIFY: {
                 auto* changed = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                const std::uint8_t type = event->response_type & 0x7f;
+                const bool ofRootChild = changed->event == root_;
+                if (ofRootChild && type == XCB_MAP_NOTIFY) {
+                    mapped_.insert(changed->window);
+                } else if (ofRootChild && type == XCB_UNMAP_NOTIFY) {
+                    mapped_.erase(changed->window);
+                }
                 std::lock_guard lock(mutex_);
-                if (changed->event == root_ || clients_.contains(changed->window)) {
+                if (barrierWindows_.contains(changed->window)) {
+                    if (type == XCB_CONFIGURE_NOTIFY && ofRootChild) {
+                        barriers_.push_back(now);
+                    }
+                    break;
+                }
+                // A configure shows only in a mapped frame (or window, without a manager).
+                const xcb_window_t top = ofRootChild ? changed->window : changed->event;
+                const bool shows = type != XCB_CONFIGURE_NOTIFY || mapped_.contains(top);
+                if (shows && (ofRootChild || clients_.contains(changed->window))) {
                     events_.push_back(now);
                 }
                 break;
@@ -101,9 +154,16 @@ std::vector<Clock::time_point> SwitchObserver::since(Clock::time_point start) {
     return events_;
 }
 
+int SwitchObserver::countSince(const std::vector<Clock::time_point>& times,
+                               Clock::time_point start) {
+    return static_cast<int>(
+        std::count_if(times.begin(), times.end(), [&](Clock::time_point t) { return t >= start; }));
+}
+
 SwitchTiming SwitchObserver::settle(Clock::time_point start, std::chrono::milliseconds quiet,
                                     std::chrono::milliseconds tail,
-                                    const std::function<void()>& pump) {
+                                    const std::function<void()>& pump,
+                                    const std::function<void()>& quieted) {
     SwitchTiming timing;
     // The burst starts with the first event after the request (a stalled machine can hold it
     // back for longer than the quiet gap) and ends at the first gap of `quiet`.
@@ -131,6 +191,16 @@ SwitchTiming SwitchObserver::settle(Clock::time_point start, std::chrono::millis
     }
     if (timing.events > 0) {
         timing.lastMs = millisecondsBetween(start, last);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        timing.barriers = countSince(barriers_, start);
+        timing.timeStamps = countSince(timeStamps_, start);
+        barriers_.clear();
+        timeStamps_.clear();
+    }
+    if (quieted) {
+        quieted();
     }
     while (Clock::now() < start + tail) {
         pump();

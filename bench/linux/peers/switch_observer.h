@@ -18,7 +18,9 @@ namespace vesk::bench {
 
 using Clock = std::chrono::steady_clock;
 
-/// What the server did after a request, seen from the outside.
+/// What the server did after a request, seen from the outside. Only changes that can show
+/// count: maps and unmaps, and configures of mapped windows (Vesk's barrier window and
+/// unmapped, iconified frames change nothing on screen).
 struct SwitchTiming {
     /// From the request to the last map, unmap or configure before the quiet gap (the burst
     /// starts with the first event); absent when the server changed nothing within 2 s.
@@ -27,6 +29,11 @@ struct SwitchTiming {
     int events = 0;
     /// From the request to the first event after the quiet gap, within the tail watched.
     std::optional<double> lateMs;
+    /// Vesk's window-manager barriers (resizes of its private, never mapped window) and
+    /// server time stamps (property changes there) from the request to the end of the quiet
+    /// gap.
+    int barriers = 0;
+    int timeStamps = 0;
 };
 
 class SwitchObserver {
@@ -44,14 +51,19 @@ public:
     void watchClients(const std::vector<xcb_window_t>& clients);
 
     /// Waits (running `pump` between looks) for the first event after `start` and then until
-    /// none came for `quiet`, then goes on watching until `start + tail` for late events.
+    /// none came for `quiet`, runs `quieted`, then goes on watching until `start + tail` for
+    /// late events.
     SwitchTiming settle(Clock::time_point start, std::chrono::milliseconds quiet,
-                        std::chrono::milliseconds tail, const std::function<void()>& pump);
+                        std::chrono::milliseconds tail, const std::function<void()>& pump,
+                        const std::function<void()>& quieted = {});
 
 private:
     void watch();
     void follow(xcb_window_t window);
+    /// Takes a root child made now: followed, and told apart when it is Vesk's barrier window.
+    void created(const xcb_create_notify_event_t& event);
     std::vector<Clock::time_point> since(Clock::time_point start);
+    static int countSince(const std::vector<Clock::time_point>& times, Clock::time_point start);
 
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
@@ -59,7 +71,14 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::set<xcb_window_t> clients_;
+    /// Root children mapped now; only the observer's thread uses it.
+    std::set<xcb_window_t> mapped_;
+    /// Vesk's private barrier windows (1 × 1 at -1, -1, never mapped).
+    std::set<xcb_window_t> barrierWindows_;
+    xcb_atom_t timeStampAtom_ = XCB_NONE;
     std::vector<Clock::time_point> events_;
+    std::vector<Clock::time_point> barriers_;
+    std::vector<Clock::time_point> timeStamps_;
     std::thread thread_;
 };
 

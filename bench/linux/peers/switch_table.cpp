@@ -17,6 +17,19 @@ bool measured(const SwitchRow& row) {
     return row.skipped.empty() && !row.times.empty();
 }
 
+/// Mean (range) of counts per switch; "–" when none were counted.
+std::string perSwitch(const std::vector<double>& counts) {
+    if (counts.empty()) {
+        return "–";
+    }
+    double sum = 0;
+    for (double count : counts) {
+        sum += count;
+    }
+    auto [low, high] = std::minmax_element(counts.begin(), counts.end());
+    return format("%.2f (%.0f–%.0f)", sum / static_cast<double>(counts.size()), *low, *high);
+}
+
 } // namespace
 
 double median(std::vector<double> values) {
@@ -97,6 +110,45 @@ std::string table(const std::string& title, const std::vector<SwitchRow>& rows) 
     }
     if (!goals.empty()) {
         out += "\nGoals:\n\n" + goals;
+    }
+    std::string floors;
+    for (const SwitchRow& ours : rows) {
+        if (!ours.overFloor || !measured(ours)) {
+            continue;
+        }
+        auto floor = std::find_if(rows.begin(), rows.end(), [&](const SwitchRow& row) {
+            return row.name == ours.overFloor->floor;
+        });
+        if (floor == rows.end() || !measured(*floor)) {
+            floors += "- " + ours.name + ": its floor was not measured\n";
+            continue;
+        }
+        const double ratio = median(ours.times) / median(floor->times);
+        floors += format("- %s: %.2f× (%.1f ms over %.1f ms)", ours.name.c_str(), ratio,
+                         median(ours.times), median(floor->times));
+        if (ours.overFloor->most) {
+            floors += format(", goal at most %.1f×: %s", *ours.overFloor->most,
+                             ratio <= *ours.overFloor->most ? "met" : "not met");
+        }
+        floors += "\n";
+    }
+    if (!floors.empty()) {
+        out += "\nMedian over the floor of the same window manager:\n\n" + floors;
+    }
+    std::string waits;
+    for (const SwitchRow& row : rows) {
+        if (!row.waits || !measured(row)) {
+            continue;
+        }
+        waits += "| " + row.name + " | " + perSwitch(row.waits->replies) + " | " +
+                 perSwitch(row.waits->roundTrips) + " | " + perSwitch(row.waits->barriers) + " | " +
+                 perSwitch(row.waits->timeStamps) + " |\n";
+    }
+    if (!waits.empty()) {
+        out += "\nWaits per switch, mean (range), from the request to the end of the quiet gap:\n\n"
+               "| Switch | replies taken | round trips | window-manager barriers | server time "
+               "stamps |\n|---|---|---|---|---|\n" +
+               waits;
     }
     return out + "\n";
 }

@@ -38,6 +38,24 @@ struct SwitchRow {
         double most = 1;
     };
     std::optional<Goal> goal;
+    /// The floor row of the same window manager, and the most this row may take over it.
+    struct OverFloor {
+        std::string floor;
+        std::optional<double> most;
+    };
+    std::optional<OverFloor> overFloor;
+
+    /// What the switch waited for, one entry per switch, where counted: replies taken on the
+    /// main connection and the waits among them that found no reply read yet (round trips;
+    /// counted in this process only), window-manager barriers and server time stamps (seen
+    /// on the X server, also for the built program).
+    struct Waits {
+        std::vector<double> replies;
+        std::vector<double> roundTrips;
+        std::vector<double> barriers;
+        std::vector<double> timeStamps;
+    };
+    std::optional<Waits> waits;
 };
 
 double median(std::vector<double> values);
