@@ -34,7 +34,8 @@ std::optional<std::filesystem::path> keepDamaged(const std::filesystem::path& pa
     for (int attempt = 1; attempt <= 100; ++attempt) {
         std::filesystem::path target = base;
         if (attempt > 1) {
-            target += "-" + std::to_string(attempt);
+            target += "-";
+            target += std::to_string(attempt);
         }
         if (somethingAt(target)) {
             continue;

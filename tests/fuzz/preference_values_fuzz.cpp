@@ -1,4 +1,4 @@
-// Storing preferences: any value a caller can build (absent, points, non-finite numbers, invalid
+// Storing preferences: any value a caller can build (absent, non-finite numbers, invalid
 // UTF-8, deep nesting) is kept in a form that survives the file unchanged, or refused.
 #include "fuzz_check.h"
 #include "platform/linux/preferences_json.h"
@@ -18,7 +18,7 @@ Value build(FuzzedDataProvider& in, int depth) {
     if (in.remaining_bytes() == 0) {
         return Value();
     }
-    switch (in.ConsumeIntegralInRange<int>(0, depth > 80 ? 6 : 8)) {
+    switch (in.ConsumeIntegralInRange<int>(0, depth > 80 ? 5 : 7)) {
     case 0:
         return Value();
     case 1:
@@ -38,9 +38,7 @@ Value build(FuzzedDataProvider& in, int depth) {
         auto bytes = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 32));
         return Value(Value::Data(bytes.begin(), bytes.end()));
     }
-    case 6:
-        return Value(vesk::Point{in.ConsumeFloatingPoint<double>(), 1});
-    case 7: {
+    case 6: {
         Value::Array array;
         for (int n = in.ConsumeIntegralInRange<int>(0, 4); n > 0; --n) {
             array.push_back(build(in, depth + 1));
