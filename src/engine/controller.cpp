@@ -76,7 +76,11 @@ Controller::~Controller() {
     stripHide_.cancel();
     resizeSettle_.cancel();
     resizeTick_.cancel();
+    absenceCheck_.cancel();
+    reparkCheck_.cancel();
     windows_.onNewWindow = nullptr;
+    watcher_.onMove = nullptr;
+    watcher_.onScreensChanged = nullptr;
     watcher_.onChange = nullptr;
     watcher_.onResize = nullptr;
     watcher_.onDestroyed = nullptr;
@@ -106,6 +110,9 @@ void Controller::start() {
         weakly([](Controller& self, WindowNumber window) { self.windowResized(window); });
     watcher_.onDestroyed =
         weakly([](Controller& self, ProcessId pid) { self.windowDestroyed(pid); });
+    watcher_.onMove =
+        weakly([](Controller& self, WindowNumber window) { self.windowMoved(window); });
+    watcher_.onScreensChanged = weakly([](Controller& self) { self.screensChanged(); });
     watcher_.start();
     sync();
 }
@@ -123,6 +130,9 @@ void Controller::sync(std::optional<ProcessId> activated) {
     auto space = refresh(activated);
     if (!space) {
         return;
+    }
+    if (now() > quietUntil_) {
+        reparkEscaped(*space);
     }
     const Card* card = currentCard(*space);
     if (card == nullptr) {

@@ -54,6 +54,16 @@ public:
     static constexpr double echoPeriod = 0.4;
     static constexpr double settleDelay = 0.4;
     static constexpr double stripFlash = 0.9;
+    /// How long windows that left the list together (two or more in one refresh, or any
+    /// within this long after a screen change) keep their cards before they count as closed:
+    /// a window manager being replaced unmanages every window and takes them back with the
+    /// same ids, and a monitor change moves them off the managed screen until they are laid
+    /// out again.
+    static constexpr double vanishGrace = 5.0;
+    /// A parked window that shows itself again is parked again at most this many times per
+    /// showing of its card, and no sooner than this after the check that found it.
+    static constexpr int reparkLimit = 3;
+    static constexpr double reparkDelay = 0.1;
     /// Spacing used when the preferences hold none (or a value of another type).
     static constexpr double defaultSpacing = 8;
 
@@ -179,6 +189,15 @@ public:
     /// A window of application pid was destroyed: one synchronisation 0.1 s later, whichever
     /// application owned it, so that its card closes the gap (under the same quiet-period rule).
     void windowDestroyed(ProcessId pid);
+
+    /// A window moved or changed state: a parked window of the active space that shows itself
+    /// again is parked again (see `reparkLimit`), 0.1 s after the first such event.
+    void windowMoved(WindowNumber window);
+
+    /// The screens changed: windows that leave the list meanwhile keep their cards for
+    /// `vanishGrace`, the current card is laid out again and the others are parked anew on
+    /// the managed screen.
+    void screensChanged();
 
     /// A window was resized: unless it is the echo of the engine's own placement, its split is
     /// applied on the next coalescing tick.
@@ -309,7 +328,7 @@ private:
     /// The saved groups file.
     GroupStore store_;
 
-    /// One deck per space seen; never removed while the program runs.
+    /// One deck per space seen; removed only when another space takes it over.
     std::map<SpaceId, Deck> decks_;
     /// Per space, the windows on screen (not parked) as far as the engine knows.
     std::map<SpaceId, std::set<WindowNumber>> visible_;
@@ -331,6 +350,21 @@ private:
     WorkItem stripHide_;
     /// Per window, until when its resize notifications are the echo of a placement.
     std::unordered_map<WindowNumber, double> placedUntil_;
+    /// Windows of a deck the list no longer holds that keep their cards meanwhile, with the
+    /// time they were first missed.
+    std::map<WindowNumber, double> missingSince_;
+    /// Windows shown out of a park whose return the list has not confirmed yet: while the
+    /// window system has one minimized, the minimize is still the park's.
+    std::set<WindowNumber> revealing_;
+    /// When the screens last changed.
+    std::optional<double> screensChangedAt_;
+    /// The synchronisation that confirms held windows gone once their grace has passed.
+    WorkItem absenceCheck_;
+    /// The check for parked windows that show themselves again, while one is queued.
+    WorkItem reparkCheck_;
+    /// Per window, the parks done again since its card was last shown; past the limit the
+    /// window is left where it put itself.
+    std::map<WindowNumber, int> reparks_;
     /// Delayed snapping of a window the user resized.
     WorkItem resizeSettle_;
     /// Window whose resize waits for the coalescing tick.
@@ -377,6 +411,22 @@ private:
     std::optional<ProcessId> frontmostPid() const;
     /// The active space's managed windows are not those of its deck.
     bool windowListChanged();
+
+    /// Of the deck's windows that the list no longer holds, those that keep their cards for
+    /// now: windows minimized by a park or a return in progress, and windows that left
+    /// together or after a screen change, until their grace has passed.
+    std::vector<WindowNumber> heldAbsent(SpaceId space, const std::vector<WindowNumber>& before,
+                                         const std::set<WindowNumber>& present);
+    /// Parks again the parked windows of the space's deck that show themselves on screen.
+    void reparkEscaped(SpaceId space);
+    /// The check that `windowMoved` queues: reads the list and parks again, once the quiet
+    /// period of the last show has passed.
+    void checkParks();
+    /// A window taken into one space's deck leaves every other deck: no window is in two.
+    void leaveOtherDecks(SpaceId space, const std::vector<WindowNumber>& taken);
+    /// A space seen for the first time whose key another space held before (the same display
+    /// renamed, as a monitor split or removal does) takes that space's deck over.
+    bool takeOverDeck(SpaceId space, const std::string& key);
 
     /// Puts back every parked window for which the predicate holds.
     void unpark(const std::function<bool(WindowNumber)>& predicate);

@@ -40,12 +40,29 @@ std::optional<SpaceId> Controller::refresh(std::optional<ProcessId> activated) {
     if (!listed) {
         return std::nullopt;
     }
-    const std::vector<WindowNumber>& present = *listed;
     auto stored = decks_.find(space);
-    const bool isNew = stored == decks_.end();
+    bool isNew = stored == decks_.end();
+    if (isNew) {
+        if (auto key = windows_.activeSpaceKey(); key && takeOverDeck(space, *key)) {
+            stored = decks_.find(space);
+            isNew = false;
+        }
+    }
     Deck deck = isNew ? Deck{} : stored->second;
     const std::vector<WindowNumber> before = deck.allWindows();
     const std::set<WindowNumber> known(before.begin(), before.end());
+    const std::set<WindowNumber> listedSet(listed->begin(), listed->end());
+    for (WindowNumber window : *listed) {
+        missingSince_.erase(window);
+        if (windows_.showsOnScreen(window)) {
+            revealing_.erase(window);
+        }
+    }
+    // Windows that only seem to have gone keep their cards (and so the groups file its
+    // grouping) until they are back or their grace has passed.
+    std::vector<WindowNumber> present = *listed;
+    const std::vector<WindowNumber> held = heldAbsent(space, before, listedSet);
+    present.insert(present.end(), held.begin(), held.end());
 
     std::optional<WindowNumber> focus;
     if (now() > quietUntil_) {
@@ -68,6 +85,7 @@ std::optional<SpaceId> Controller::refresh(std::optional<ProcessId> activated) {
         }
     }
     spaceScreen_.insert_or_assign(space, windows_.display);
+    leaveOtherDecks(space, added);
 
     const std::set<WindowNumber> presentSet(present.begin(), present.end());
     std::set<WindowNumber>& shown = visible_[space];
@@ -122,6 +140,13 @@ void Controller::show(SpaceId space) {
         for (WindowNumber window : hide) {
             windows_.park(window);
         }
+    }
+    const std::set<WindowNumber>& before = visible_[space];
+    for (WindowNumber window : card) {
+        if (!before.contains(window)) {
+            revealing_.insert(window);
+        }
+        reparks_.erase(window);
     }
     visible_[space] = inCard;
     if (!grabbed_ && !dragSource_) {

@@ -54,6 +54,17 @@ void AppWatcher::handle(const WindowEvent& event) {
             onResize(event.window);
         }
         return;
+    case WindowEvent::Kind::moved:
+    case WindowEvent::Kind::statesChanged:
+        if (windows_.contains(event.window) && onMove) {
+            onMove(event.window);
+        }
+        return;
+    case WindowEvent::Kind::screensChanged:
+        if (onScreensChanged) {
+            onScreensChanged();
+        }
+        return;
     case WindowEvent::Kind::appeared:
     case WindowEvent::Kind::activated:
     case WindowEvent::Kind::closed:

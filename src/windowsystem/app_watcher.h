@@ -32,6 +32,10 @@ public:
     /// That window was resized.
     std::function<void(WindowNumber window)> onResize;
 
+    /// A window registered with `watchWindow` moved or changed state.
+    std::function<void(WindowNumber window)> onMove;
+    /// The screens or their work areas changed.
+    std::function<void()> onScreensChanged;
     /// A window of application pid registered with `watchWindow` closed (after `onChange` for
     /// the same event).
     std::function<void(ProcessId pid)> onDestroyed;

@@ -23,6 +23,12 @@ std::optional<std::vector<WindowNumber>> WindowServer::list() {
 
     std::vector<WindowNumber> result;
     result.reserve(snapshot->size());
+    showing_.clear();
+    std::vector<Rect> allScreens;
+    allScreens.reserve(screens.size());
+    for (const Screen& screen : screens) {
+        allScreens.push_back(flipRect(screen.frame, top));
+    }
     for (const WindowInfo& window : *snapshot) {
         // Cheap tests first; the geometry comes last.
         if (isLayered(window.kind) || !(window.opacity > 0) || window.id == 0) {
@@ -64,6 +70,15 @@ std::optional<std::vector<WindowNumber>> WindowServer::list() {
             }
         }
         listed_.insert_or_assign(window.id, WindowKey{window.appId, window.title});
+        if (!window.states.minimized) {
+            double area = 0;
+            for (const Rect& screen : allScreens) {
+                area += overlapArea(bounds, screen);
+            }
+            if (area > showingArea) {
+                showing_.insert(window.id);
+            }
+        }
         result.push_back(window.id);
     }
     return result;
@@ -106,6 +121,19 @@ WindowServer::icons(const std::vector<WindowNumber>& windows) const {
         result.push_back(icon);
     }
     return result;
+}
+
+bool WindowServer::isExcluded(WindowNumber window) const {
+    auto last = listed_.find(window);
+    return last != listed_.end() && excludedApps.contains(last->second.app);
+}
+
+bool WindowServer::isMinimized(WindowNumber window) const {
+    if (!owners_.contains(window)) {
+        return false;
+    }
+    auto known = platform_.windowSystem.window(window);
+    return known && known->states.minimized;
 }
 
 std::optional<WindowNumber> WindowServer::focusedWindow(std::optional<ProcessId> pid) const {

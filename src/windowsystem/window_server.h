@@ -38,6 +38,9 @@ public:
     static constexpr double rejectionAge = 3.0;
     /// How long any call to the window system waits, set at creation, in seconds.
     static constexpr double timeout = 0.3;
+    /// How much of a window may stand on the screens without it counting as showing, in
+    /// square points: what a park in a corner leaves is far less.
+    static constexpr double showingArea = 100;
 
     /// Makes the writer queue "com.halvorin.vesk.ax", manages the first screen (or an empty
     /// screen when there is none) and sets the window system's 0.3 s timeout. The platform must
@@ -83,6 +86,16 @@ public:
     /// The owning application's icon for each given window, in order; absent when the window
     /// has no owner or the application is gone. Always as many entries as windows.
     std::vector<std::optional<Image>> icons(const std::vector<WindowNumber>& windows) const;
+
+    /// True when the last `list()` found the window showing itself: not minimized and more
+    /// than `showingArea` of it on the screens (a park leaves one point).
+    bool showsOnScreen(WindowNumber window) const { return showing_.contains(window); }
+
+    /// True when the window's application (as last listed) is one of `excludedApps`.
+    bool isExcluded(WindowNumber window) const;
+
+    /// True when the window system knows the window and has it minimized (listed or not).
+    bool isMinimized(WindowNumber window) const;
 
     /// The window with the keyboard focus, when pid is absent or owns it; absent when there is
     /// none, another application has it or it cannot be read.
@@ -187,6 +200,8 @@ private:
     /// The key each recorded window was last listed with.
     std::unordered_map<WindowNumber, WindowKey> listed_;
     std::unordered_map<WindowNumber, double> rejected_;
+    /// The windows the last listing found showing themselves on the screens.
+    std::unordered_set<WindowNumber> showing_;
     /// Shared with queued drain jobs, which may outlive a call but never the queue.
     std::shared_ptr<LatestFrames> latest_;
     /// The writes of the last batch queued, until its job takes them or another job is queued.

@@ -69,6 +69,9 @@ bool SimDesktopState::visible(const SimWindow& w) const {
 }
 
 bool SimDesktopState::listed(const SimWindow& w) const {
+    if (!windowManager.managing) {
+        return false;
+    }
     return visible(w) || (w.parkedFrame && spaceShown(w.space));
 }
 
@@ -483,6 +486,33 @@ void SimDesktop::userResize(WindowNumber number, const Rect& frame) {
     });
 }
 
+void SimDesktop::clientMove(WindowNumber number, Point origin) {
+    edit([&](SimDesktopState& s, std::vector<SimEvent>& events) {
+        if (SimWindow* w = s.window(number); w != nullptr && w->frame.origin() != origin) {
+            w->frame.x = origin.x;
+            w->frame.y = origin.y;
+            s.notify(WindowEvent::Kind::moved, *w, events);
+        }
+    });
+}
+
+void SimDesktop::replaceWindowManager() {
+    edit([](SimDesktopState& s, std::vector<SimEvent>&) { s.windowManager.managing = false; });
+}
+
+void SimDesktop::windowManagerBack() {
+    edit([](SimDesktopState& s, std::vector<SimEvent>& events) {
+        s.windowManager.managing = true;
+        const Rect primary = s.screens.empty() ? Rect{} : s.topLeft(s.screens.front().frame);
+        for (auto& [number, w] : s.windows) {
+            if (s.windowManager.pullsParksOnScreen && w.parkedFrame && !w.states.minimized) {
+                s.move(w, {primary.maxX() - 100, primary.maxY() - 100}, events);
+            }
+            s.notify(WindowEvent::Kind::statesChanged, w, events);
+        }
+    });
+}
+
 void SimDesktop::raise(WindowNumber number) {
     edit([&](SimDesktopState& s, std::vector<SimEvent>&) { s.raise(number); });
 }
@@ -571,6 +601,32 @@ void SimDesktop::editScreen(std::uint32_t displayNumber,
             if (x.displayNumber == displayNumber) {
                 change(x);
                 x.displayNumber = displayNumber;
+            }
+        }
+        screensChanged(events);
+    });
+}
+
+void SimDesktop::renameDisplay(std::uint32_t displayNumber, const std::string& displayId) {
+    edit([&](SimDesktopState& s, std::vector<SimEvent>& events) {
+        SimDisplaySpaces* display = s.display(displayNumber);
+        if (display == nullptr) {
+            return;
+        }
+        for (SimScreen& x : s.screens) {
+            if (x.displayNumber == displayNumber) {
+                x.displayId = displayId;
+            }
+        }
+        std::map<SpaceId, SpaceId> renamed;
+        for (SimSpace& space : display->spaces) {
+            renamed[space.id] = s.nextSpaceId;
+            space.id = s.nextSpaceId++;
+        }
+        display->current = renamed[display->current];
+        for (auto& [number, w] : s.windows) {
+            if (auto found = renamed.find(w.space); found != renamed.end()) {
+                w.space = found->second;
             }
         }
         screensChanged(events);

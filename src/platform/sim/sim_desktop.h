@@ -53,8 +53,8 @@ struct SimDesktopState {
     bool spaceShown(SpaceId space) const;
     /// Mapped, not iconified and on a shown space.
     bool visible(const SimWindow& w) const;
-    /// What the window system lists: visible windows, and the windows parked by this program
-    /// on a shown space (an iconified park included).
+    /// What the window system lists while its window manager manages windows: visible windows,
+    /// and the windows parked by this program on a shown space (an iconified park included).
     bool listed(const SimWindow& w) const;
     /// The window with the keyboard focus: the frontmost application's focused window; 0 when
     /// none has it.
@@ -193,6 +193,18 @@ public:
     /// How many times the permission prompt was shown.
     int trustPrompts() const;
     void wake();
+    /// The window manager goes away (`managing` false): no window is listed until
+    /// `windowManagerBack`; every window keeps its id.
+    void replaceWindowManager();
+    /// The new window manager takes every window over with the same ids: each raises "states
+    /// changed", and a corner park is pulled on screen where `pullsParksOnScreen` says so.
+    void windowManagerBack();
+    /// The display takes another lasting name and its spaces new ids, their windows along (as
+    /// X11 names a monitor's desktops after the monitor: a split or removal renames it).
+    void renameDisplay(std::uint32_t displayNumber, const std::string& displayId);
+    /// The application moves its own window (no user involved); "moved" when it changed.
+    void clientMove(WindowNumber number, Point origin);
+
     /// The window manager's behaviour, changed in place.
     void editWindowManager(const std::function<void(SimWindowManager&)>& change);
     SimWindowManager windowManager() const;

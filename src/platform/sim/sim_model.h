@@ -144,6 +144,15 @@ struct SimWindowManager {
     bool stalled = false;
     /// A new window gets the server id of the window closed last (X reuses ids).
     bool reusesIds = false;
+    /// False while the window manager is being replaced (`SimDesktop::replaceWindowManager`):
+    /// it lists no window, though the window system still knows each one by its id.
+    bool managing = true;
+    /// A window manager taking the windows over puts windows parked in a corner back where
+    /// part of them shows (kwin_x11 --replace left 100 x 100 points of each in the corner).
+    bool pullsParksOnScreen = false;
+    /// A placement leaves a minimized window minimized (mutter and muffin when a return only
+    /// maps the window): it is confirmed at its frame but stays hidden and unlisted.
+    bool keepsPlacedWindowsMinimized = false;
 
     friend bool operator==(const SimWindowManager&, const SimWindowManager&) = default;
 };

@@ -226,7 +226,7 @@ SimWindowSystem::Answer SimWindowSystem::place(const Placement& placement) {
         // What would keep the window from its frame goes first.
         w->parkedFrame.reset();
         const bool returning = w->states.minimized;
-        if (returning && !s.map(*w, events)) {
+        if (returning && !s.windowManager.keepsPlacedWindowsMinimized && !s.map(*w, events)) {
             s.activateWindow(*w, events); // a mapped iconified window comes back only so
         }
         WindowStates states = w->states;

@@ -46,15 +46,16 @@ struct SimWrite {
 /// window appears and dropped when it closes, so a write to a closed window whose server id a
 /// new window got is answered gone. A placement first takes the park mark away and undoes an
 /// iconify (a map request, then an activation where the window manager keeps iconified windows
-/// mapped), maximized, full-screen and shaded; its resize honours minimum sizes and increments,
-/// its move the window manager's confinement. A park moves the window to the corner asked for;
-/// where the window manager kept it on screen it is answered refused or the window is iconified
-/// instead (`SimWindowManager::iconifiesKeptParks`). A focus activates the window, or only
-/// raises it where the window takes no focus (refused). Every confirmation comes at once but
-/// for a window returning from iconified (after the window manager's return delay) and a hung
-/// application's resizes and focus (never): `apply` waits for the latest on the calling
-/// context's clock, and answers no answer for what the timeout passed. A stalled server answers
-/// nothing to anything after the timeout. Events reach subscribers on the main queue.
+/// mapped; nothing where it keeps placed windows minimized), maximized, full-screen and shaded;
+/// its resize honours minimum sizes and increments, its move the window manager's confinement. A
+/// park moves the window to the corner asked for; where the window manager kept it on screen it is
+/// answered refused or the window is iconified instead (`SimWindowManager::iconifiesKeptParks`). A
+/// focus activates the window, or only raises it where the window takes no focus (refused). Every
+/// confirmation comes at once but for a window returning from iconified (after the window manager's
+/// return delay) and a hung application's resizes and focus (never): `apply` waits for the latest
+/// on the calling context's clock, and answers no answer for what the timeout passed. A stalled
+/// server answers nothing to anything after the timeout. Events reach subscribers on the main
+/// queue.
 class SimWindowSystem : public WindowSystem {
 public:
     /// The timeout before `setTimeout`.

@@ -1,5 +1,5 @@
 // AppWatcher: which applications are watched, and how each window event reaches onChange,
-// onDestroyed or onResize.
+// onDestroyed, onResize, onMove or onScreensChanged.
 #include "unit/windowsystem/bridge_fixture.h"
 #include "windowsystem/app_watcher.h"
 
@@ -27,6 +27,8 @@ protected:
             watcher_->onResize = [this](WindowNumber w) {
                 reports.push_back("resized " + text(w));
             };
+            watcher_->onMove = [this](WindowNumber w) { reports.push_back("moved " + text(w)); };
+            watcher_->onScreensChanged = [this] { reports.push_back("screens"); };
         }
         return *watcher_;
     }
@@ -132,7 +134,22 @@ TEST_F(Watcher, EventsReachTheRightCallback) {
          [&] {
              sim.desktop().userResize(watched, {520, 10, 420, 300});
          },
+         {"moved " + text(watched)}},
+        {"watched window moved by its application",
+         [&] {
+             sim.desktop().clientMove(watched, {540, 20});
+         },
+         {"moved " + text(watched)}},
+        {"unwatched window moved by its application",
+         [&] {
+             sim.desktop().clientMove(unwatched, {10, 400});
+         },
          {}},
+        {"screens changed",
+         [&] {
+             sim.desktop().addScreen(sim::SimScreen{.frame = {1440, 0, 800, 600}});
+         },
+         {"screens"}},
         {"unwatched window resized",
          [&] {
              sim.desktop().userResize(unwatched, {0, 400, 420, 300});

@@ -1,5 +1,6 @@
 // Which windows list() manages: every drop reason, the recording of new windows, rejection
-// stamps and their ageing, a stalled server; and the keys, icons and focus lookups.
+// stamps and their ageing, a stalled server, which windows show themselves; and the keys,
+// icons and focus lookups.
 #include "unit/windowsystem/bridge_fixture.h"
 #include "unit/windowsystem/forwarding_services.h"
 
@@ -197,6 +198,37 @@ TEST_F(Enumeration, SecondaryDisplayListsItsOwnWindows) {
     EXPECT_THAT(server().list().value(), ElementsAre(onRight));
     server().display = screenOf(primaryDisplay);
     EXPECT_THAT(server().list().value(), ElementsAre(onPrimary));
+}
+
+TEST_F(Enumeration, AListedWindowShowsItselfWithMoreThanAHundredSquarePointsOnScreen) {
+    struct Case {
+        const char* name;
+        Rect frame;
+        bool iconifiedPark;
+        bool showing;
+    };
+    const Case cases[] = {
+        {"on screen", usual, false, true},
+        {"parked in the corner, one point left", {1439, 899, 800, 600}, false, false},
+        {"ten by ten points left", {1430, 890, 800, 600}, false, false},
+        {"pulled back a hundred by a hundred", {1340, 800, 800, 600}, false, true},
+        {"an iconified park listed where it was parked", usual, true, false},
+    };
+    const ProcessId pid = launch("com.example.editor");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowNumber w = open(pid, c.frame);
+        if (c.iconifiedPark) {
+            sim.desktop().editWindow(w, [&](sim::SimWindow& window) {
+                window.parkedFrame = c.frame;
+                window.states.minimized = true;
+            });
+        }
+        ASSERT_THAT(server().list().value(), ElementsAre(w));
+        EXPECT_EQ(server().showsOnScreen(w), c.showing);
+        EXPECT_EQ(server().isMinimized(w), c.iconifiedPark);
+        sim.desktop().closeWindow(w);
+    }
 }
 
 TEST_F(Enumeration, KeepsFrontToBackOrder) {
