@@ -1,4 +1,4 @@
-// Hand-over to the launch agent and its kickstart.
+// Hand-over to the launch agent.
 #include "app/app_delegate.h"
 #include "app/identity.h"
 #include "platform/formatted.h"
@@ -10,45 +10,34 @@ bool AppDelegate::handOverToAgent() {
     if (!bundle || *bundle != identity::bundleIdentifier) {
         return false;
     }
-    const auto environment = shell_.processInfo.environment();
-    if (auto marker = environment.find(std::string(identity::agentMarker));
-        marker != environment.end() && marker->second == identity::bundleIdentifier) {
+    ServiceManager& agents = shell_.serviceManager;
+    const std::string_view label = identity::bundleIdentifier;
+    if (agents.startedByManager(label)) {
         return false;
     }
-    ServiceManager& agents = shell_.serviceManager;
-    const auto status = [&agents] {
-        return static_cast<long>(agents.status(identity::agentPlist));
-    };
+    const auto status = [&agents, label] { return static_cast<long>(agents.status(label)); };
     const auto exitNow = [this] {
         shell_.application.exit(0);
         return true;
     };
-    if (agents.status(identity::agentPlist) != AgentStatus::enabled) {
-        if (const auto failure = agents.registerAgent(identity::agentPlist)) {
+    if (agents.status(label) != AgentStatus::enabled) {
+        if (const auto failure = agents.enable(label)) {
             platform_.log.log(
                 logSubsystem, logcategory::app, LogLevel::error,
                 formatted("agent register failed: %s status %ld", failure->c_str(), status()));
             return false;
         }
     }
-    if (kickstart(identity::bundleIdentifier)) {
+    if (agents.start(label)) {
         return exitNow();
     }
-    agents.unregisterAgent(identity::agentPlist);
-    if (!agents.registerAgent(identity::agentPlist) && kickstart(identity::bundleIdentifier)) {
+    agents.disable(label);
+    if (!agents.enable(label) && agents.start(label)) {
         return exitNow();
     }
     platform_.log.log(logSubsystem, logcategory::app, LogLevel::error,
                       formatted("agent kickstart failed, status %ld", status()));
     return false;
-}
-
-bool AppDelegate::kickstart(std::string_view label) {
-    const std::string target =
-        "gui/" + std::to_string(shell_.processInfo.realUserId()) + "/" + std::string(label);
-    const std::optional<int> status =
-        shell_.childProcesses.run(std::string(identity::launchctl), {"kickstart", target});
-    return status == 0;
 }
 
 } // namespace vesk

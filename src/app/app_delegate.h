@@ -68,8 +68,6 @@ public:
     /// Started directly: registers and starts the launch agent and exits (true, after the
     /// exit). False whenever start-up continues in this process.
     bool handOverToAgent();
-    /// Runs the service-manager tool to start the job label; true when it exited with 0.
-    bool kickstart(std::string_view label);
 
     // ---- Status item, settings actions, URL commands (status_menu.cpp, url_commands.cpp) ----
 

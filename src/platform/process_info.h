@@ -1,10 +1,8 @@
-// ProcessInfo: what the process knows about itself: bundle, environment, user.
+// ProcessInfo: what the process knows about itself: its bundle.
 #pragma once
 
 #include "platform/value.h"
 
-#include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +19,6 @@ public:
     /// An entry of the main bundle's information ("CFBundleShortVersionString"); absent when
     /// there is none.
     virtual Value bundleInfo(std::string_view key) = 0;
-    /// The process environment.
-    virtual std::map<std::string, std::string> environment() = 0;
-    /// The real user id (getuid).
-    virtual std::uint32_t realUserId() = 0;
 };
 
 } // namespace vesk

@@ -1,4 +1,4 @@
-// ServiceManager: the per-user launch agent that starts the program.
+// ServiceManager: the per-user service manager that starts the program at login.
 #pragma once
 
 #include <optional>
@@ -7,7 +7,7 @@
 
 namespace vesk {
 
-/// The status numbers of an agent service.
+/// How far the program's service is set up with the manager. The numbers appear in log lines.
 enum class AgentStatus : long {
     notRegistered = 0,
     enabled = 1,
@@ -15,16 +15,29 @@ enum class AgentStatus : long {
     notFound = 3
 };
 
-/// Agent services named by their property list inside the application bundle. Main thread.
+/// The user's service manager, asked about one service named by its label (the bundle
+/// identifier); each backend maps the label to its own job or unit. Every call answers for
+/// this user's session only: where no manager is there (or it runs another session), the
+/// service reads as not found, enabling fails with the reason and the rest answer false.
+/// Main thread; each call waits for the manager's answer.
 class ServiceManager {
 public:
     virtual ~ServiceManager() = default;
 
-    virtual AgentStatus status(std::string_view plistName) = 0;
-    /// Registers the agent; the failure's localized description when it failed.
-    virtual std::optional<std::string> registerAgent(std::string_view plistName) = 0;
-    /// Unregisters the agent; false when that failed.
-    virtual bool unregisterAgent(std::string_view plistName) = 0;
+    virtual AgentStatus status(std::string_view label) = 0;
+    /// Registers the service so that the manager starts it with the session; the reason when
+    /// that failed.
+    virtual std::optional<std::string> enable(std::string_view label) = 0;
+    /// Undoes enable; false when that failed.
+    virtual bool disable(std::string_view label) = 0;
+    /// Asks the manager to start the service now; true when it did (or it already runs).
+    virtual bool start(std::string_view label) = 0;
+    /// Asks the manager to stop the service; true when it is stopped.
+    virtual bool stop(std::string_view label) = 0;
+    virtual bool isRunning(std::string_view label) = 0;
+    /// Whether this very process is the service the manager started (not a process it or
+    /// anything else started in turn).
+    virtual bool startedByManager(std::string_view label) = 0;
 };
 
 } // namespace vesk

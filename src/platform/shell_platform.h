@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/application.h"
-#include "platform/child_processes.h"
 #include "platform/instances.h"
 #include "platform/platform.h"
 #include "platform/process_info.h"
@@ -16,8 +15,8 @@
 namespace vesk {
 
 /// References to everything the application shell needs: the engine's platform and the
-/// services of the process, the status bar, the settings window, URLs and the launch agent.
-/// The backend owns them and outlives the shell.
+/// services of the process, the status bar, the settings window, URLs and the user's service
+/// manager. The backend owns them and outlives the shell.
 struct ShellPlatform {
     Platform platform;
     Application& application;
@@ -26,7 +25,6 @@ struct ShellPlatform {
     UrlEvents& urlEvents;
     UrlLoader& urlLoader;
     ServiceManager& serviceManager;
-    ChildProcesses& childProcesses;
     ProcessInfo& processInfo;
     Instances& instances;
     Signals& signals;

@@ -76,7 +76,7 @@ TEST(Install, PutsTheProgramItsDesktopEntryUserUnitAndIconUnderThePrefix) {
 
     const std::string service = contents(unit);
     for (const std::string& line : std::vector<std::string>{
-             std::string("Environment=XPC_SERVICE_NAME=com.halvorin.vesk"), "Restart=on-failure",
+             std::string("Environment=VESK_UNIT=%n"), "Restart=on-failure",
              "ExecStart=" + binary.string(), "ExecStopPost=" + binary.string() + " --unpark",
              "EnvironmentFile=%E/vesk/agent.env"}) {
         EXPECT_TRUE(hasLine(service, line)) << line << "\n" << service;

@@ -11,7 +11,6 @@
 #include "platform/linux/settings/qt_settings_window.h"
 #include "platform/linux/shell/linux_process_info.h"
 #include "platform/linux/shell/lock_instances.h"
-#include "platform/linux/shell/posix_child_processes.h"
 #include "platform/linux/shell/qt_application.h"
 #include "platform/linux/shell/qt_signals.h"
 #include "platform/linux/shell/qt_url_loader.h"
@@ -127,7 +126,6 @@ int runInstance(int argc, char** argv, const instance::InstancePaths& files,
         urlEvents.post(*url);
     }
     QtUrlLoader urlLoader;
-    PosixChildProcesses childProcesses;
     LinuxProcessInfo processInfo(VESK_VERSION);
     SystemdServiceManager serviceManager({"/usr/bin/systemctl", std::getenv("DISPLAY"),
                                           SystemdServiceManager::standardEnvironmentFile()});
@@ -136,9 +134,9 @@ int runInstance(int argc, char** argv, const instance::InstancePaths& files,
     qt::QtStatusBar statusBar({backend->ui(), platform.screens, platform.log});
     // The panel's quit button ends the program as a termination does: windows come back first.
     qt::QtSettingsWindow settingsWindow(backend->ui(), [&app] { app.terminate(); });
-    const ShellPlatform shell{platform,    app,       statusBar,      settingsWindow,
-                              urlEvents,   urlLoader, serviceManager, childProcesses,
-                              processInfo, instances, signals};
+    const ShellPlatform shell{platform,  app,       statusBar,      settingsWindow,
+                              urlEvents, urlLoader, serviceManager, processInfo,
+                              instances, signals};
     runProcess(shell, backend->input());
     return app.exitStatus();
 }

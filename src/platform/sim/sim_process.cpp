@@ -3,17 +3,17 @@
 
 namespace vesk::sim {
 
-AgentStatus SimServiceManager::status(std::string_view plistName) {
-    calls_.push_back("status " + std::string(plistName));
+AgentStatus SimServiceManager::status(std::string_view label) {
+    calls_.push_back("status " + std::string(label));
     return status_;
 }
 
-std::optional<std::string> SimServiceManager::registerAgent(std::string_view plistName) {
-    calls_.push_back("register " + std::string(plistName));
+std::optional<std::string> SimServiceManager::enable(std::string_view label) {
+    calls_.push_back("enable " + std::string(label));
     std::optional<std::string> answer;
-    if (!registrations_.empty()) {
-        answer = registrations_.front();
-        registrations_.pop_front();
+    if (!enables_.empty()) {
+        answer = enables_.front();
+        enables_.pop_front();
     }
     if (answer) {
         if (statusAfterFailure_) {
@@ -25,31 +25,47 @@ std::optional<std::string> SimServiceManager::registerAgent(std::string_view pli
     return answer;
 }
 
-bool SimServiceManager::unregisterAgent(std::string_view plistName) {
-    calls_.push_back("unregister " + std::string(plistName));
-    if (unregisterResult_) {
+bool SimServiceManager::disable(std::string_view label) {
+    calls_.push_back("disable " + std::string(label));
+    if (disableResult_) {
         status_ = AgentStatus::notRegistered;
     }
-    return unregisterResult_;
+    return disableResult_;
 }
 
-void SimServiceManager::scriptRegistrations(std::vector<std::optional<std::string>> answers) {
-    registrations_.assign(answers.begin(), answers.end());
-}
-
-std::optional<int> SimChildProcesses::run(const std::string& executable,
-                                          const std::vector<std::string>& arguments) {
-    runs_.push_back({executable, arguments});
-    if (results_.empty()) {
-        return 0;
+bool SimServiceManager::start(std::string_view label) {
+    calls_.push_back("start " + std::string(label));
+    bool answer = true;
+    if (!starts_.empty()) {
+        answer = starts_.front();
+        starts_.pop_front();
     }
-    const std::optional<int> result = results_.front();
-    results_.pop_front();
-    return result;
+    running_ = running_ || answer;
+    return answer;
 }
 
-void SimChildProcesses::scriptResults(std::vector<std::optional<int>> results) {
-    results_.assign(results.begin(), results.end());
+bool SimServiceManager::stop(std::string_view label) {
+    calls_.push_back("stop " + std::string(label));
+    running_ = false;
+    return true;
+}
+
+bool SimServiceManager::isRunning(std::string_view label) {
+    calls_.push_back("running " + std::string(label));
+    return running_;
+}
+
+bool SimServiceManager::startedByManager(std::string_view label) {
+    calls_.push_back("started-by-manager " + std::string(label));
+    return startedByManager_;
+}
+
+void SimServiceManager::scriptEnables(std::vector<std::optional<std::string>> answers) {
+    enables_.assign(answers.begin(), answers.end());
+}
+
+void SimServiceManager::scriptStarts(std::vector<bool> answers) {
+    starts_.assign(answers.begin(), answers.end());
 }
 
 Value SimProcessInfo::bundleInfo(std::string_view key) {

@@ -1,8 +1,7 @@
-// The process services of the simulated desktop: the launch agent's service manager, child
-// processes, the process's own facts and the other running instances.
+// The process services of the simulated desktop: the user's service manager, the process's own
+// facts and the other running instances.
 #pragma once
 
-#include "platform/child_processes.h"
 #include "platform/instances.h"
 #include "platform/process_info.h"
 #include "platform/service_manager.h"
@@ -16,79 +15,60 @@
 
 namespace vesk::sim {
 
-/// One agent service with a scripted status and scripted answers; every call is recorded as
-/// "status NAME", "register NAME" or "unregister NAME".
+/// One service with a scripted status and scripted answers; every call is recorded as
+/// "status LABEL", "enable LABEL", "disable LABEL", "start LABEL", "stop LABEL",
+/// "running LABEL" or "started-by-manager LABEL".
 class SimServiceManager : public ServiceManager {
 public:
-    AgentStatus status(std::string_view plistName) override;
-    std::optional<std::string> registerAgent(std::string_view plistName) override;
-    bool unregisterAgent(std::string_view plistName) override;
+    AgentStatus status(std::string_view label) override;
+    std::optional<std::string> enable(std::string_view label) override;
+    bool disable(std::string_view label) override;
+    bool start(std::string_view label) override;
+    bool stop(std::string_view label) override;
+    bool isRunning(std::string_view label) override;
+    bool startedByManager(std::string_view label) override;
 
     // Test side.
 
     void setStatus(AgentStatus status) { status_ = status; }
-    /// The answers of the coming registrations, in order (none: success); once used up, every
-    /// registration succeeds. A successful registration enables the agent.
-    void scriptRegistrations(std::vector<std::optional<std::string>> answers);
-    /// The status after a failed registration.
+    /// The answers of the coming enables, in order (none: success); once used up, every
+    /// enable succeeds. A successful one enables the service.
+    void scriptEnables(std::vector<std::optional<std::string>> answers);
+    /// The status after a failed enable.
     void setStatusAfterFailure(AgentStatus status) { statusAfterFailure_ = status; }
-    void setUnregisterResult(bool ok) { unregisterResult_ = ok; }
+    void setDisableResult(bool ok) { disableResult_ = ok; }
+    /// The answers of the coming starts, in order; once used up, every start succeeds. A
+    /// successful start leaves the service running.
+    void scriptStarts(std::vector<bool> answers);
+    /// Whether this process is the service the manager started.
+    void setStartedByManager(bool started) { startedByManager_ = started; }
     const std::vector<std::string>& calls() const { return calls_; }
 
 private:
     AgentStatus status_ = AgentStatus::notRegistered;
     std::optional<AgentStatus> statusAfterFailure_;
-    std::deque<std::optional<std::string>> registrations_;
-    bool unregisterResult_ = true;
+    std::deque<std::optional<std::string>> enables_;
+    std::deque<bool> starts_;
+    bool disableResult_ = true;
+    bool running_ = false;
+    bool startedByManager_ = false;
     std::vector<std::string> calls_;
 };
 
-/// Child processes with scripted exit statuses.
-class SimChildProcesses : public ChildProcesses {
-public:
-    struct Run {
-        std::string executable;
-        std::vector<std::string> arguments;
-        friend bool operator==(const Run&, const Run&) = default;
-    };
-
-    std::optional<int> run(const std::string& executable,
-                           const std::vector<std::string>& arguments) override;
-
-    // Test side.
-
-    /// The outcomes of the coming runs, in order (none: it could not be launched); once used
-    /// up, every run exits with status 0.
-    void scriptResults(std::vector<std::optional<int>> results);
-    const std::vector<Run>& runs() const { return runs_; }
-
-private:
-    std::deque<std::optional<int>> results_;
-    std::vector<Run> runs_;
-};
-
-/// The process's bundle, environment and user, all set by the test.
+/// The process's bundle, set by the test.
 class SimProcessInfo : public ProcessInfo {
 public:
     std::optional<std::string> bundleIdentifier() override { return bundleIdentifier_; }
     Value bundleInfo(std::string_view key) override;
-    std::map<std::string, std::string> environment() override { return environment_; }
-    std::uint32_t realUserId() override { return userId_; }
 
     // Test side.
 
     void setBundleIdentifier(std::optional<std::string> id) { bundleIdentifier_ = std::move(id); }
     void setBundleInfo(const std::string& key, Value value);
-    void setEnvironment(std::map<std::string, std::string> environment) {
-        environment_ = std::move(environment);
-    }
-    void setRealUserId(std::uint32_t uid) { userId_ = uid; }
 
 private:
     std::optional<std::string> bundleIdentifier_ = std::string("com.halvorin.vesk");
     std::map<std::string, Value, std::less<>> info_;
-    std::map<std::string, std::string> environment_;
-    std::uint32_t userId_ = 501;
 };
 
 /// The desktop's running applications with the bundle identifier, the desktop's own process

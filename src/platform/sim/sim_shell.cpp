@@ -13,8 +13,8 @@ SimShell::SimShell(SimPlatform& sim)
     , signals_(sim.dispatch(), journal_) {}
 
 ShellPlatform SimShell::platform() {
-    return {sim_.platform(), application_,    statusBar_,   settingsWindow_, urlEvents_, urlLoader_,
-            serviceManager_, childProcesses_, processInfo_, instances_,      signals_};
+    return {sim_.platform(), application_,    statusBar_,   settingsWindow_, urlEvents_,
+            urlLoader_,      serviceManager_, processInfo_, instances_,      signals_};
 }
 
 } // namespace vesk::sim

@@ -28,7 +28,6 @@ public:
     SimUrlEvents& urlEvents() { return urlEvents_; }
     SimUrlLoader& urlLoader() { return urlLoader_; }
     SimServiceManager& serviceManager() { return serviceManager_; }
-    SimChildProcesses& childProcesses() { return childProcesses_; }
     SimProcessInfo& processInfo() { return processInfo_; }
     SimInstances& instances() { return instances_; }
     SimSignals& signals() { return signals_; }
@@ -44,7 +43,6 @@ private:
     SimUrlEvents urlEvents_;
     SimUrlLoader urlLoader_;
     SimServiceManager serviceManager_;
-    SimChildProcesses childProcesses_;
     SimProcessInfo processInfo_;
     SimInstances instances_;
     SimSignals signals_;

@@ -14,7 +14,7 @@ AppTest::AppTest() {
     browser = launchApp("com.example.browser", 102);
     terminal = launchApp("com.example.terminal", 103);
     sim.desktop().setPointer({700, 450});
-    shell.processInfo().setEnvironment({{"XPC_SERVICE_NAME", "com.halvorin.vesk"}});
+    shell.serviceManager().setStartedByManager(true);
     shell.processInfo().setBundleInfo("CFBundleShortVersionString", Value("1.2"));
 }
 

@@ -124,7 +124,7 @@ TEST_F(LaunchTest, TheLaunchRunsInItsOrder) {
 }
 
 TEST_F(LaunchTest, AnInstanceThatHandsOverStopsItsLaunchThere) {
-    shell.processInfo().setEnvironment({});
+    shell.serviceManager().setStartedByManager(false);
     launch();
     EXPECT_EQ(shell.application().exitStatus(), 0);
     EXPECT_EQ(shell.journal().entries(), std::vector<std::string>{"exit 0"});
@@ -272,7 +272,7 @@ TEST_F(EntryTest, AnInstanceThatQuitsDuringTheWaitLetsThisOneContinueAtTheNextCh
 TEST_F(EntryTest, WithoutABundleIdentifierNoWaitAndNoHandOver) {
     earlierInstance();
     shell.processInfo().setBundleIdentifier(std::nullopt);
-    shell.processInfo().setEnvironment({});
+    shell.serviceManager().setStartedByManager(false);
     EXPECT_EQ(runEntry(), 0);
     EXPECT_TRUE(launched);
     EXPECT_TRUE(shell.application().runLoopWaits().empty());
@@ -285,84 +285,75 @@ TEST_F(EntryTest, WithoutABundleIdentifierNoWaitAndNoHandOver) {
 
 class HandOverTest : public AppTest {
 protected:
-    HandOverTest() { shell.processInfo().setEnvironment({}); }
+    HandOverTest() { shell.serviceManager().setStartedByManager(false); }
     std::vector<std::string> appLog() { return sim.log().messages(logcategory::app); }
-    using Run = sim::SimChildProcesses::Run;
-    const Run kickstartRun{"/bin/launchctl", {"kickstart", "gui/501/com.halvorin.vesk"}};
+    static constexpr const char* asked = "started-by-manager com.halvorin.vesk";
 };
 
 TEST_F(HandOverTest, EachBranchWithItsCallsAndLogLines) {
     struct Case {
         const char* name;
         AgentStatus status;
-        std::vector<std::optional<std::string>> registrations;
-        std::vector<std::optional<int>> kickstarts;
+        std::vector<std::optional<std::string>> enables;
+        std::vector<bool> starts;
         bool handedOver;
         std::vector<std::string> calls;
-        std::size_t runs;
         std::vector<std::string> log;
     };
-    const std::string status = "status com.halvorin.vesk.plist";
-    const std::string reg = "register com.halvorin.vesk.plist";
-    const std::string unreg = "unregister com.halvorin.vesk.plist";
+    const std::string status = "status com.halvorin.vesk";
+    const std::string enable = "enable com.halvorin.vesk";
+    const std::string disable = "disable com.halvorin.vesk";
+    const std::string start = "start com.halvorin.vesk";
     const Case cases[] = {
         {"registered, then started",
          AgentStatus::notRegistered,
          {},
-         {0},
+         {true},
          true,
-         {status, reg},
-         1,
+         {asked, status, enable, start},
          {}},
-        {"already enabled: no registration", AgentStatus::enabled, {}, {0}, true, {status}, 1, {}},
+        {"already enabled: no registration",
+         AgentStatus::enabled,
+         {},
+         {true},
+         true,
+         {asked, status, start},
+         {}},
         {"registration fails",
          AgentStatus::notRegistered,
          {std::string("Operation not permitted")},
          {},
          false,
-         {status, reg, status},
-         0,
+         {asked, status, enable, status},
          {"agent register failed: Operation not permitted status 2"}},
-        {"first kickstart fails, the second works",
+        {"first start fails, the second works",
          AgentStatus::enabled,
          {},
-         {1, 0},
+         {false, true},
          true,
-         {status, unreg, reg},
-         2,
+         {asked, status, start, disable, enable, start},
          {}},
-        {"both kickstarts fail",
+        {"both starts fail",
          AgentStatus::enabled,
          {},
-         {1, 1},
+         {false, false},
          false,
-         {status, unreg, reg, status},
-         2,
+         {asked, status, start, disable, enable, start, status},
          {"agent kickstart failed, status 1"}},
-        {"the tool cannot be launched",
-         AgentStatus::enabled,
-         {},
-         {std::nullopt, std::nullopt},
-         false,
-         {status, unreg, reg, status},
-         2,
-         {"agent kickstart failed, status 1"}},
-        {"re-registration fails: no second kickstart",
+        {"re-registration fails: no second start",
          AgentStatus::enabled,
          {std::string("denied")},
-         {1},
+         {false},
          false,
-         {status, unreg, reg, status},
-         1,
+         {asked, status, start, disable, enable, status},
          {"agent kickstart failed, status 2"}},
     };
     for (const Case& c : cases) {
         sim::SimShell fresh(sim);
-        fresh.processInfo().setEnvironment({});
         fresh.serviceManager().setStatus(c.status);
         fresh.serviceManager().setStatusAfterFailure(AgentStatus::requiresApproval);
-        fresh.serviceManager().scriptRegistrations(c.registrations);
-        fresh.childProcesses().scriptResults(c.kickstarts);
+        fresh.serviceManager().scriptEnables(c.enables);
+        fresh.serviceManager().scriptStarts(c.starts);
         sim.log().clear();
         AppDelegate made(fresh.platform(), sim.input(), GroupStore(groupsFile()));
         EXPECT_EQ(made.handOverToAgent(), c.handedOver) << c.name;
@@ -370,7 +361,6 @@ TEST_F(HandOverTest, EachBranchWithItsCallsAndLogLines) {
                   c.handedOver ? std::optional<int>(0) : std::nullopt)
             << c.name;
         EXPECT_EQ(fresh.serviceManager().calls(), c.calls) << c.name;
-        EXPECT_EQ(fresh.childProcesses().runs(), std::vector<Run>(c.runs, kickstartRun)) << c.name;
         EXPECT_EQ(appLog(), c.log) << c.name;
         for (const sim::SimLogEntry& entry : sim.log().entries()) {
             EXPECT_EQ(entry.level, LogLevel::error) << c.name;
@@ -379,42 +369,39 @@ TEST_F(HandOverTest, EachBranchWithItsCallsAndLogLines) {
     }
 }
 
+TEST_F(HandOverTest, AFailedDisableBeforeTheSecondTryIsIgnored) {
+    shell.serviceManager().setStatus(AgentStatus::enabled);
+    shell.serviceManager().setDisableResult(false);
+    shell.serviceManager().scriptStarts({false, true});
+    EXPECT_TRUE(make().handOverToAgent());
+    EXPECT_EQ(shell.application().exitStatus(), 0);
+    EXPECT_TRUE(appLog().empty());
+}
+
 TEST_F(HandOverTest, OnlyThisProgramsIdentifierOutsideTheAgentHandsOver) {
     struct Case {
         const char* name;
         std::optional<std::string> bundle;
-        std::map<std::string, std::string> environment;
+        bool startedByManager;
+        std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"started by the agent", "com.halvorin.vesk", {{"XPC_SERVICE_NAME", "com.halvorin.vesk"}}},
-        {"no bundle identifier", std::nullopt, {}},
-        {"another identifier", "com.halvorin.vesk.debug", {}},
+        {"started by the agent: nothing asked of the manager beyond that",
+         "com.halvorin.vesk",
+         true,
+         {asked}},
+        {"no bundle identifier", std::nullopt, false, {}},
+        {"another identifier", "com.halvorin.vesk.debug", false, {}},
     };
     for (const Case& c : cases) {
         sim::SimShell fresh(sim);
         fresh.processInfo().setBundleIdentifier(c.bundle);
-        fresh.processInfo().setEnvironment(c.environment);
+        fresh.serviceManager().setStartedByManager(c.startedByManager);
         AppDelegate made(fresh.platform(), sim.input(), GroupStore(groupsFile()));
         EXPECT_FALSE(made.handOverToAgent()) << c.name;
-        EXPECT_TRUE(fresh.serviceManager().calls().empty()) << c.name;
-        EXPECT_TRUE(fresh.childProcesses().runs().empty()) << c.name;
+        EXPECT_EQ(fresh.serviceManager().calls(), c.calls) << c.name;
+        EXPECT_EQ(fresh.application().exitStatus(), std::nullopt) << c.name;
     }
-    // Another job's marker is not this agent's.
-    sim::SimShell other(sim);
-    other.processInfo().setEnvironment({{"XPC_SERVICE_NAME", "com.example.other"}});
-    AppDelegate made(other.platform(), sim.input(), GroupStore(groupsFile()));
-    EXPECT_TRUE(made.handOverToAgent());
-}
-
-TEST_F(HandOverTest, KickstartNamesTheUsersGraphicalDomain) {
-    shell.processInfo().setRealUserId(1000);
-    AppDelegate& made = make();
-    EXPECT_TRUE(made.kickstart("com.halvorin.vesk"));
-    ASSERT_EQ(shell.childProcesses().runs().size(), 1u);
-    EXPECT_EQ(shell.childProcesses().runs()[0],
-              (Run{"/bin/launchctl", {"kickstart", "gui/1000/com.halvorin.vesk"}}));
-    shell.childProcesses().scriptResults({3});
-    EXPECT_FALSE(made.kickstart("x"));
 }
 
 } // namespace

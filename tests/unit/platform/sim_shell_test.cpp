@@ -104,15 +104,27 @@ TEST_F(SimShellTest, LoaderCompletionsRunOnTheLoadersQueueWhenAnswered) {
 
 TEST_F(SimShellTest, TheServiceManagerFollowsItsScript) {
     SimServiceManager& agents = shell.serviceManager();
-    agents.scriptRegistrations({std::string("denied"), std::nullopt});
+    agents.scriptEnables({std::string("denied"), std::nullopt});
     agents.setStatusAfterFailure(AgentStatus::requiresApproval);
-    EXPECT_EQ(agents.registerAgent("a.plist"), "denied");
-    EXPECT_EQ(agents.status("a.plist"), AgentStatus::requiresApproval);
-    EXPECT_EQ(agents.registerAgent("a.plist"), std::nullopt);
-    EXPECT_EQ(agents.status("a.plist"), AgentStatus::enabled);
-    EXPECT_TRUE(agents.unregisterAgent("a.plist"));
-    EXPECT_EQ(agents.status("a.plist"), AgentStatus::notRegistered);
-    EXPECT_EQ(agents.calls().size(), 6u);
+    EXPECT_EQ(agents.enable("a"), "denied");
+    EXPECT_EQ(agents.status("a"), AgentStatus::requiresApproval);
+    EXPECT_EQ(agents.enable("a"), std::nullopt);
+    EXPECT_EQ(agents.status("a"), AgentStatus::enabled);
+    EXPECT_TRUE(agents.disable("a"));
+    EXPECT_EQ(agents.status("a"), AgentStatus::notRegistered);
+
+    agents.scriptStarts({false});
+    EXPECT_FALSE(agents.start("a"));
+    EXPECT_FALSE(agents.isRunning("a")) << "a refused start runs nothing";
+    EXPECT_TRUE(agents.start("a"));
+    EXPECT_TRUE(agents.isRunning("a"));
+    EXPECT_TRUE(agents.stop("a"));
+    EXPECT_FALSE(agents.isRunning("a"));
+    EXPECT_FALSE(agents.startedByManager("a"));
+    EXPECT_EQ(agents.calls(),
+              (std::vector<std::string>{"enable a", "status a", "enable a", "status a", "disable a",
+                                        "status a", "start a", "running a", "start a", "running a",
+                                        "stop a", "running a", "started-by-manager a"}));
 }
 
 TEST_F(SimShellTest, OtherInstancesLeaveThisProcessAndTerminatedOnesOut) {

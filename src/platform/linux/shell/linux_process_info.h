@@ -1,4 +1,4 @@
-// LinuxProcessInfo: the program's own identity, environment and user on Linux.
+// LinuxProcessInfo: the program's own identity on Linux.
 #pragma once
 
 #include "platform/process_info.h"
@@ -15,8 +15,6 @@ public:
 
     std::optional<std::string> bundleIdentifier() override;
     Value bundleInfo(std::string_view key) override;
-    std::map<std::string, std::string> environment() override;
-    std::uint32_t realUserId() override;
 
 private:
     std::string version_;

@@ -18,18 +18,6 @@ namespace {
 
 constexpr std::size_t outputLimit = 64 * 1024;
 
-/// The label of a `kickstart gui/<uid>/<label>` call; empty for any other arguments.
-std::string kickstartLabel(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 2 || arguments[0] != "kickstart") {
-        return {};
-    }
-    const std::string prefix = "gui/" + std::to_string(::getuid()) + "/";
-    if (arguments[1].rfind(prefix, 0) != 0 || arguments[1].size() == prefix.size()) {
-        return {};
-    }
-    return arguments[1].substr(prefix.size());
-}
-
 } // namespace
 
 std::optional<ChildResult> runChild(const std::string& executable,
@@ -106,27 +94,6 @@ std::optional<ChildResult> runChild(const std::string& executable,
     }
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     return result;
-}
-
-PosixChildProcesses::PosixChildProcesses(std::string systemctl)
-    : systemctl_(std::move(systemctl)) {}
-
-std::optional<int> PosixChildProcesses::run(const std::string& executable,
-                                            const std::vector<std::string>& arguments) {
-    std::optional<ChildResult> result;
-    if (executable == "/bin/launchctl") {
-        const std::string label = kickstartLabel(arguments);
-        if (label.empty()) {
-            return std::nullopt;
-        }
-        result = runChild(systemctl_, {"--user", "start", label + ".service"});
-    } else {
-        result = runChild(executable, arguments);
-    }
-    if (!result) {
-        return std::nullopt;
-    }
-    return result->status;
 }
 
 } // namespace vesk

@@ -1,7 +1,5 @@
-// PosixChildProcesses: running other programs and waiting for them.
+// runChild: running another program and waiting for it.
 #pragma once
-
-#include "platform/child_processes.h"
 
 #include <optional>
 #include <string>
@@ -22,20 +20,5 @@ struct ChildResult {
 /// ends with 128 plus the signal's number.
 std::optional<ChildResult> runChild(const std::string& executable,
                                     const std::vector<std::string>& arguments);
-
-/// The seam's child processes. The service-manager tool the shell calls to start the agent
-/// (`/bin/launchctl kickstart gui/<uid>/<label>`) is carried out by the user's systemd
-/// (`systemctl --user start <label>.service`); every other program runs as it is.
-class PosixChildProcesses final : public ChildProcesses {
-public:
-    /// systemctl: the tool that stands for the service manager's.
-    explicit PosixChildProcesses(std::string systemctl = "/usr/bin/systemctl");
-
-    std::optional<int> run(const std::string& executable,
-                           const std::vector<std::string>& arguments) override;
-
-private:
-    std::string systemctl_;
-};
 
 } // namespace vesk

@@ -1,4 +1,5 @@
-// Status, registration and unregistration of the user unit.
+// The user unit through systemctl: status, enable, disable, start, stop, is-active, and the
+// unit's own process.
 #include "platform/linux/shell/systemd_service_manager.h"
 
 #include "platform/linux/instance/display_key.h"
@@ -16,12 +17,8 @@ namespace vesk {
 
 namespace {
 
-std::string unitOf(std::string_view plistName) {
-    std::string label(plistName);
-    if (label.size() > 6 && label.ends_with(".plist")) {
-        label.resize(label.size() - 6);
-    }
-    return label + ".service";
+std::string unitOf(std::string_view label) {
+    return std::string(label) + ".service";
 }
 
 std::string firstLine(const std::string& text) {
@@ -94,11 +91,11 @@ bool SystemdServiceManager::writeEnvironmentFile() const {
     return std::rename(temporary.c_str(), options_.environmentFile.c_str()) == 0;
 }
 
-AgentStatus SystemdServiceManager::status(std::string_view plistName) {
+AgentStatus SystemdServiceManager::status(std::string_view label) {
     if (refusal()) {
         return AgentStatus::notFound;
     }
-    const auto state = runChild(options_.systemctl, {"--user", "is-enabled", unitOf(plistName)});
+    const auto state = runChild(options_.systemctl, {"--user", "is-enabled", unitOf(label)});
     if (!state) {
         return AgentStatus::notFound;
     }
@@ -117,14 +114,14 @@ AgentStatus SystemdServiceManager::status(std::string_view plistName) {
     return AgentStatus::notRegistered;
 }
 
-std::optional<std::string> SystemdServiceManager::registerAgent(std::string_view plistName) {
+std::optional<std::string> SystemdServiceManager::enable(std::string_view label) {
     if (auto why = refusal()) {
         return why;
     }
     if (!writeEnvironmentFile()) {
         return "cannot write " + options_.environmentFile;
     }
-    const auto enabled = runChild(options_.systemctl, {"--user", "enable", unitOf(plistName)});
+    const auto enabled = runChild(options_.systemctl, {"--user", "enable", unitOf(label)});
     if (!enabled) {
         return options_.systemctl + " cannot be run";
     }
@@ -137,9 +134,37 @@ std::optional<std::string> SystemdServiceManager::registerAgent(std::string_view
     return std::nullopt;
 }
 
-bool SystemdServiceManager::unregisterAgent(std::string_view plistName) {
-    const auto disabled = runChild(options_.systemctl, {"--user", "disable", unitOf(plistName)});
-    return disabled && disabled->status == 0;
+bool SystemdServiceManager::unitCall(const char* verb, std::string_view label) {
+    if (refusal()) {
+        return false;
+    }
+    const auto ran = runChild(options_.systemctl, {"--user", verb, unitOf(label)});
+    return ran && ran->status == 0;
+}
+
+bool SystemdServiceManager::disable(std::string_view label) {
+    return unitCall("disable", label);
+}
+
+bool SystemdServiceManager::start(std::string_view label) {
+    return unitCall("start", label);
+}
+
+bool SystemdServiceManager::stop(std::string_view label) {
+    return unitCall("stop", label);
+}
+
+bool SystemdServiceManager::isRunning(std::string_view label) {
+    return unitCall("is-active", label);
+}
+
+bool SystemdServiceManager::startedByManager(std::string_view label) {
+    const char* unit = std::getenv("VESK_UNIT");
+    if (unit == nullptr || unit != unitOf(label)) {
+        return false;
+    }
+    const char* started = std::getenv("SYSTEMD_EXEC_PID");
+    return started == nullptr || std::string_view(started) == std::to_string(::getpid());
 }
 
 } // namespace vesk
