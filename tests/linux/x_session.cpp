@@ -238,11 +238,42 @@ const char* nameOf(XSession::WindowManager wm) {
         return "icewm";
     case XSession::WindowManager::xfwm4:
         return "xfwm4";
+    case XSession::WindowManager::kwin:
+        return "kwin";
+    case XSession::WindowManager::mutter:
+        return "mutter";
+    case XSession::WindowManager::marco:
+        return "marco";
+    case XSession::WindowManager::muffin:
+        return "muffin";
     case XSession::WindowManager::i3:
         return "i3";
     }
     return "?";
 }
+
+namespace {
+
+void writeDesktopSettings(const std::string& home) {
+    std::string directory = home + "/.config";
+    ::mkdir(directory.c_str(), 0700);
+    directory += "/glib-2.0";
+    ::mkdir(directory.c_str(), 0700);
+    directory += "/settings";
+    ::mkdir(directory.c_str(), 0700);
+    writeFile(directory + "/keyfile", "[org/gnome/desktop/wm/preferences]\n"
+                                      "num-workspaces=4\n"
+                                      "[org/gnome/mutter]\n"
+                                      "dynamic-workspaces=false\n"
+                                      "[org/mate/marco/general]\n"
+                                      "num-workspaces=4\n"
+                                      "[org/cinnamon/desktop/wm/preferences]\n"
+                                      "num-workspaces=4\n"
+                                      "[org/cinnamon/muffin]\n"
+                                      "dynamic-workspaces=false\n");
+}
+
+} // namespace
 
 std::vector<std::string> XSession::windowManagerCommand(const std::string& home) {
     switch (wm_) {
@@ -285,6 +316,22 @@ std::vector<std::string> XSession::windowManagerCommand(const std::string& home)
         // Its settings live in xfconfd, which needs a session bus; no compositor, so that
         // windows show as drawn.
         return {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"};
+    case WindowManager::kwin:
+        // kwin_x11 keeps its desktops in kwinrc and talks to the session bus.
+        ::mkdir((home + "/.config").c_str(), 0700);
+        writeFile(home + "/.config/kwinrc", "[Desktops]\nNumber=4\nRows=1\n");
+        return {"dbus-run-session", "--", "kwin_x11", "--replace"};
+    case WindowManager::mutter:
+    case WindowManager::marco:
+    case WindowManager::muffin:
+        // Their settings are GSettings, read from the key file of this home (the session's
+        // GSETTINGS_BACKEND): four fixed desktops instead of GNOME's dynamic ones.
+        writeDesktopSettings(home);
+        if (wm_ == WindowManager::mutter) {
+            return {"dbus-run-session", "--", "mutter", "--x11", "--replace"};
+        }
+        return {"dbus-run-session", "--", wm_ == WindowManager::marco ? "marco" : "muffin",
+                "--replace"};
     case WindowManager::none:
         break;
     }
@@ -322,7 +369,7 @@ std::vector<std::string> XSession::environment() const {
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry = *e;
         if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("HOME=", 0) == 0 ||
-            entry.rfind("PATH=", 0) == 0) {
+            entry.rfind("PATH=", 0) == 0 || entry.rfind("GSETTINGS_BACKEND=", 0) == 0) {
             continue;
         }
         env.push_back(entry);
@@ -335,6 +382,8 @@ std::vector<std::string> XSession::environment() const {
     }
     // No accessibility bus for GTK window managers (xfwm4): nothing here listens to it.
     env.push_back("NO_AT_BRIDGE=1");
+    // GSettings from a key file in the session's home (mutter, marco, muffin), not dconf.
+    env.push_back("GSETTINGS_BACKEND=keyfile");
     return env;
 }
 

@@ -48,7 +48,18 @@ bool waitUntil(const std::function<bool()>& condition,
 
 class XSession {
 public:
-    enum class WindowManager { none, fluxbox, openbox, icewm, xfwm4, i3 };
+    enum class WindowManager {
+        none,
+        fluxbox,
+        openbox,
+        icewm,
+        xfwm4,
+        kwin,
+        mutter,
+        marco,
+        muffin,
+        i3
+    };
 
     /// Starts Xvfb with one 1440 × 900 screen and, when asked, a window manager with four
     /// desktops (each in its own home, with its default settings; i3 without a bar or key
@@ -104,7 +115,7 @@ private:
     std::unique_ptr<Child> manager_;
 };
 
-/// "none", "fluxbox", "openbox", "icewm" or "xfwm4".
+/// "none", "fluxbox", "openbox", "icewm", "xfwm4", "kwin", "mutter", "marco", "muffin" or "i3".
 const char* nameOf(XSession::WindowManager wm);
 
 /// Every window manager the backend is tested with, and none.
@@ -112,6 +123,12 @@ inline constexpr XSession::WindowManager allWindowManagers[] = {
     XSession::WindowManager::none, XSession::WindowManager::fluxbox,
     XSession::WindowManager::openbox, XSession::WindowManager::icewm,
     XSession::WindowManager::xfwm4};
+
+/// The window managers of the big desktops: KDE Plasma's, GNOME's, MATE's and Cinnamon's, run
+/// bare (no panels, no session).
+inline constexpr XSession::WindowManager desktopWindowManagers[] = {
+    XSession::WindowManager::kwin, XSession::WindowManager::mutter, XSession::WindowManager::marco,
+    XSession::WindowManager::muffin};
 
 /// Window managers that keep part of every window on screen however a client asks to move it
 /// (openbox a tenth of it, icewm all of it, xfwm4 its title bar): parked windows stay out of
