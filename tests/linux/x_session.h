@@ -80,6 +80,11 @@ public:
 
     /// Starts program with arguments on this display; the child ends with the session.
     Child& spawn(const std::vector<std::string>& command);
+    /// A new window manager of the same kind while clients run: the running one killed and
+    /// started again, or (replace) a second one started with --replace, which takes the screen
+    /// over and makes the first one exit. Returns once the new one frames a window mapped now
+    /// (whether or not it announces itself); false with an error when it does not.
+    bool restartWindowManager(bool replace);
     /// Ends the X server (and with it every client's connection).
     void stopServer();
     /// Runs a command-line tool on this display to its end; true when it exits with 0.
@@ -113,6 +118,8 @@ private:
     std::vector<std::unique_ptr<Child>> children_;
     std::unique_ptr<Child> server_;
     std::unique_ptr<Child> manager_;
+    /// Window managers replaced while the session ran, stopped with it.
+    std::vector<std::unique_ptr<Child>> replaced_;
 };
 
 /// "none", "fluxbox", "openbox", "icewm", "xfwm4", "kwin", "mutter", "marco", "muffin" or "i3".

@@ -215,6 +215,7 @@ RootRequest RootReader::send(std::uint32_t facts) {
         }
     }
     q.check = rootProperty(c, a.netSupportingWmCheck, 1);
+    q.owner = xcb_get_selection_owner(c.raw(), a.wmS0);
     // Asked at once of the window manager believed to run; only a new one costs a second trip.
     if (q.known != XCB_WINDOW_NONE) {
         q.knownCheck =
@@ -286,9 +287,18 @@ RootFacts RootReader::collectSent(const RootRequest& q, Deadline deadline) {
         knownWm_ = XCB_WINDOW_NONE;
         knownSupported_.clear();
     }
+    auto owner = c.wait<xcb_get_selection_owner_reply_t>(q.owner, deadline);
     if (proven) {
         r.wm = wm;
         r.supported = std::move(supported);
+    } else if (owner.ok() && owner->owner != XCB_WINDOW_NONE && !r.timedOut) {
+        // A window manager that holds the screen without proving itself: mutter started with
+        // --replace loses its check to the old one's exit. Its EWMH lists count all the same.
+        auto names = take(c, rootProperty(c, a.netSupported, 4096), deadline, r.timedOut);
+        if (names && names->type == XCB_ATOM_ATOM && !names->bytes.empty()) {
+            r.wm = owner->owner;
+            r.supported = items32(*names);
+        }
     }
 
     if (facts & rootClients) {

@@ -71,6 +71,7 @@ struct RootRequest {
     /// The reader's count of forgettings when it was sent.
     std::uint64_t forgotten = 0;
     xcb_window_t known = XCB_WINDOW_NONE;
+    xcb_get_selection_owner_cookie_t owner{};
     xcb_get_property_cookie_t check{}, knownCheck{}, stacking{}, list{}, current{}, count{},
         workarea{}, active{};
     xcb_query_tree_cookie_t tree{};
