@@ -138,11 +138,12 @@ inline constexpr XSession::WindowManager desktopWindowManagers[] = {
     XSession::WindowManager::muffin};
 
 /// Window managers that keep part of every window on screen however a client asks to move it
-/// (openbox a tenth of it, icewm all of it, xfwm4 its title bar): parked windows stay out of
-/// sight below the windows on screen instead.
+/// (openbox a tenth of it, icewm all of it, xfwm4 its title bar, mutter, marco and muffin all
+/// of it within the screen): parked windows are iconified instead.
 inline bool keepsWindowsOnScreen(XSession::WindowManager wm) {
     return wm == XSession::WindowManager::openbox || wm == XSession::WindowManager::icewm ||
-           wm == XSession::WindowManager::xfwm4;
+           wm == XSession::WindowManager::xfwm4 || wm == XSession::WindowManager::mutter ||
+           wm == XSession::WindowManager::marco || wm == XSession::WindowManager::muffin;
 }
 
 /// Names the window manager in test listings instead of a byte dump.
