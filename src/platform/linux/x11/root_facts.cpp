@@ -4,6 +4,7 @@
 #include "platform/linux/x11/property.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <xcb/randr.h>
 
@@ -246,8 +247,20 @@ RootFacts RootReader::collect(const RootRequest& q, Deadline deadline) {
         return keptAnswer(q.facts);
     }
     RootFacts r = collectSent(q, deadline);
+    if ((q.facts & rootMonitors) && !r.timedOut) {
+        std::lock_guard lock(lock_);
+        if (lastMonitors_ && *lastMonitors_ != r.monitors) {
+            monitorsChanged_ = true;
+        }
+        lastMonitors_ = r.monitors;
+    }
     keep(r, q);
     return r;
+}
+
+bool RootReader::takeMonitorChange() {
+    std::lock_guard lock(lock_);
+    return std::exchange(monitorsChanged_, false);
 }
 
 RootFacts RootReader::collectSent(const RootRequest& q, Deadline deadline) {

@@ -205,7 +205,16 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
         }
         list.push_back(infoOf(f, root, deadline));
     }
+    noteMonitorChange();
     return list;
+}
+
+void X11WindowSystem::noteMonitorChange() {
+    // Told by comparing reads, since no event may come; after the list is built, so that a
+    // listener that reads again finds a whole answer.
+    if (session_.root().takeMonitorChange()) {
+        events_.fire(WindowEvent{WindowEvent::Kind::screensChanged, 0, 0});
+    }
 }
 
 std::optional<WindowInfo> X11WindowSystem::window(WindowNumber id) {
@@ -228,7 +237,9 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowNumber id) {
     if (root.timedOut || !f.client) {
         return std::nullopt;
     }
-    return infoOf(f, root, deadline);
+    WindowInfo info = infoOf(f, root, deadline);
+    noteMonitorChange();
+    return info;
 }
 
 std::optional<WindowNumber> X11WindowSystem::activeWindow() {
