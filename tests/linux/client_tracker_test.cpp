@@ -190,6 +190,8 @@ TEST_P(ClientTrackerTest, AMoveCarriesTheSizeLastWrittenOrReadNotAnOlderNotifica
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ClientTrackerTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
+INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, ClientTrackerTest,
+                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

@@ -128,6 +128,8 @@ TEST_P(HostileClientTest, AWindowWithoutClassHasNoApplicationIdentifier) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HostileClientTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
+INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, HostileClientTest,
+                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

@@ -204,6 +204,8 @@ TEST_P(ParkTransactionTest, ParksLeftByAnInstanceThatIsGoneAreAdoptedOrBroughtBa
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ParkTransactionTest,
                          ::testing::ValuesIn(allWindowManagers), windowManagerName);
+INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, ParkTransactionTest,
+                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

@@ -480,6 +480,8 @@ TEST_P(ParkingOnX11, AParkedWindowAnotherClientBringsBackHasItsCardShown) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ParkingOnX11, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
+INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, ParkingOnX11,
+                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
 
 /// The engine in a process of its own (vesk_test_engine) over xterms.
 class EngineProcess : public ParkingOnX11 {
@@ -629,6 +631,8 @@ TEST_P(EngineProcess, UnparkGivesEveryMarkedWindowItsFrameFittedToTheWorkArea) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, EngineProcess, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
+INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, EngineProcess,
+                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

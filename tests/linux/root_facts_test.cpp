@@ -102,6 +102,8 @@ TEST_P(RootFactsTest, AWriteOfThisProgramForgetsTheStackingButNotTheDesktops) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, RootFactsTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
+INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, RootFactsTest,
+                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

@@ -1,6 +1,8 @@
 // Desktops as spaces, RandR monitors as screens, work areas and the pointer.
 #include "linux/backend_fixture.h"
 
+#include <algorithm>
+
 namespace vesk::test {
 namespace {
 
@@ -110,6 +112,35 @@ TEST_P(SpacesScreensTest, TwoMonitorsAreTwoScreensPrimaryFirstAroundThePrimaryOr
     EXPECT_EQ(info->frame.x, probe->frame(c.window)->x - 720);
 }
 
+// Xvfb sends no event when a client sets or removes a RandR monitor: the change is told as
+// soon as a read finds it, whichever way the monitors change.
+TEST_P(SpacesScreensTest, MonitorsSetWithoutAnEventAreReportedChanged) {
+    XSession::Client c = client({"--geometry", "300x200+100+100"});
+    ASSERT_TRUE(listed(c.window).has_value());
+    std::vector<WindowEvent> events;
+    Subscription heard = windowSystem().onEvent([&](const WindowEvent& e) { events.push_back(e); });
+    const std::vector<std::vector<std::string>> changes = {
+        {"xrandr", "--setmonitor", "VIRT2", "720/190x900/238+1440+0", "none"},
+        {"xrandr", "--delmonitor", "VIRT2"},
+        {"xrandr", "--setmonitor", "LEFT", "720/190x900/238+0+0", "none"},
+        {"xrandr", "--setmonitor", "RIGHT", "720/190x900/238+720+0", "none"},
+        {"xrandr", "--delmonitor", "LEFT"},
+        {"xrandr", "--delmonitor", "RIGHT"},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change[1] + " " + change[2]);
+        events.clear();
+        ASSERT_TRUE(session->run(change));
+        EXPECT_TRUE(spinUntil([&] {
+            // The system reads the list on the events it hears; a read is what finds this one.
+            windowSystem().windows();
+            return std::any_of(events.begin(), events.end(), [](const WindowEvent& e) {
+                return e.kind == WindowEvent::Kind::screensChanged;
+            });
+        }));
+    }
+}
+
 TEST_P(SpacesScreensTest, ThePointerIsInTheBottomLeftConvention) {
     ASSERT_TRUE(session->run({"xdotool", "mousemove", "100", "200"}));
     EXPECT_EQ(backend->platform().screens.pointerLocation(), (Point{100, 700}));
@@ -117,6 +148,8 @@ TEST_P(SpacesScreensTest, ThePointerIsInTheBottomLeftConvention) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SpacesScreensTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
+INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, SpacesScreensTest,
+                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

@@ -122,6 +122,8 @@ TEST_P(WindowListTest, LeavesOutWindowsThatAreNotOnScreen) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowListTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
+INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, WindowListTest,
+                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

@@ -239,6 +239,9 @@ TEST_P(WindowServerOnX11, TwoMonitorsGiveTwoScreensAndTheScreenOfEachWindow) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowServerOnX11, ::testing::ValuesIn(allWindowManagers),
                          [](const auto& info) { return std::string(nameOf(info.param)); });
+INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, WindowServerOnX11,
+                         ::testing::Values(XSession::WindowManager::kwin),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 } // namespace
 } // namespace vesk::test

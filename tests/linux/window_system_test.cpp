@@ -51,8 +51,9 @@ TEST_P(WindowSystemTest, PlacesWindowsAtTheirOuterFrameAndAnswersWithTheFrameThe
         EXPECT_EQ(windowSystem().window(a->window)->frame, result.frame);
         EXPECT_EQ(result.frame->origin(), frame.origin());
         if (GetParam() == XSession::WindowManager::openbox ||
-            GetParam() == XSession::WindowManager::icewm) {
-            // Both hold xterm and xclock to their size increments, below the size asked for.
+            GetParam() == XSession::WindowManager::icewm ||
+            GetParam() == XSession::WindowManager::kwin) {
+            // They hold xterm and xclock to their size increments, below the size asked for.
             EXPECT_LE(result.frame->width, frame.width);
             EXPECT_LE(result.frame->height, frame.height);
             EXPECT_GT(result.frame->width, frame.width - 16);
@@ -312,6 +313,8 @@ TEST_P(WindowSystemTest, EverythingFailsAtOnceWhenTheServerIsGone) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowSystemTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
+INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, WindowSystemTest,
+                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

@@ -41,6 +41,8 @@ TEST_P(WmSyncTest, PlacementsAreConfirmedAgainAfterAnotherClientHeldTheServer) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WmSyncTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
+INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, WmSyncTest,
+                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

@@ -24,7 +24,8 @@ INSTANTIATE_TEST_SUITE_P(X11, WindowServerContract,
                                          backend<XSession::WindowManager::fluxbox>(),
                                          backend<XSession::WindowManager::openbox>(),
                                          backend<XSession::WindowManager::icewm>(),
-                                         backend<XSession::WindowManager::xfwm4>()),
+                                         backend<XSession::WindowManager::xfwm4>(),
+                                         backend<XSession::WindowManager::kwin>()),
                          contractBackendName);
 
 } // namespace

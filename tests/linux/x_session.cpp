@@ -226,6 +226,51 @@ bool XSession::takesWindowsOn(XProbe& probe) {
     return false;
 }
 
+bool XSession::restartWindowManager(bool replace) {
+    if (wm_ == WindowManager::none || !ready()) {
+        return false;
+    }
+    std::vector<std::string> command = windowManagerCommand(directory_ + "/home");
+    if (replace && std::find(command.begin(), command.end(), "--replace") == command.end()) {
+        command.push_back("--replace");
+    }
+    if (!replace) {
+        // Killed outright, as a crash would: a SIGTERM lets fluxbox begin to unmanage, and a
+        // kill in the middle of that (a client out of the save-set, still in its frame) would
+        // destroy the client with the frame.
+        ::kill(-manager_->pid(), SIGKILL);
+        manager_->stop(std::chrono::milliseconds(0));
+    }
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    pid_t manager = start(command, null, null, -1, SIGKILL);
+    ::close(null);
+    replaced_.push_back(std::move(manager_));
+    manager_ = std::make_unique<Child>(manager, -1, -1);
+    // Framed, not announced: mutter started with --replace may never set
+    // _NET_SUPPORTING_WM_CHECK.
+    XProbe probe(display_);
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+        xcb_window_t w = probe.createWindow(Rect(0, 0, 10, 10), "ready");
+        bool framed = waitUntil(
+            [&] {
+                auto tree =
+                    xcb_query_tree_reply(probe.raw(), xcb_query_tree(probe.raw(), w), nullptr);
+                bool inFrame = tree && tree->parent != probe.root();
+                std::free(tree);
+                return inFrame && probe.viewable(w);
+            },
+            std::chrono::milliseconds(500));
+        xcb_destroy_window(probe.raw(), w);
+        xcb_flush(probe.raw());
+        if (framed) {
+            return true;
+        }
+    }
+    fail(std::string(nameOf(wm_)) + " did not start again");
+    return false;
+}
+
 const char* nameOf(XSession::WindowManager wm) {
     switch (wm) {
     case XSession::WindowManager::none:
@@ -351,6 +396,12 @@ XSession::~XSession() {
         manager_->stop(std::chrono::milliseconds(0));
     }
     manager_.reset();
+    for (auto& old : replaced_) {
+        if (old) {
+            old->stop(std::chrono::milliseconds(0));
+        }
+    }
+    replaced_.clear();
     server_.reset();
     if (!directory_.empty()) {
         std::string command = "rm -rf '" + directory_ + "'";

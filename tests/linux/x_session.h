@@ -80,6 +80,11 @@ public:
 
     /// Starts program with arguments on this display; the child ends with the session.
     Child& spawn(const std::vector<std::string>& command);
+    /// A new window manager of the same kind while clients run: the running one killed and
+    /// started again, or (replace) a second one started with --replace, which takes the screen
+    /// over and makes the first one exit. Returns once the new one frames a window mapped now
+    /// (whether or not it announces itself); false with an error when it does not.
+    bool restartWindowManager(bool replace);
     /// Ends the X server (and with it every client's connection).
     void stopServer();
     /// Runs a command-line tool on this display to its end; true when it exits with 0.
@@ -113,6 +118,8 @@ private:
     std::vector<std::unique_ptr<Child>> children_;
     std::unique_ptr<Child> server_;
     std::unique_ptr<Child> manager_;
+    /// Window managers replaced while the session ran, stopped with it.
+    std::vector<std::unique_ptr<Child>> replaced_;
 };
 
 /// "none", "fluxbox", "openbox", "icewm", "xfwm4", "kwin", "mutter", "marco", "muffin" or "i3".
@@ -131,11 +138,12 @@ inline constexpr XSession::WindowManager desktopWindowManagers[] = {
     XSession::WindowManager::muffin};
 
 /// Window managers that keep part of every window on screen however a client asks to move it
-/// (openbox a tenth of it, icewm all of it, xfwm4 its title bar): parked windows stay out of
-/// sight below the windows on screen instead.
+/// (openbox a tenth of it, icewm all of it, xfwm4 its title bar, mutter, marco and muffin all
+/// of it within the screen): parked windows are iconified instead.
 inline bool keepsWindowsOnScreen(XSession::WindowManager wm) {
     return wm == XSession::WindowManager::openbox || wm == XSession::WindowManager::icewm ||
-           wm == XSession::WindowManager::xfwm4;
+           wm == XSession::WindowManager::xfwm4 || wm == XSession::WindowManager::mutter ||
+           wm == XSession::WindowManager::marco || wm == XSession::WindowManager::muffin;
 }
 
 /// Names the window manager in test listings instead of a byte dump.

@@ -19,6 +19,7 @@ constexpr std::pair<const char*, Member> names[] = {
     {"WM_TAKE_FOCUS", &Atoms::wmTakeFocus},
     {"_NET_SUPPORTED", &Atoms::netSupported},
     {"_NET_SUPPORTING_WM_CHECK", &Atoms::netSupportingWmCheck},
+    {"WM_S0", &Atoms::wmS0},
     {"_NET_CLIENT_LIST", &Atoms::netClientList},
     {"_NET_CLIENT_LIST_STACKING", &Atoms::netClientListStacking},
     {"_NET_ACTIVE_WINDOW", &Atoms::netActiveWindow},

@@ -17,6 +17,8 @@ struct Atoms {
     xcb_atom_t wmTakeFocus = XCB_ATOM_NONE;
     xcb_atom_t netSupported = XCB_ATOM_NONE;
     xcb_atom_t netSupportingWmCheck = XCB_ATOM_NONE;
+    /// The window manager's selection of screen 0, which every ICCCM window manager owns.
+    xcb_atom_t wmS0 = XCB_ATOM_NONE;
     xcb_atom_t netClientList = XCB_ATOM_NONE;
     xcb_atom_t netClientListStacking = XCB_ATOM_NONE;
     xcb_atom_t netActiveWindow = XCB_ATOM_NONE;

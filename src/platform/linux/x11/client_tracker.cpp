@@ -2,6 +2,7 @@
 #include "platform/linux/x11/client_tracker.h"
 
 #include "platform/linux/x11/classification.h"
+#include "platform/linux/x11/client_windows.h"
 #include "platform/linux/x11/focus.h"
 
 #include <algorithm>
@@ -52,11 +53,19 @@ void ClientTracker::rescan(bool report) {
     if (managed_) {
         candidates = root.clients;
     } else {
-        // Without a window manager every mapped, ordinary top-level window is a client.
+        // Without a window manager every mapped, ordinary top-level window holds a client;
+        // one that frames them without announcing itself holds them inside its frames.
+        std::vector<xcb_window_t> tops;
         for (const WindowFacts& f : facts_.read(root.children, factAttributes)) {
             rescanOwed_ = rescanOwed_ || f.timedOut;
             if (f.exists && f.viewable && !f.overrideRedirect && !f.inputOnly) {
-                candidates.push_back(f.id);
+                tops.push_back(f.id);
+            }
+        }
+        for (xcb_window_t w :
+             clientWindows(connection_, atoms_.wmState, tops, connection_.deadline())) {
+            if (w != XCB_WINDOW_NONE) {
+                candidates.push_back(w);
             }
         }
     }

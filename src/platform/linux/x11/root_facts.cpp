@@ -4,6 +4,7 @@
 #include "platform/linux/x11/property.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <xcb/randr.h>
 
@@ -215,6 +216,7 @@ RootRequest RootReader::send(std::uint32_t facts) {
         }
     }
     q.check = rootProperty(c, a.netSupportingWmCheck, 1);
+    q.owner = xcb_get_selection_owner(c.raw(), a.wmS0);
     // Asked at once of the window manager believed to run; only a new one costs a second trip.
     if (q.known != XCB_WINDOW_NONE) {
         q.knownCheck =
@@ -245,8 +247,20 @@ RootFacts RootReader::collect(const RootRequest& q, Deadline deadline) {
         return keptAnswer(q.facts);
     }
     RootFacts r = collectSent(q, deadline);
+    if ((q.facts & rootMonitors) && !r.timedOut) {
+        std::lock_guard lock(lock_);
+        if (lastMonitors_ && *lastMonitors_ != r.monitors) {
+            monitorsChanged_ = true;
+        }
+        lastMonitors_ = r.monitors;
+    }
     keep(r, q);
     return r;
+}
+
+bool RootReader::takeMonitorChange() {
+    std::lock_guard lock(lock_);
+    return std::exchange(monitorsChanged_, false);
 }
 
 RootFacts RootReader::collectSent(const RootRequest& q, Deadline deadline) {
@@ -286,9 +300,18 @@ RootFacts RootReader::collectSent(const RootRequest& q, Deadline deadline) {
         knownWm_ = XCB_WINDOW_NONE;
         knownSupported_.clear();
     }
+    auto owner = c.wait<xcb_get_selection_owner_reply_t>(q.owner, deadline);
     if (proven) {
         r.wm = wm;
         r.supported = std::move(supported);
+    } else if (owner.ok() && owner->owner != XCB_WINDOW_NONE && !r.timedOut) {
+        // A window manager that holds the screen without proving itself: mutter started with
+        // --replace loses its check to the old one's exit. Its EWMH lists count all the same.
+        auto names = take(c, rootProperty(c, a.netSupported, 4096), deadline, r.timedOut);
+        if (names && names->type == XCB_ATOM_ATOM && !names->bytes.empty()) {
+            r.wm = owner->owner;
+            r.supported = items32(*names);
+        }
     }
 
     if (facts & rootClients) {

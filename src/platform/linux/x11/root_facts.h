@@ -71,6 +71,7 @@ struct RootRequest {
     /// The reader's count of forgettings when it was sent.
     std::uint64_t forgotten = 0;
     xcb_window_t known = XCB_WINDOW_NONE;
+    xcb_get_selection_owner_cookie_t owner{};
     xcb_get_property_cookie_t check{}, knownCheck{}, stacking{}, list{}, current{}, count{},
         workarea{}, active{};
     xcb_query_tree_cookie_t tree{};
@@ -96,6 +97,9 @@ public:
     void noteEvent(const xcb_generic_event_t* event);
     /// Forgets the client lists, the root's children and the active window: a request of this
     /// program (a restack, a map, an activation) changes them before its events come.
+    /// True once after a read found the monitors other than the read before it: a monitor a
+    /// client sets comes with no event (Xvfb sends none for `xrandr --setmonitor`).
+    bool takeMonitorChange();
     void wrote();
     /// Whether the event tells of a change of the screens or their work areas: a RandR
     /// notification, or a new _NET_WORKAREA.
@@ -130,6 +134,10 @@ private:
     /// with no event, so they stand for a short while only, long enough for the reads of one
     /// command.
     Clock::time_point monitorsKept_{};
+    /// The monitors of the last read that asked for them, and whether a read found them
+    /// changed since (taken by takeMonitorChange).
+    std::optional<std::vector<Monitor>> lastMonitors_;
+    bool monitorsChanged_ = false;
     /// RootFact bits whose kept answers stand, with keptCheck for the window manager's.
     std::uint32_t kept_ = 0;
     std::uint64_t forgotten_ = 0;

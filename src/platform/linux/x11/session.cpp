@@ -1,6 +1,7 @@
 // Opening the X session, and what its services share.
 #include "platform/linux/x11/session.h"
 
+#include "platform/linux/x11/client_windows.h"
 #include "platform/linux/x11/focus.h"
 #include "platform/linux/x11/park_mark.h"
 
@@ -121,7 +122,8 @@ void Session::adoptParks() {
         return;
     }
     const bool managed = root.wm.has_value();
-    const std::vector<xcb_window_t>& windows = managed ? root.clients : root.children;
+    const std::vector<xcb_window_t> windows =
+        managed ? root.clients : unmanagedClients(root, connection_->deadline());
     Connection& c = *connection_;
     std::vector<xcb_get_property_cookie_t> marks;
     for (xcb_window_t w : windows) {
@@ -196,12 +198,20 @@ std::vector<xcb_window_t> Session::clients(const RootFacts& root, Deadline deadl
         return stacked(root, deadline);
     }
     std::vector<xcb_window_t> result;
-    for (const WindowFacts& f : facts_.read(root.children, factAttributes, deadline)) {
+    for (const WindowFacts& f :
+         facts_.read(unmanagedClients(root, deadline), factAttributes, deadline)) {
         if (f.exists && f.viewable && !f.overrideRedirect && !f.inputOnly) {
             result.push_back(f.id);
         }
     }
     return result;
+}
+
+std::vector<xcb_window_t> Session::unmanagedClients(const RootFacts& root, Deadline deadline) {
+    std::vector<xcb_window_t> found =
+        clientWindows(*connection_, atoms_.wmState, root.children, deadline);
+    std::erase(found, xcb_window_t{XCB_WINDOW_NONE});
+    return found;
 }
 
 WriteContext Session::writeContext() {

@@ -72,6 +72,10 @@ public:
     /// The client windows named by root, bottom to top: the window manager's client list, or
     /// without one the mapped ordinary top-level windows (one more round trip). Main thread.
     std::vector<xcb_window_t> clients(const RootFacts& root);
+    /// Without an announced window manager, the client in each of the root's children, bottom
+    /// to top (clientWindows): a window manager that sets no _NET_SUPPORTING_WM_CHECK still
+    /// frames its clients.
+    std::vector<xcb_window_t> unmanagedClients(const RootFacts& root, Deadline deadline);
     std::vector<xcb_window_t> clients(const RootFacts& root, Deadline deadline);
 
     /// The window manager's clients in their true stacking order, bottom to top: ordered by

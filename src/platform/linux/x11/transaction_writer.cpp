@@ -571,14 +571,38 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     if (!iconifying.empty()) {
         std::vector<xcb_window_t> hiding;
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
+            hiding.push_back(parks[iconifying[k]].window);
+        }
+        const xcb_atom_t wmState = session_.atoms().wmState;
+        const xcb_atom_t netWmState = session_.atoms().netWmState;
+        Connection::EventWait stateChange(
+            c, [hiding, wmState, netWmState](const xcb_generic_event_t* e) {
+                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+                    return false;
+                }
+                const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                return (p->atom == wmState || p->atom == netWmState) &&
+                       std::find(hiding.begin(), hiding.end(), p->window) != hiding.end();
+            });
+        for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const xcb_window_t w = parks[iconifying[k]].window;
             session_.writer().iconify(w);
             records.hid(w, keptFrames[k].origin());
-            hiding.push_back(w);
         }
         c.flush();
         const Settled hid = session_.sync().settle(context.managed, deadline);
         std::vector<WindowFacts> after = reader.read(hiding, factAttributes | factState, deadline);
+        // mutter and muffin write the iconified state from an idle handler of their loop, a few
+        // milliseconds after the barrier's answer: their state changes are awaited (bounded
+        // by the call's deadline) before a window still shown counts as refused.
+        auto unproved = [&] {
+            return std::any_of(after.begin(), after.end(), [](const WindowFacts& f) {
+                return f.exists && f.viewable && !minimized(f.state);
+            });
+        };
+        while (hid == Settled::done && unproved() && stateChange.next(deadline)) {
+            after = reader.read(hiding, factAttributes | factState, deadline);
+        }
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const std::size_t j = iconifying[k];
             const WindowFacts& f = after[k];

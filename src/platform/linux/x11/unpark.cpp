@@ -41,7 +41,8 @@ bool unpark(const std::string& displayName) {
         return false;
     }
     // Every client, mapped or not, on any desktop: a mark is wherever a park left it.
-    const std::vector<xcb_window_t>& windows = root.wm ? root.clients : root.children;
+    const std::vector<xcb_window_t> windows =
+        root.wm ? root.clients : session->unmanagedClients(root, c.deadline());
     std::vector<xcb_get_property_cookie_t> cookies;
     for (xcb_window_t w : windows) {
         cookies.push_back(parkmark::ask(c, session->atoms(), w));

@@ -36,8 +36,12 @@ X11WindowSystem::X11WindowSystem(Session& session)
     using Kind = WindowEvent::Kind;
     appeared_ = tracker.windowAppeared.connect(
         [this](xcb_window_t w, ProcessId pid) { emit(Kind::appeared, w, pid); });
-    gone_ = tracker.windowGone.connect(
-        [this](xcb_window_t w, ProcessId pid, bool) { emit(Kind::closed, w, pid); });
+    gone_ = tracker.windowGone.connect([this](xcb_window_t w, ProcessId pid, bool destroyed) {
+        // Only a destroyed window is closed: one a window manager unmaps or reparents as
+        // it exits or starts is still there, and a withdrawn one may come back; the
+        // listing tells whether it still shows.
+        emit(destroyed ? Kind::closed : Kind::statesChanged, w, pid);
+    });
     frames_ = tracker.frameChanged.connect(
         [this](xcb_window_t w, ProcessId pid, bool moved, bool resized) {
             if (moved) {
@@ -178,9 +182,9 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
         return std::nullopt;
     }
     const bool managed = root.wm.has_value();
-    // Without a window manager the root's children are the windows.
+    // Without a window manager the clients in the root's children are the windows.
     const std::vector<xcb_window_t> order =
-        managed ? session_.stacked(root, deadline) : root.children;
+        managed ? session_.stacked(root, deadline) : session_.unmanagedClients(root, deadline);
     std::vector<WindowFacts> facts = factsOf(order, deadline);
     WindowRecords& records = session_.records();
     std::vector<WindowInfo> list;
@@ -201,7 +205,16 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
         }
         list.push_back(infoOf(f, root, deadline));
     }
+    noteMonitorChange();
     return list;
+}
+
+void X11WindowSystem::noteMonitorChange() {
+    // Told by comparing reads, since no event may come; after the list is built, so that a
+    // listener that reads again finds a whole answer.
+    if (session_.root().takeMonitorChange()) {
+        events_.fire(WindowEvent{WindowEvent::Kind::screensChanged, 0, 0});
+    }
 }
 
 std::optional<WindowInfo> X11WindowSystem::window(WindowNumber id) {
@@ -224,7 +237,9 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowNumber id) {
     if (root.timedOut || !f.client) {
         return std::nullopt;
     }
-    return infoOf(f, root, deadline);
+    WindowInfo info = infoOf(f, root, deadline);
+    noteMonitorChange();
+    return info;
 }
 
 std::optional<WindowNumber> X11WindowSystem::activeWindow() {

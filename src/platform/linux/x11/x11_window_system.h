@@ -44,6 +44,8 @@ private:
     /// states, and where this program parked it or is bringing it back.
     WindowInfo infoOf(const WindowFacts& facts, const RootFacts& root, Deadline deadline);
     void emit(WindowEvent::Kind kind, xcb_window_t window, ProcessId pid);
+    /// Reports a change of the monitors that the last reads found.
+    void noteMonitorChange();
 
     Session& session_;
     TransactionWriter writer_;

@@ -1,0 +1,140 @@
+// A window manager killed and started again, or replaced by a new one, while the backend runs:
+// the clients keep their numbers, no frame is ever listed as a window, nothing is reported
+// closed, and writes work under the new window manager.
+#include "linux/backend_fixture.h"
+#include "platform/linux/x11/session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <set>
+
+namespace vesk::test {
+namespace {
+
+constexpr Rect rootRect(0, 0, 1440, 900);
+
+/// fluxbox has no --replace: it is killed and started again; the others are replaced.
+bool replaces(XSession::WindowManager wm) {
+    return wm != XSession::WindowManager::fluxbox;
+}
+
+/// Pixels of the window's frame on the root, nothing when it is unmapped or iconified (mutter
+/// keeps iconified windows mapped and paints nothing of them).
+double showing(XProbe& probe, xcb_window_t window) {
+    constexpr std::uint32_t iconicState = 3;
+    auto state = probe.cardinals(window, "WM_STATE");
+    auto frame = probe.frame(window);
+    if (!probe.viewable(window) || (!state.empty() && state.front() == iconicState) || !frame ||
+        !frame->intersects(rootRect)) {
+        return 0;
+    }
+    Rect shared = frame->intersection(rootRect);
+    return shared.width * shared.height;
+}
+
+/// Whether window holds one of windows, down to the depth window managers nest clients at.
+bool holdsAny(XProbe& probe, xcb_window_t window, const std::set<WindowNumber>& windows,
+              int depth = 4) {
+    auto* tree = xcb_query_tree_reply(probe.raw(), xcb_query_tree(probe.raw(), window), nullptr);
+    if (tree == nullptr) {
+        return false;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    std::vector<xcb_window_t> below(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    for (xcb_window_t child : below) {
+        if (windows.count(child) != 0 ||
+            (depth > 1 && holdsAny(probe, child, windows, depth - 1))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class WindowManagerRestartTest : public BackendTest {};
+
+TEST_P(WindowManagerRestartTest, ClientsKeepTheirNumbersAndNothingCloses) {
+    std::vector<XSession::Client> clients = {client({"--geometry", "300x200+100+100"}),
+                                             client({"--geometry", "300x200+500+150"}),
+                                             client({"--geometry", "300x200+300+400"})};
+    std::set<WindowNumber> ours;
+    for (const auto& c : clients) {
+        ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(c.window); }));
+        ours.insert(c.window);
+    }
+    auto listedIds = [&] {
+        std::set<WindowNumber> ids;
+        for (const WindowInfo& info :
+             windowSystem().windows().value_or(std::vector<WindowInfo>{})) {
+            ids.insert(info.id);
+        }
+        return ids;
+    };
+    ASSERT_EQ(listedIds(), ours);
+    const xcb_window_t parked = clients[2].window;
+    WriteResult hidden = park(parked);
+    ASSERT_EQ(hidden.outcome, WriteOutcome::done) << describe(hidden);
+
+    std::vector<WindowEvent> events;
+    Subscription heard = windowSystem().onEvent([&](const WindowEvent& e) { events.push_back(e); });
+    ASSERT_TRUE(session->restartWindowManager(replaces(GetParam()))) << session->error();
+    // The clients on screen in frames of the new window manager.
+    for (const auto& c : clients) {
+        if (c.window != parked) {
+            EXPECT_TRUE(waitUntil([&] { return probe->isManagedAndMapped(c.window); }))
+                << std::hex << c.window;
+        }
+    }
+    // Listed by their numbers, never by their frames, throughout (a window mapped while no
+    // window manager runs is listed as itself, which is right).
+    std::set<WindowNumber> last;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            std::set<WindowNumber> now = listedIds();
+            for (WindowNumber id : now) {
+                EXPECT_FALSE(ours.count(id) == 0 && holdsAny(*probe, id, ours))
+                    << "listed a frame: " << std::hex << id;
+            }
+            last.clear();
+            std::set_intersection(now.begin(), now.end(), ours.begin(), ours.end(),
+                                  std::inserter(last, last.end()));
+            return last == ours;
+        },
+        std::chrono::seconds(10)))
+        << "listed " << last.size() << " of 3";
+    for (const WindowEvent& e : events) {
+        EXPECT_NE(e.kind, WindowEvent::Kind::closed) << "closed " << std::hex << e.window;
+    }
+    for (const auto& c : clients) {
+        auto info = windowSystem().window(c.window);
+        EXPECT_TRUE(info.has_value())
+            << "a client that exists is described: " << std::hex << c.window;
+    }
+
+    // Writes work under the new window manager: a placement, the focus and a park.
+    WriteResult placed = place(clients[0].window, Rect(60, 40, 400, 300));
+    EXPECT_EQ(placed.outcome, WriteOutcome::done) << describe(placed);
+    WriteResult focused = focus(clients[1].window);
+    EXPECT_EQ(focused.outcome, WriteOutcome::done) << describe(focused);
+    // A window manager that still takes windows on may put one back where it was: the park is
+    // done again, as the system does, until it holds.
+    WriteResult again;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            again = park(clients[0].window);
+            return again.outcome == WriteOutcome::done && showing(*probe, clients[0].window) <= 1;
+        },
+        std::chrono::seconds(5)))
+        << describe(again) << ", showing " << showing(*probe, clients[0].window) << " px";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowManagers, WindowManagerRestartTest,
+    ::testing::Values(XSession::WindowManager::fluxbox, XSession::WindowManager::openbox,
+                      XSession::WindowManager::kwin, XSession::WindowManager::mutter,
+                      XSession::WindowManager::marco, XSession::WindowManager::muffin),
+    windowManagerName);
+
+} // namespace
+} // namespace vesk::test
