@@ -65,15 +65,17 @@ protected:
     /// Waits for a window of the app id; absent when none comes.
     std::optional<WindowInfo> waitForApp(KWinWindowSystem& system, const std::string& appId) {
         std::optional<WindowInfo> found;
-        waitFor([&] {
-            for (const WindowInfo& w : system.windows().value_or(std::vector<WindowInfo>{})) {
-                if (w.appId == appId) {
-                    found = w;
-                    return true;
+        waitFor(
+            [&] {
+                for (const WindowInfo& w : system.windows().value_or(std::vector<WindowInfo>{})) {
+                    if (w.appId == appId) {
+                        found = w;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        });
+                return false;
+            },
+            test::clientStart);
         return found;
     }
 

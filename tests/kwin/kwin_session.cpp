@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -208,6 +209,11 @@ KWinSession::KWinSession(Options options) {
             unavailable_ = true;
             error_ = "Xwayland is not installed (package xwayland)";
             return;
+        }
+        // KWin makes Xwayland's sockets in /tmp/.X11-unix and gives up where it is missing, as
+        // on a machine where no X server ran since boot (a login's tmpfiles would make it).
+        if (::mkdir("/tmp/.X11-unix", 01777) == 0) {
+            ::chmod("/tmp/.X11-unix", 01777);
         }
         command.push_back("--xwayland");
     }

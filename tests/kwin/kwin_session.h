@@ -40,6 +40,10 @@ private:
     bool cleanExit_ = false;
 };
 
+/// How long a client may take to show its first window: on a machine where none ran before,
+/// the first ones build the font caches.
+inline constexpr std::chrono::seconds clientStart{30};
+
 /// Checks condition every few milliseconds until it holds or timeout passes.
 bool waitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(10));

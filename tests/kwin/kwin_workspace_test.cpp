@@ -72,16 +72,18 @@ protected:
 
     std::optional<WindowInfo> waitForApp(const std::string& appId) {
         std::optional<WindowInfo> found;
-        waitFor([&] {
-            dispatch_.runUntilIdle();
-            for (const WindowInfo& w : system_->windows().value_or(std::vector<WindowInfo>{})) {
-                if (w.appId == appId) {
-                    found = w;
-                    return true;
+        waitFor(
+            [&] {
+                dispatch_.runUntilIdle();
+                for (const WindowInfo& w : system_->windows().value_or(std::vector<WindowInfo>{})) {
+                    if (w.appId == appId) {
+                        found = w;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        });
+                return false;
+            },
+            test::clientStart);
         return found;
     }
 
