@@ -76,6 +76,15 @@ protected:
                 return false;
             },
             test::clientStart);
+        if (!found) {
+            std::string seen;
+            for (const WindowInfo& w : system.windows().value_or(std::vector<WindowInfo>{})) {
+                seen += " [" + w.appId + " \"" + w.title + "\"]";
+            }
+            ADD_FAILURE() << "no window of " << appId << " within " << test::clientStart.count()
+                          << " s; KWin lists" << (seen.empty() ? " none" : seen) << "\n"
+                          << session_->logTails();
+        }
         return found;
     }
 

@@ -358,6 +358,33 @@ std::string KWinSession::output(const KWinChild& child) const {
     return text.str();
 }
 
+std::string KWinSession::logTails(std::size_t lines) const {
+    std::string text;
+    for (const auto& [pid, log] : logs_) {
+        std::ifstream in(log);
+        std::vector<std::string> kept;
+        for (std::string line; std::getline(in, line);) {
+            kept.push_back(std::move(line));
+            if (kept.size() > lines) {
+                kept.erase(kept.begin());
+            }
+        }
+        // A zombie or a missing entry: it ended (a crash or an exit), not a hang.
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string statLine;
+        std::getline(stat, statLine);
+        const std::size_t close = statLine.rfind(')');
+        const bool ended = close == std::string::npos || statLine.size() < close + 3 ||
+                           statLine[close + 2] == 'Z' || statLine[close + 2] == 'X';
+        text += "--- " + log.string() + " (pid " + std::to_string(pid) +
+                (ended ? ", ended" : ", running") + ")\n";
+        for (const std::string& line : kept) {
+            text += line + "\n";
+        }
+    }
+    return text;
+}
+
 KWinChild& KWinSession::terminal() {
     return spawn({"weston-terminal"});
 }

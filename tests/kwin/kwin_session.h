@@ -87,6 +87,9 @@ public:
                         int minWidth = 0, int minHeight = 0, bool maximized = false);
     /// What a client wrote to its standard output and error so far.
     std::string output(const KWinChild& child) const;
+    /// The last lines of KWin's log and of every client's, each under its file's name: what a
+    /// failure message shows when a window does not come.
+    std::string logTails(std::size_t lines = 15) const;
     /// weston-terminal.
     KWinChild& terminal();
     /// An X client on Xwayland.
