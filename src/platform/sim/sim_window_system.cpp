@@ -209,111 +209,105 @@ void SimWindowSystem::deliver(const SimEvent& event) {
     }
 }
 
-SimWindowSystem::Answer SimWindowSystem::place(const Placement& placement) {
-    const WindowNumber id = placement.window;
+SimWindowSystem::Answer SimWindowSystem::onWindow(WindowNumber id, const WindowWrite& write) {
+    const auto gone = [&] { return Answer{answered(id, WriteOutcome::gone, "no such window"), 0}; };
     auto server = serverOf(id);
     if (!server) {
-        return {answered(id, WriteOutcome::gone, "no such window"), 0};
+        return gone();
     }
     return desktop_.edit([&](SimDesktopState& s, std::vector<SimEvent>& events) -> Answer {
-        SimWindow* w = s.windowByServerId(*server);
-        if (w == nullptr) {
-            return {answered(id, WriteOutcome::gone, "no such window"), 0};
-        }
-        if ((placement.move && w->refusesMove) || (placement.resize && w->refusesResize)) {
-            return {answered(id, WriteOutcome::refused, keptAt("kept", w->frame.origin())), 0};
-        }
-        // What would keep the window from its frame goes first.
-        w->parkedFrame.reset();
-        const bool returning = w->states.minimized;
-        if (returning && !s.windowManager.keepsPlacedWindowsMinimized && !s.map(*w, events)) {
-            s.activateWindow(*w, events); // a mapped iconified window comes back only so
-        }
-        WindowStates states = w->states;
-        states.maximized = false;
-        states.fullScreen = false;
-        states.shaded = false;
-        s.setStates(*w, states, events);
-        if (placement.resize) {
-            s.resize(*w, placement.frame.size(), events);
-        }
-        if (placement.move) {
-            s.move(*w, placement.frame.origin(), events);
-        }
-        const SimApp* app = s.app(w->owner);
-        if (placement.resize && app != nullptr && app->hung) {
-            return {answered(id, WriteOutcome::noAnswer), never};
-        }
-        WriteResult result = answered(id, WriteOutcome::done);
-        result.frame = w->frame;
-        return {result, returning ? s.windowManager.returnDelay : 0};
+        SimWindow* window = s.windowByServerId(*server);
+        return window == nullptr ? gone() : write(s, *window, events);
     });
 }
 
+SimWindowSystem::Answer SimWindowSystem::place(const Placement& placement) {
+    const WindowNumber id = placement.window;
+    return onWindow(
+        id, [&](SimDesktopState& s, SimWindow& w, std::vector<SimEvent>& events) -> Answer {
+            if ((placement.move && w.refusesMove) || (placement.resize && w.refusesResize)) {
+                return {answered(id, WriteOutcome::refused, keptAt("kept", w.frame.origin())), 0};
+            }
+            // What would keep the window from its frame goes first.
+            w.parkedFrame.reset();
+            const bool returning = w.states.minimized;
+            if (returning && !s.windowManager.keepsPlacedWindowsMinimized && !s.map(w, events)) {
+                s.activateWindow(w, events); // a mapped iconified window comes back only so
+            }
+            WindowStates states = w.states;
+            states.maximized = false;
+            states.fullScreen = false;
+            states.shaded = false;
+            s.setStates(w, states, events);
+            if (placement.resize) {
+                s.resize(w, placement.frame.size(), events);
+            }
+            if (placement.move) {
+                s.move(w, placement.frame.origin(), events);
+            }
+            const SimApp* app = s.app(w.owner);
+            if (placement.resize && app != nullptr && app->hung) {
+                return {answered(id, WriteOutcome::noAnswer), never};
+            }
+            WriteResult result = answered(id, WriteOutcome::done);
+            result.frame = w.frame;
+            return {result, returning ? s.windowManager.returnDelay : 0};
+        });
+}
+
 SimWindowSystem::Answer SimWindowSystem::focus(WindowNumber id) {
-    auto server = serverOf(id);
-    if (!server) {
-        return {answered(id, WriteOutcome::gone, "no such window"), 0};
-    }
-    return desktop_.edit([&](SimDesktopState& s, std::vector<SimEvent>& events) -> Answer {
-        SimWindow* w = s.windowByServerId(*server);
-        const SimApp* app = w == nullptr ? nullptr : s.runningApp(w->owner);
-        if (app == nullptr) {
-            return {answered(id, WriteOutcome::gone, "no such window"), 0};
-        }
-        if (app->hung) {
-            s.raise(w->number);
-            return {answered(id, WriteOutcome::noAnswer), never};
-        }
-        s.activateWindow(*w, events);
-        if (!w->takesFocus) {
-            return {answered(id, WriteOutcome::refused, "takes no focus"), 0};
-        }
-        return {answered(id, WriteOutcome::done), 0};
-    });
+    return onWindow(id,
+                    [&](SimDesktopState& s, SimWindow& w, std::vector<SimEvent>& events) -> Answer {
+                        const SimApp* app = s.runningApp(w.owner);
+                        if (app == nullptr) {
+                            return {answered(id, WriteOutcome::gone, "no such window"), 0};
+                        }
+                        if (app->hung) {
+                            s.raise(w.number);
+                            return {answered(id, WriteOutcome::noAnswer), never};
+                        }
+                        s.activateWindow(w, events);
+                        if (!w.takesFocus) {
+                            return {answered(id, WriteOutcome::refused, "takes no focus"), 0};
+                        }
+                        return {answered(id, WriteOutcome::done), 0};
+                    });
 }
 
 SimWindowSystem::Answer SimWindowSystem::park(const Park& park) {
     const WindowNumber id = park.window;
-    auto server = serverOf(id);
-    if (!server) {
-        return {answered(id, WriteOutcome::gone, "no such window"), 0};
-    }
-    return desktop_.edit([&](SimDesktopState& s, std::vector<SimEvent>& events) -> Answer {
-        SimWindow* w = s.windowByServerId(*server);
-        if (w == nullptr) {
-            return {answered(id, WriteOutcome::gone, "no such window"), 0};
-        }
-        if (w->refusesMove) {
-            return {answered(id, WriteOutcome::refused, keptAt("kept", w->frame.origin())), 0};
-        }
-        WindowStates states = w->states;
-        states.maximized = false;
-        states.fullScreen = false;
-        s.setStates(*w, states, events);
-        s.move(*w, park.corner, events);
-        const Rect parked(park.corner, w->frame.size());
-        const bool moved = std::fabs(w->frame.x - park.corner.x) <= cornerTolerance &&
-                           std::fabs(w->frame.y - park.corner.y) <= cornerTolerance;
-        // The window manager kept it where it still shows: hidden by an iconify, or refused.
-        if (!moved && s.areaOnScreens(w->frame) > 1) {
-            if (!s.windowManager.iconifiesKeptParks) {
-                return {answered(id, WriteOutcome::refused,
-                                 keptAt("kept on screen", w->frame.origin())),
-                        0};
+    return onWindow(
+        id, [&](SimDesktopState& s, SimWindow& w, std::vector<SimEvent>& events) -> Answer {
+            if (w.refusesMove) {
+                return {answered(id, WriteOutcome::refused, keptAt("kept", w.frame.origin())), 0};
             }
-            w->parkedFrame = parked;
-            s.iconify(*w, events);
+            WindowStates states = w.states;
+            states.maximized = false;
+            states.fullScreen = false;
+            s.setStates(w, states, events);
+            s.move(w, park.corner, events);
+            const Rect parked(park.corner, w.frame.size());
+            const bool moved = std::fabs(w.frame.x - park.corner.x) <= cornerTolerance &&
+                               std::fabs(w.frame.y - park.corner.y) <= cornerTolerance;
+            // The window manager kept it where it still shows: hidden by an iconify, or refused.
+            if (!moved && s.areaOnScreens(w.frame) > 1) {
+                if (!s.windowManager.iconifiesKeptParks) {
+                    return {answered(id, WriteOutcome::refused,
+                                     keptAt("kept on screen", w.frame.origin())),
+                            0};
+                }
+                w.parkedFrame = parked;
+                s.iconify(w, events);
+                WriteResult result = answered(id, WriteOutcome::done);
+                result.frame = parked;
+                result.method = ParkMethod::iconified;
+                return {result, 0};
+            }
+            w.parkedFrame = w.frame;
             WriteResult result = answered(id, WriteOutcome::done);
-            result.frame = parked;
-            result.method = ParkMethod::iconified;
+            result.frame = w.frame;
             return {result, 0};
-        }
-        w->parkedFrame = w->frame;
-        WriteResult result = answered(id, WriteOutcome::done);
-        result.frame = w->frame;
-        return {result, 0};
-    });
+        });
 }
 
 TransactionResult SimWindowSystem::apply(const Transaction& transaction) {

@@ -6,6 +6,7 @@
 #include "platform/sim/sim_dispatch.h"
 #include "platform/window_system.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -97,6 +98,9 @@ private:
 
     std::optional<std::uint32_t> serverOf(WindowNumber id) const;
     WindowInfo info(const SimDesktopState& state, const SimWindow& window) const;
+    using WindowWrite = std::function<Answer(SimDesktopState&, SimWindow&, std::vector<SimEvent>&)>;
+    /// Runs write on the live window id names; a window that is gone is answered so.
+    Answer onWindow(WindowNumber id, const WindowWrite& write);
     Answer place(const Placement& placement);
     Answer focus(WindowNumber id);
     Answer park(const Park& park);
