@@ -23,7 +23,7 @@ struct Desktop {
         for (int app = 0; app < 20; ++app) {
             sim::SimApp made;
             made.pid = 200 + app;
-            made.bundleIdentifier = "com.example.app" + std::to_string(app);
+            made.applicationId = "com.example.app" + std::to_string(app);
             made.icon = Image{static_cast<std::uint64_t>(made.pid)};
             sim.desktop().addApp(made);
         }

@@ -82,8 +82,8 @@ void CardSwitch(benchmark::State& state) {
         std::uint64_t waitsBefore = desk.session().serverWaits();
         std::uint64_t barriersBefore = desk.session().sync().waits();
         std::uint64_t repliesBefore = desk.session().connection().replies();
-        server.place(desk.window(a), left, std::nullopt, true, false);
-        server.place(desk.window(a + 1), right, std::nullopt, true, false);
+        server.place(desk.window(a), left, std::nullopt, {.centered = true});
+        server.place(desk.window(a + 1), right, std::nullopt, {.centered = true});
         server.focus(desk.window(a));
         server.park(desk.window(b));
         server.park(desk.window(b + 1));

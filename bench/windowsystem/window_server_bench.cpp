@@ -25,7 +25,7 @@ struct Desktop {
         for (int a = 0; a < applications; ++a) {
             sim::SimApp app;
             app.pid = 1000 + a;
-            app.bundleIdentifier = "com.example.app" + std::to_string(a);
+            app.applicationId = "com.example.app" + std::to_string(a);
             sim.desktop().addApp(app);
             for (int w = 0; w < windowsPerApplication; ++w) {
                 sim::SimWindow window;
@@ -77,7 +77,7 @@ void livePlaceCoalesced(benchmark::State& state) {
     const WindowNumber w = desktop.windows.front();
     double x = 0;
     for (auto _ : state) {
-        desktop.server->place(w, {x, 0, 800, 600}, std::nullopt, false, true);
+        desktop.server->place(w, {x, 0, 800, 600}, std::nullopt, {.latestOnly = true});
         x += 1;
     }
 }
@@ -91,7 +91,8 @@ void livePlaceWithRunningWriter(benchmark::State& state) {
     double x = 0;
     std::size_t i = 0;
     for (auto _ : state) {
-        desktop.server->place(desktop.windows[i % 4], {x, 0, 800, 600}, std::nullopt, false, true);
+        desktop.server->place(desktop.windows[i % 4], {x, 0, 800, 600}, std::nullopt,
+                              {.latestOnly = true});
         x += 1;
         ++i;
     }

@@ -6,12 +6,12 @@
 namespace vesk {
 
 bool AppDelegate::handOverToAgent() {
-    const std::optional<std::string> bundle = shell_.processInfo.bundleIdentifier();
-    if (!bundle || *bundle != identity::bundleIdentifier) {
+    const std::optional<std::string> applicationId = shell_.processInfo.applicationId();
+    if (!applicationId || *applicationId != identity::applicationId) {
         return false;
     }
     ServiceManager& agents = shell_.serviceManager;
-    const std::string_view label = identity::bundleIdentifier;
+    const std::string_view label = identity::applicationId;
     if (agents.startedByManager(label)) {
         return false;
     }

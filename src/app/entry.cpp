@@ -6,14 +6,14 @@
 namespace vesk {
 
 int runProcess(const ShellPlatform& shell, const InputServices& input, GroupStore store) {
-    if (const std::optional<std::string> bundle = shell.processInfo.bundleIdentifier()) {
+    if (const std::optional<std::string> applicationId = shell.processInfo.applicationId()) {
         // A sum of steps, compared as such: the fifteenth brings it just above the limit.
         double waited = 0;
-        while (!shell.instances.others(*bundle).empty() && waited < instanceWaitLimit) {
+        while (!shell.instances.others(*applicationId).empty() && waited < instanceWaitLimit) {
             shell.application.runLoopFor(instanceWaitStep);
             waited += instanceWaitStep;
         }
-        if (!shell.instances.others(*bundle).empty()) {
+        if (!shell.instances.others(*applicationId).empty()) {
             shell.application.exit(0);
             return 0;
         }

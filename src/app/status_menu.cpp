@@ -69,11 +69,12 @@ void AppDelegate::bindSettingsActions() {
         return self && (*self)->setShortcut(command, std::move(shortcut));
     };
     model.setRecording = weakly([](AppDelegate& self, bool on) { self.hotkeys.suspend(on); });
-    model.setExcluded = weakly([](AppDelegate& self, const std::string& bundleId, bool excluded) {
-        self.controller.setExcluded(bundleId, excluded);
-        self.settings.model.excluded = self.sortedExclusions();
-        self.settings.model.publish();
-    });
+    model.setExcluded =
+        weakly([](AppDelegate& self, const std::string& applicationId, bool excluded) {
+            self.controller.setExcluded(applicationId, excluded);
+            self.settings.model.excluded = self.sortedExclusions();
+            self.settings.model.publish();
+        });
     model.command = weakly([](AppDelegate& self, CardCommand command) {
         self.run(command);
         self.settings.model.status = self.controller.status();
@@ -149,10 +150,10 @@ void AppDelegate::fillModel() {
     model.editingShortcuts = false;
     model.excluded = sortedExclusions();
     model.frontApp.reset();
-    if (auto front = platform_.workspace.frontmostApplication();
-        front && front->bundleIdentifier &&
-        front->bundleIdentifier != shell_.processInfo.bundleIdentifier()) {
-        model.frontApp = front->bundleIdentifier;
+    if (auto front = platform_.workspace.activeApplication();
+        front && front->applicationId &&
+        front->applicationId != shell_.processInfo.applicationId()) {
+        model.frontApp = front->applicationId;
     }
 }
 

@@ -68,9 +68,9 @@ std::vector<WindowNumber> Controller::heldAbsent(SpaceId space,
         // Confirms them gone (or back) once the grace has passed, whether or not anything else
         // happens meanwhile.
         absenceCheck_.cancel();
-        absenceCheck_ = platform_.dispatch.after(
-            earliest + vanishGrace - t + appChangeDelay,
-            weakly([](Controller& self) { self.sync(self.frontmostPid()); }));
+        absenceCheck_ =
+            platform_.dispatch.after(earliest + vanishGrace - t + appChangeDelay,
+                                     weakly([](Controller& self) { self.sync(self.activePid()); }));
     }
     return held;
 }
@@ -144,7 +144,7 @@ void Controller::screensChanged() {
     }
     const Screen before = windows_.display;
     aimUnlessHolding();
-    auto space = refresh(frontmostPid());
+    auto space = refresh(activePid());
     if (!space) {
         return;
     }

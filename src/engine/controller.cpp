@@ -253,9 +253,9 @@ Card* Controller::currentCard(SpaceId space) {
 }
 
 void Controller::place(WindowNumber window, const Rect& frame, std::optional<Rect> previous,
-                       bool centered, bool latestOnly) {
+                       PlaceOptions options) {
     placedUntil_[window] = now() + echoPeriod;
-    windows_.place(window, frame, previous, centered, latestOnly);
+    windows_.place(window, frame, previous, options);
 }
 
 void Controller::logDeck(const std::string& message) {

@@ -183,7 +183,7 @@ public:
     // ---- Application and resize events ----
 
     /// Something changed in application pid's windows: one synchronisation 0.1 s after the
-    /// last change of the frontmost application; background applications are ignored. Within
+    /// last change of the active application; background applications are ignored. Within
     /// the quiet period after a show it waits for the period to pass and then synchronises only
     /// when windows came or went.
     void appChanged(ProcessId pid);
@@ -266,7 +266,7 @@ public:
 
     /// Starts or stops managing the windows of an application; its parked windows are put
     /// back before it stops being managed.
-    void setExcluded(const std::string& bundleIdentifier, bool excluded);
+    void setExcluded(const std::string& applicationId, bool excluded);
 
     // ---- Saving ----
 
@@ -411,8 +411,8 @@ private:
     Rect usableArea();
     /// The current card of a space's deck; null when there is none.
     Card* currentCard(SpaceId space);
-    void place(WindowNumber window, const Rect& frame, std::optional<Rect> previous, bool centered,
-               bool latestOnly);
+    void place(WindowNumber window, const Rect& frame, std::optional<Rect> previous = std::nullopt,
+               PlaceOptions options = {});
     void logDeck(const std::string& message);
     /// A line about the groups file.
     void logFiles(LogLevel level, const std::string& message);
@@ -434,8 +434,8 @@ private:
     /// that opened or closed meanwhile, which must not wait for some later, unrelated event.
     /// Once the period has passed, synchronises if the window list no longer matches the deck.
     void syncAfterQuiet();
-    /// The frontmost application's pid, if there is one.
-    std::optional<ProcessId> frontmostPid() const;
+    /// The active application's pid, if there is one.
+    std::optional<ProcessId> activePid() const;
     /// The active space's managed windows are not those of its deck.
     bool windowListChanged();
 

@@ -8,8 +8,8 @@
 namespace vesk {
 
 void Controller::appChanged(ProcessId pid) {
-    auto frontmost = platform_.workspace.frontmostApplication();
-    if (!frontmost || frontmost->pid != pid) {
+    auto active = platform_.workspace.activeApplication();
+    if (!active || active->pid != pid) {
         // Background applications are taken in by the next activation or space change.
         return;
     }
@@ -33,13 +33,13 @@ void Controller::windowDestroyed(ProcessId) {
                                                     self.syncAfterQuiet();
                                                     return;
                                                 }
-                                                self.sync(self.frontmostPid());
+                                                self.sync(self.activePid());
                                             }));
 }
 
-std::optional<ProcessId> Controller::frontmostPid() const {
-    auto frontmost = platform_.workspace.frontmostApplication();
-    return frontmost ? std::optional<ProcessId>(frontmost->pid) : std::nullopt;
+std::optional<ProcessId> Controller::activePid() const {
+    auto active = platform_.workspace.activeApplication();
+    return active ? std::optional<ProcessId>(active->pid) : std::nullopt;
 }
 
 void Controller::syncAfterQuiet() {
@@ -50,7 +50,7 @@ void Controller::syncAfterQuiet() {
                                                     return;
                                                 }
                                                 if (self.windowListChanged()) {
-                                                    self.sync(self.frontmostPid());
+                                                    self.sync(self.activePid());
                                                 }
                                             }));
 }
@@ -136,7 +136,7 @@ void Controller::applyResize(WindowNumber window) {
         if (i == index || i >= before.size() || i >= after.size()) {
             continue;
         }
-        place(updated.windows[i], after[i], before[i], false, false);
+        place(updated.windows[i], after[i], before[i]);
     }
 
     resizeSettle_.cancel();
@@ -159,7 +159,7 @@ void Controller::settle(SpaceId space, WindowNumber window, Rect area) {
     if (index >= slots.size()) {
         return;
     }
-    place(window, slots[index], std::nullopt, false, false);
+    place(window, slots[index]);
     save();
 }
 

@@ -139,7 +139,7 @@ void Controller::grabStarted(int slot) {
     grab_.followPointer();
     grab_.ghostPanel().orderFrontRegardless();
     const Deck& deck = decks_[*space];
-    strip_.show(stripCards(deck), deck.current, true, windows_.display);
+    strip_.show(stripCards(deck), deck.current, NewCardRow::shown, windows_.display);
 }
 
 void Controller::grabMoved() {

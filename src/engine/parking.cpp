@@ -34,7 +34,7 @@ void Controller::unpark(const std::function<bool(WindowNumber)>& predicate) {
                 if (!predicate(window)) {
                     continue;
                 }
-                place(window, slots[i], std::nullopt, false, false);
+                place(window, slots[i]);
             }
         }
     }

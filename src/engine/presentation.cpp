@@ -194,7 +194,8 @@ void Controller::relayout(SpaceId space, bool live) {
     const std::vector<Rect> slots = windowFrames(card, usableArea());
     const bool single = card.windows.size() == 1;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        place(card.windows[i], slots[i], std::nullopt, single && !live, live);
+        place(card.windows[i], slots[i], std::nullopt,
+              {.centered = single && !live, .latestOnly = live});
     }
 }
 
@@ -296,7 +297,7 @@ void Controller::showStrip(SpaceId space) {
     if ((!holding_ && deck.cards.size() < 2) || deck.cards.empty()) {
         return;
     }
-    strip_.show(stripCards(deck), deck.current, false, windows_.display);
+    strip_.show(stripCards(deck), deck.current, NewCardRow::hidden, windows_.display);
 }
 
 void Controller::flashStrip() {

@@ -68,7 +68,7 @@ void Controller::setSpacing(double newGap, double newMargin, double newMarginY) 
     }
 }
 
-void Controller::setExcluded(const std::string& bundleIdentifier, bool excluded) {
+void Controller::setExcluded(const std::string& applicationId, bool excluded) {
     if (excluded) {
         unpark([&](WindowNumber window) {
             auto owner = windows_.owners().find(window);
@@ -76,11 +76,11 @@ void Controller::setExcluded(const std::string& bundleIdentifier, bool excluded)
                 return false;
             }
             auto app = platform_.workspace.application(owner->second);
-            return app && app->bundleIdentifier == bundleIdentifier;
+            return app && app->applicationId == applicationId;
         });
-        windows_.excludedApps.insert(bundleIdentifier);
+        windows_.excludedApps.insert(applicationId);
     } else {
-        windows_.excludedApps.erase(bundleIdentifier);
+        windows_.excludedApps.erase(applicationId);
     }
     std::vector<std::string> sorted(windows_.excludedApps.begin(), windows_.excludedApps.end());
     std::sort(sorted.begin(), sorted.end());

@@ -77,10 +77,11 @@ Strip::Strip(UI& ui)
     panel_->onMouse = [this](MouseEventType type, Point point) { mouse(type, point); };
 }
 
-void Strip::show(std::vector<Card> cards, int current, bool newCardRow, const Screen& screen) {
+void Strip::show(std::vector<Card> cards, int current, NewCardRow newCardRow,
+                 const Screen& screen) {
     cards_ = std::move(cards);
     current_ = current;
-    newCardRow_ = newCardRow;
+    newCardRow_ = newCardRow == NewCardRow::shown;
     screenSize_ = screen.frame.size();
     hiding_ = false;
 

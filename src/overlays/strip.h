@@ -19,6 +19,9 @@
 
 namespace vesk {
 
+/// Whether the strip ends with a row to drop a window on as a new card (grab mode).
+enum class NewCardRow { hidden, shown };
+
 /// Shows the deck of the current space while the user switches cards or holds fn: a translucent
 /// column of rows (an application icon, or a miniature of the card's layout with an icon per
 /// slot), the current card framed by a highlight, optionally a new-card row and a drop mark.
@@ -65,7 +68,7 @@ public:
 
     /// Shows or refreshes the strip for `cards` on `screen`, `current` highlighted, with the
     /// new-card row after the cards when `newCardRow`; fades in over 0.1 s when hidden or fading.
-    void show(std::vector<Card> cards, int current, bool newCardRow, const Screen& screen);
+    void show(std::vector<Card> cards, int current, NewCardRow newCardRow, const Screen& screen);
     /// Moves the highlight to another card over 0.08 s. Does nothing while hidden or fading, for
     /// the current index, or for an index outside the rows.
     void select(int index);

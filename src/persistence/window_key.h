@@ -13,7 +13,7 @@ namespace vesk {
 
 /// Names a window across restarts, where window numbers mean nothing.
 struct WindowKey {
-    /// Bundle identifier of the application that owns the window.
+    /// Application id of the application that owns the window.
     std::string app;
     /// The window's title when it was saved; empty when it had none.
     std::string title;

@@ -13,8 +13,8 @@ class Instances {
 public:
     virtual ~Instances() = default;
 
-    /// The running applications with this bundle identifier, this process left out.
-    virtual std::vector<ProcessId> others(std::string_view bundleIdentifier) = 0;
+    /// The running applications with this application id, this process left out.
+    virtual std::vector<ProcessId> others(std::string_view applicationId) = 0;
 };
 
 } // namespace vesk

@@ -9,7 +9,7 @@ namespace vesk {
 /// Levels of the unified log; `notice` is the platform's default level.
 enum class LogLevel : std::uint8_t { debug, info, notice, error, fault };
 
-/// The log subsystem of every line the program writes (its bundle identifier).
+/// The log subsystem of every line the program writes (its application id).
 inline constexpr std::string_view logSubsystem = "com.halvorin.vesk";
 
 namespace logcategory {

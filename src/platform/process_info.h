@@ -1,11 +1,8 @@
-// ProcessInfo: what the process knows about itself: its bundle.
+// ProcessInfo: what the process knows about itself: its application id and version.
 #pragma once
-
-#include "platform/value.h"
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace vesk {
 
@@ -14,11 +11,10 @@ class ProcessInfo {
 public:
     virtual ~ProcessInfo() = default;
 
-    /// The main bundle's identifier; absent when the program runs outside a bundle.
-    virtual std::optional<std::string> bundleIdentifier() = 0;
-    /// An entry of the main bundle's information ("CFBundleShortVersionString"); absent when
-    /// there is none.
-    virtual Value bundleInfo(std::string_view key) = 0;
+    /// The program's application id; absent when the program runs without an identity.
+    virtual std::optional<std::string> applicationId() = 0;
+    /// The program's version ("1.2.3"); absent when it was built without one.
+    virtual std::optional<std::string> version() = 0;
 };
 
 } // namespace vesk

@@ -15,8 +15,8 @@ enum class AgentStatus : long {
     notFound = 3
 };
 
-/// The user's service manager, asked about one service named by its label (the bundle
-/// identifier); each backend maps the label to its own job or unit. Every call answers for
+/// The user's service manager, asked about one service named by its label (the program's
+/// application id); each backend maps the label to its own job or unit. Every call answers for
 /// this user's session only: where no manager is there (or it runs another session), the
 /// service reads as not found, enabling fails with the reason and the rest answer false.
 /// Main thread; each call waits for the manager's answer.

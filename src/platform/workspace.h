@@ -1,4 +1,4 @@
-// Workspace: running applications, the frontmost one, workspace notifications and opening URLs.
+// Workspace: running applications, the active one, workspace notifications and opening URLs.
 #pragma once
 
 #include "model/ids.h"
@@ -18,7 +18,7 @@ enum class ActivationPolicy : std::uint8_t { regular = 0, accessory = 1, prohibi
 /// A snapshot of a running application.
 struct RunningApplication {
     ProcessId pid = 0;
-    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> applicationId;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     bool terminated = false;
     std::optional<Image> icon;
@@ -42,7 +42,7 @@ public:
     virtual std::optional<RunningApplication> application(ProcessId pid) = 0;
 
     /// The application that receives key events; absent when there is none.
-    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    virtual std::optional<RunningApplication> activeApplication() = 0;
 
     /// The active space changed (on any display).
     virtual Subscription onActiveSpaceChanged(std::function<void()> handler) = 0;

@@ -62,7 +62,7 @@ public:
     std::function<bool(CardCommand command, std::optional<Shortcut> shortcut)> setShortcut =
         [](CardCommand, std::optional<Shortcut>) { return false; };
     std::function<void(bool on)> setRecording = [](bool) {};
-    std::function<void(const std::string& bundleId, bool excluded)> setExcluded =
+    std::function<void(const std::string& applicationId, bool excluded)> setExcluded =
         [](const std::string&, bool) {};
     std::function<void(CardCommand command)> command = [](CardCommand) {};
     std::function<void()> openUpdate = [] {};

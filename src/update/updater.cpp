@@ -22,7 +22,7 @@ Updater::~Updater() {
 
 const std::string& Updater::current() {
     if (!current_) {
-        current_ = process_.bundleInfo("CFBundleShortVersionString").asString().value_or("0");
+        current_ = process_.version().value_or("0");
     }
     return *current_;
 }

@@ -40,8 +40,7 @@ public:
     /// does nothing while automatic checks are off or within six hours of the last check.
     void check(bool now);
 
-    /// The program's own version: the bundle's "CFBundleShortVersionString" when it is a
-    /// string, otherwise "0"; read once.
+    /// The program's own version, "0" when it has none; read once.
     const std::string& current();
     /// The stored "checkUpdates" preference; true when absent or not a boolean.
     bool automatic();

@@ -25,15 +25,15 @@ bool parked(const Writes& writes, WindowNumber window) {
 } // namespace
 
 void WindowServer::place(WindowNumber window, const Rect& frame, std::optional<Rect> previous,
-                         bool centered, bool latestOnly) {
+                         PlaceOptions options) {
     if (!owners_.contains(window)) {
         return;
     }
     WindowSystem& windows = platform_.windowSystem;
-    if (latestOnly) {
+    if (options.latestOnly) {
         // No job is queued while one of this round is pending: that job looks again after each
         // write and picks up the new frame.
-        if (auto round = latest_->store(window, LivePlacement{frame, centered})) {
+        if (auto round = latest_->store(window, LivePlacement{frame, options.centered})) {
             queue([&windows, latest = latest_, window, round = *round] {
                 runDrain(windows, *latest, window, round);
             });
@@ -41,7 +41,7 @@ void WindowServer::place(WindowNumber window, const Rect& frame, std::optional<R
         return;
     }
     latest_->nextRound(window);
-    PlacementJob job{Placement{window, frame, true, true}, centered};
+    PlacementJob job{Placement{window, frame, true, true}, options.centered};
     if (previous) {
         job.placement.move = previous->origin() != frame.origin();
         job.placement.resize = previous->size() != frame.size();

@@ -19,6 +19,16 @@
 
 namespace vesk {
 
+/// How a placement is written.
+struct PlaceOptions {
+    /// Re-centre the window on its frame when the window system confirms it more than a point
+    /// larger (a window that keeps a minimum size).
+    bool centered = false;
+    /// Live mode: coalesce with the window's pending live frames, writing position and size of
+    /// the newest one.
+    bool latestOnly = false;
+};
+
 /// Which windows are managed, which space and screen they are on, and the writer queue that
 /// moves them.
 ///
@@ -132,12 +142,10 @@ public:
 
     // ---- Placement ----
 
-    /// Queues giving window the frame. With previous, only what changed is written; centered
-    /// re-centres the window on frame when the window system confirms it more than a point
-    /// larger; latestOnly (live mode) coalesces with pending live frames of the window, writing
-    /// position and size of the newest one. Nothing happens for a window not recorded.
-    void place(WindowNumber window, const Rect& frame, std::optional<Rect> previous, bool centered,
-               bool latestOnly);
+    /// Queues giving window the frame. With previous, only what changed is written. Nothing
+    /// happens for a window not recorded.
+    void place(WindowNumber window, const Rect& frame, std::optional<Rect> previous = std::nullopt,
+               PlaceOptions options = {});
 
     /// Queues moving window almost entirely off `display`, one point of it left on the
     /// display's bottom edge (the window system may hide it another way), with up to three

@@ -152,7 +152,7 @@ TEST_F(KWinWorkspaceTest, ApplicationsFollowKWinsWindows) {
     };
     ASSERT_NE(find(alpha.pid()), apps.end());
     ASSERT_NE(find(beta.pid()), apps.end());
-    EXPECT_EQ(find(alpha.pid())->bundleIdentifier, "vesk.test.alpha");
+    EXPECT_EQ(find(alpha.pid())->applicationId, "vesk.test.alpha");
     EXPECT_EQ(find(alpha.pid())->activationPolicy, ActivationPolicy::regular);
     EXPECT_FALSE(find(alpha.pid())->terminated);
     EXPECT_EQ(workspace.application(beta.pid()), *find(beta.pid()));
@@ -166,8 +166,8 @@ TEST_F(KWinWorkspaceTest, ApplicationsFollowKWinsWindows) {
     EXPECT_FALSE(workspace.onDidWake([] {}).isActive());
 
     // One of them has the focus; focusing the other activates its application once.
-    ASSERT_TRUE(waitFor([&] { return workspace.frontmostApplication().has_value(); }));
-    const bool alphaFront = workspace.frontmostApplication()->pid == alpha.pid();
+    ASSERT_TRUE(waitFor([&] { return workspace.activeApplication().has_value(); }));
+    const bool alphaFront = workspace.activeApplication()->pid == alpha.pid();
     const WindowInfo& other = alphaFront ? *b : *a;
     const std::string otherApp = alphaFront ? "vesk.test.beta" : "vesk.test.alpha";
     Transaction focus;
@@ -177,10 +177,10 @@ TEST_F(KWinWorkspaceTest, ApplicationsFollowKWinsWindows) {
         dispatch_.runUntilIdle();
         return !activated.empty();
     }));
-    EXPECT_EQ(workspace.frontmostApplication()->pid, other.pid);
+    EXPECT_EQ(workspace.activeApplication()->pid, other.pid);
     ASSERT_EQ(activated.size(), 1U);
     EXPECT_EQ(activated[0].pid, other.pid);
-    EXPECT_EQ(activated[0].bundleIdentifier, otherApp);
+    EXPECT_EQ(activated[0].applicationId, otherApp);
 
     // Its last window gone, an application has terminated; its snapshot says so.
     beta.tell("quit");
@@ -190,7 +190,7 @@ TEST_F(KWinWorkspaceTest, ApplicationsFollowKWinsWindows) {
     }));
     ASSERT_EQ(terminated.size(), 1U);
     EXPECT_EQ(terminated[0].pid, beta.pid());
-    EXPECT_EQ(terminated[0].bundleIdentifier, "vesk.test.beta");
+    EXPECT_EQ(terminated[0].applicationId, "vesk.test.beta");
     EXPECT_TRUE(terminated[0].terminated);
     EXPECT_FALSE(workspace.application(beta.pid()));
 }
@@ -225,7 +225,7 @@ TEST_F(KWinWorkspaceTest, ApplicationsOnAnotherDesktopStillRun) {
                              [&](const WindowInfo& w) { return w.pid == first.pid(); }));
     const std::optional<RunningApplication> app = workspace.application(first.pid());
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->bundleIdentifier, "vesk.test.first");
+    EXPECT_EQ(app->applicationId, "vesk.test.first");
 }
 
 } // namespace

@@ -108,10 +108,10 @@ TEST_P(EngineOnX11, AClosedWindowOfABackgroundApplicationLeavesTheCardOnScreen) 
     DriverWindow back = driver->openApplication("Back", {300, 200, 400, 300});
     start(2);
     useDeck({Card({front.number, back.number})});
-    // The card's first window is focused: its application is the frontmost one, the closing
+    // The card's first window is focused: its application is the active one, the closing
     // window's a background one (every test client is a process of its own).
     ASSERT_TRUE(driver->settleUntil([&] {
-        auto app = driver->platform().workspace.frontmostApplication();
+        auto app = driver->platform().workspace.activeApplication();
         return app && app->pid == front.pid;
     }));
 

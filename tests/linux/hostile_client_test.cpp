@@ -120,7 +120,7 @@ TEST_P(HostileClientTest, AWindowWithoutClassHasNoApplicationIdentifier) {
     XSession::Client window = client({"--class", ","});
     auto application = backend->platform().workspace.application(window.process->pid());
     ASSERT_TRUE(application.has_value());
-    EXPECT_FALSE(application->bundleIdentifier.has_value());
+    EXPECT_FALSE(application->applicationId.has_value());
     auto info = windowSystem().window(window.window);
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->appId, "");

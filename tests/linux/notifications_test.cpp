@@ -160,7 +160,7 @@ TEST_P(NotificationsTest, RunningApplicationsAreProcessesWithWindows) {
     };
     const RunningApplication* terminal = find(xterm.process->pid());
     ASSERT_NE(terminal, nullptr);
-    EXPECT_EQ(terminal->bundleIdentifier, "XTerm");
+    EXPECT_EQ(terminal->applicationId, "XTerm");
     EXPECT_EQ(terminal->activationPolicy, ActivationPolicy::regular);
     ASSERT_NE(find(dock.process->pid()), nullptr);
     EXPECT_EQ(find(dock.process->pid())->activationPolicy, ActivationPolicy::accessory);
@@ -180,7 +180,7 @@ TEST_P(NotificationsTest, AnApplicationKeepsItsNameWhateverOrderItsWindowsStandI
     Workspace& workspace = backend->platform().workspace;
     auto name = [&] {
         auto app = workspace.application(pid);
-        return app ? app->bundleIdentifier : std::nullopt;
+        return app ? app->applicationId : std::nullopt;
     };
 
     for (std::uint32_t top : {second, c.window, second}) {
@@ -216,8 +216,8 @@ TEST_P(NotificationsTest, WorkspaceReportsActivationAndTermination) {
         ASSERT_EQ(focus(c->window).outcome, WriteOutcome::done);
         EXPECT_TRUE(
             spinUntil([&] { return !activated.empty() && activated.back() == c->process->pid(); }));
-        ASSERT_TRUE(workspace.frontmostApplication().has_value());
-        EXPECT_EQ(workspace.frontmostApplication()->pid, c->process->pid());
+        ASSERT_TRUE(workspace.activeApplication().has_value());
+        EXPECT_EQ(workspace.activeApplication()->pid, c->process->pid());
     }
 
     ProcessId gone = a.process->pid();
@@ -226,7 +226,7 @@ TEST_P(NotificationsTest, WorkspaceReportsActivationAndTermination) {
     ASSERT_EQ(terminated.size(), 1u);
     EXPECT_EQ(terminated.front().pid, gone);
     EXPECT_TRUE(terminated.front().terminated);
-    EXPECT_EQ(terminated.front().bundleIdentifier, "VeskTest");
+    EXPECT_EQ(terminated.front().applicationId, "VeskTest");
     EXPECT_FALSE(workspace.application(gone).has_value());
 }
 

@@ -49,7 +49,7 @@ TEST_F(OverlayPngTest, TheStripWithThreeCardsAndTheNewCardRow) {
     strip.show({{Layout::full, neutralSplit, {Image{1}}},
                 {Layout::sideBySide, neutralSplit, {Image{2}, Image{3}}},
                 {Layout::grid, neutralSplit, {Image{1}, Image{2}, Image{3}, Image{4}}}},
-               1, true, screens.screen);
+               1, NewCardRow::shown, screens.screen);
     strip.markTarget(Strip::Target::card(2));
     QImage image = shoot(strip.panel(), "strip_three_cards", false);
     ASSERT_EQ(image.width(), 150);

@@ -342,9 +342,8 @@ TEST(SocketUrlEvents, LinesAndThePostedUrlReachTheSubscriberOnTheMainQueueInOrde
 
 TEST(ProcessInfo, TheProgramKnowsItsIdentityAndVersion) {
     LinuxProcessInfo info("1.2.3");
-    EXPECT_EQ(info.bundleIdentifier(), "com.halvorin.vesk");
-    EXPECT_EQ(info.bundleInfo("CFBundleShortVersionString"), Value("1.2.3"));
-    EXPECT_TRUE(info.bundleInfo("CFBundleName").isAbsent());
+    EXPECT_EQ(info.applicationId(), "com.halvorin.vesk");
+    EXPECT_EQ(info.version(), "1.2.3");
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_P(WindowServerOnX11, PlacePutsXtermAtItsFrameOrCentresIt) {
     DriverWindow xterm = driver->openProgram({"xterm", "-geometry", "80x24+40+60"});
     server->list().value();
     for (const Rect& frame : {Rect(100, 100, 700, 500), Rect(333, 222, 517, 391)}) {
-        server->place(xterm.number, frame, std::nullopt, true, false);
+        server->place(xterm.number, frame, std::nullopt, {.centered = true});
         server->flush();
         driver->settle();
         Rect shown = actual(xterm);

@@ -16,7 +16,7 @@ KWinWorkspace::KWinWorkspace(KWinWindowSystem& windows)
         known_[app.pid] = app;
     }
     lastActive_ = [&]() -> std::optional<ProcessId> {
-        if (auto app = frontmostApplication()) {
+        if (auto app = activeApplication()) {
             return app->pid;
         }
         return std::nullopt;
@@ -36,14 +36,14 @@ std::vector<RunningApplication> KWinWorkspace::describeAll() {
             RunningApplication app;
             app.pid = w.pid;
             if (!w.appId.empty()) {
-                app.bundleIdentifier = w.appId;
+                app.applicationId = w.appId;
             }
             app.activationPolicy = ActivationPolicy::accessory;
             result.push_back(app);
         }
         RunningApplication& app = result[it->second];
-        if (!app.bundleIdentifier && !w.appId.empty()) {
-            app.bundleIdentifier = w.appId;
+        if (!app.applicationId && !w.appId.empty()) {
+            app.applicationId = w.appId;
         }
         if (w.pid != self_ && (w.kind == WindowKind::normal || w.kind == WindowKind::dialog)) {
             app.activationPolicy = ActivationPolicy::regular;
@@ -69,7 +69,7 @@ std::optional<RunningApplication> KWinWorkspace::application(ProcessId pid) {
     return std::nullopt;
 }
 
-std::optional<RunningApplication> KWinWorkspace::frontmostApplication() {
+std::optional<RunningApplication> KWinWorkspace::activeApplication() {
     const std::optional<WindowNumber> active = windows_.activeWindow();
     if (!active) {
         return std::nullopt;

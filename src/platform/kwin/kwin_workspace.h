@@ -10,10 +10,10 @@
 namespace vesk::kwin {
 
 /// An application is a process with at least one window in KWin (on any desktop); it terminates
-/// (for this program) when its last window goes. Its bundle identifier is the app id of its
+/// (for this program) when its last window goes. Its application id is the app id of its
 /// first window (the desktop file name, else the resource class). It is regular when one of its
 /// windows is a normal window or a dialog, an accessory otherwise, and always for this program
-/// itself. The frontmost application owns the active window; an activation is announced when
+/// itself. The active application owns the active window; an activation is announced when
 /// the active window's process changes. The active space changes with KWin's current desktop.
 /// No icons: KWin's script interface hands out none. No wake notice is read, so "did wake"
 /// never fires. Main thread.
@@ -24,7 +24,7 @@ public:
     ProcessId currentProcessId() override;
     std::vector<RunningApplication> runningApplications() override;
     std::optional<RunningApplication> application(ProcessId pid) override;
-    std::optional<RunningApplication> frontmostApplication() override;
+    std::optional<RunningApplication> activeApplication() override;
     Subscription onActiveSpaceChanged(std::function<void()> handler) override;
     Subscription
     onApplicationActivated(std::function<void(const RunningApplication&)> handler) override;

@@ -76,11 +76,11 @@ bool SimDesktopState::listed(const SimWindow& w) const {
 }
 
 WindowNumber SimDesktopState::activeWindow() const {
-    if (!frontmost) {
+    if (!activeApp) {
         return 0;
     }
     for (const SimApp& a : apps) {
-        if (a.pid == *frontmost && !a.terminated && windows.contains(a.focusedWindow)) {
+        if (a.pid == *activeApp && !a.terminated && windows.contains(a.focusedWindow)) {
             return a.focusedWindow;
         }
     }
@@ -251,10 +251,10 @@ void SimDesktopState::noteActive(WindowNumber before, std::vector<SimEvent>& eve
 
 void SimDesktopState::activate(ProcessId pid, std::vector<SimEvent>& events) {
     SimApp* a = runningApp(pid);
-    if (!a || frontmost == pid) {
+    if (!a || activeApp == pid) {
         return;
     }
-    frontmost = pid;
+    activeApp = pid;
     // The application's windows come forward together, keeping their order among themselves.
     std::stable_partition(stacking.begin(), stacking.end(), [&](WindowNumber n) {
         const SimWindow* w = window(n);
@@ -280,7 +280,7 @@ void SimDesktopState::notify(WindowEvent::Kind kind, const SimWindow& w,
 }
 
 RunningApplication runningApplication(const SimApp& app) {
-    return {app.pid, app.bundleIdentifier, app.activationPolicy, app.terminated, app.icon};
+    return {app.pid, app.applicationId, app.activationPolicy, app.terminated, app.icon};
 }
 
 void SimDesktop::setListener(Listener listener) {
@@ -324,8 +324,8 @@ void SimDesktop::terminate(ProcessId pid) {
         }
         a->terminated = true;
         a->focusedWindow = 0;
-        if (s.frontmost == pid) {
-            s.frontmost.reset();
+        if (s.activeApp == pid) {
+            s.activeApp.reset();
         }
         SimEvent event;
         event.kind = SimEvent::Kind::applicationTerminated;
@@ -376,8 +376,8 @@ void SimDesktop::activate(ProcessId pid) {
     });
 }
 
-std::optional<ProcessId> SimDesktop::frontmost() const {
-    return read([](const SimDesktopState& s) { return s.frontmost; });
+std::optional<ProcessId> SimDesktop::activeApplication() const {
+    return read([](const SimDesktopState& s) { return s.activeApp; });
 }
 
 ProcessId SimDesktop::ownPid() const {

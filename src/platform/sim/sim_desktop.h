@@ -22,7 +22,7 @@ struct SimDesktopState {
     std::vector<SimScreen> screens;     ///< primary first
     std::vector<SimDisplaySpaces> displays;
     std::uint32_t activeDisplay = 0; ///< display whose current space is the active space
-    std::optional<ProcessId> frontmost;
+    std::optional<ProcessId> activeApp;
     Point pointer;
     ProcessId ownPid = 99;
     bool trusted = true;
@@ -56,7 +56,7 @@ struct SimDesktopState {
     /// What the window system lists while its window manager manages windows: visible windows,
     /// and the windows parked by this program on a shown space (an iconified park included).
     bool listed(const SimWindow& w) const;
-    /// The window with the keyboard focus: the frontmost application's focused window; 0 when
+    /// The window with the keyboard focus: the active application's focused window; 0 when
     /// none has it.
     WindowNumber activeWindow() const;
     /// The current space of the display under most of a top-left-origin frame (the active
@@ -76,7 +76,7 @@ struct SimDesktopState {
     /// Sets a window's size the way an application does (minimum size, increments); raises
     /// "resized" when it changed. The top-left corner stays.
     void resize(SimWindow& w, Size requested, std::vector<SimEvent>& events);
-    /// Makes pid frontmost; raises "application activated" when it changed.
+    /// Makes pid the active application; raises "application activated" when it changed.
     void activate(ProcessId pid, std::vector<SimEvent>& events);
     /// Sets the application's focused window.
     void setFocused(SimApp& app, WindowNumber number, std::vector<SimEvent>& events);
@@ -88,7 +88,7 @@ struct SimDesktopState {
     /// iconified windows mapped. True when the window is shown afterwards.
     bool map(SimWindow& w, std::vector<SimEvent>& events);
     /// An activation request (a pager's): the window comes back, to the front and, when it
-    /// takes it, gets the focus with its application frontmost.
+    /// takes it, gets the focus with its application active.
     void activateWindow(SimWindow& w, std::vector<SimEvent>& events);
     /// Raises "activated" when the active window is no longer `before`.
     void noteActive(WindowNumber before, std::vector<SimEvent>& events) const;
@@ -99,7 +99,7 @@ struct SimDesktopState {
 /// RunningApplication snapshot of a simulated application.
 RunningApplication runningApplication(const SimApp& app);
 
-/// The simulated desktop: applications, windows, screens, spaces, pointer and frontmost
+/// The simulated desktop: applications, windows, screens, spaces, pointer and active
 /// application. Thread-safe: every access takes the desktop's lock; the notifications a change
 /// raises go to the listener after the lock is released.
 class SimDesktop {
@@ -140,9 +140,9 @@ public:
     void setHung(ProcessId pid, bool hung);
     void editApp(ProcessId pid, const std::function<void(SimApp&)>& change);
     std::optional<SimApp> app(ProcessId pid) const;
-    /// Makes pid the frontmost application ("application activated" when it changed).
+    /// Makes pid the active application ("application activated" when it changed).
     void activate(ProcessId pid);
-    std::optional<ProcessId> frontmost() const;
+    std::optional<ProcessId> activeApplication() const;
     ProcessId ownPid() const;
 
     // Windows.
@@ -163,7 +163,7 @@ public:
     void userResize(WindowNumber number, const Rect& frame);
     void raise(WindowNumber number);
     /// The user clicks the window: raised and, when it takes the focus, focused in its
-    /// application with the application frontmost.
+    /// application with the application active.
     void focus(WindowNumber number);
 
     // Screens and spaces.

@@ -16,19 +16,19 @@ namespace vesk::sim {
 
 /// A running (or terminated) application.
 struct SimApp {
-    /// An ordinary application: named after its bundle identifier, its icon numbered by its pid.
-    static SimApp ordinary(const std::string& bundle, ProcessId pid) {
+    /// An ordinary application: named after its application id, its icon numbered by its pid.
+    static SimApp ordinary(const std::string& applicationId, ProcessId pid) {
         SimApp app;
         app.pid = pid;
-        app.bundleIdentifier = bundle;
+        app.applicationId = applicationId;
         app.icon = Image{static_cast<std::uint64_t>(pid)};
-        app.name = bundle;
+        app.name = applicationId;
         return app;
     }
 
     ProcessId pid = 0;
     /// Also the application id of its windows (none when absent).
-    std::optional<std::string> bundleIdentifier{};
+    std::optional<std::string> applicationId{};
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     std::optional<Image> icon{};
     std::string name{};
@@ -37,7 +37,7 @@ struct SimApp {
     /// acknowledgement, is never confirmed, and it does not take the focus.
     bool hung = false;
     /// The window that has the focus among the application's (0: none); it has the keyboard
-    /// focus while the application is frontmost.
+    /// focus while the application is active.
     WindowNumber focusedWindow = 0;
 
     friend bool operator==(const SimApp&, const SimApp&) = default;

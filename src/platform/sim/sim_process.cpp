@@ -68,22 +68,13 @@ void SimServiceManager::scriptStarts(std::vector<bool> answers) {
     starts_.assign(answers.begin(), answers.end());
 }
 
-Value SimProcessInfo::bundleInfo(std::string_view key) {
-    auto found = info_.find(key);
-    return found == info_.end() ? Value() : found->second;
-}
-
-void SimProcessInfo::setBundleInfo(const std::string& key, Value value) {
-    info_[key] = std::move(value);
-}
-
-std::vector<ProcessId> SimInstances::others(std::string_view bundleIdentifier) {
+std::vector<ProcessId> SimInstances::others(std::string_view applicationId) {
     ++queries_;
     return desktop_.read([&](const SimDesktopState& s) {
         std::vector<ProcessId> found;
         for (const SimApp& app : s.apps) {
-            if (!app.terminated && app.pid != s.ownPid && app.bundleIdentifier &&
-                *app.bundleIdentifier == bundleIdentifier) {
+            if (!app.terminated && app.pid != s.ownPid && app.applicationId &&
+                *app.applicationId == applicationId) {
                 found.push_back(app.pid);
             }
         }

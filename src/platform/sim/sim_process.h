@@ -59,23 +59,23 @@ private:
     std::vector<std::string> calls_;
 };
 
-/// The process's bundle, set by the test.
+/// The process's application id and version, set by the test.
 class SimProcessInfo : public ProcessInfo {
 public:
-    std::optional<std::string> bundleIdentifier() override { return bundleIdentifier_; }
-    Value bundleInfo(std::string_view key) override;
+    std::optional<std::string> applicationId() override { return applicationId_; }
+    std::optional<std::string> version() override { return version_; }
 
     // Test side.
 
-    void setBundleIdentifier(std::optional<std::string> id) { bundleIdentifier_ = std::move(id); }
-    void setBundleInfo(const std::string& key, Value value);
+    void setApplicationId(std::optional<std::string> id) { applicationId_ = std::move(id); }
+    void setVersion(std::optional<std::string> version) { version_ = std::move(version); }
 
 private:
-    std::optional<std::string> bundleIdentifier_ = std::string("com.halvorin.vesk");
-    std::map<std::string, Value, std::less<>> info_;
+    std::optional<std::string> applicationId_ = std::string("com.halvorin.vesk");
+    std::optional<std::string> version_;
 };
 
-/// The desktop's running applications with the bundle identifier, the desktop's own process
+/// The desktop's running applications with the application id, the desktop's own process
 /// left out: a test adds an earlier instance with `SimDesktop::addApp` and ends it with
 /// `terminate`.
 class SimInstances : public Instances {
@@ -83,7 +83,7 @@ public:
     explicit SimInstances(SimDesktop& desktop)
         : desktop_(desktop) {}
 
-    std::vector<ProcessId> others(std::string_view bundleIdentifier) override;
+    std::vector<ProcessId> others(std::string_view applicationId) override;
 
     // Test side.
 

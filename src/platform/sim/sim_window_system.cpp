@@ -91,8 +91,8 @@ WindowInfo SimWindowSystem::info(const SimDesktopState& s, const SimWindow& w) c
     }
     info.pid = w.owner;
     for (const SimApp& a : s.apps) {
-        if (a.pid == w.owner && a.bundleIdentifier) {
-            info.appId = *a.bundleIdentifier;
+        if (a.pid == w.owner && a.applicationId) {
+            info.appId = *a.applicationId;
         }
     }
     info.title = w.title;

@@ -50,8 +50,8 @@ std::optional<RunningApplication> SimWorkspace::application(ProcessId pid) {
     });
 }
 
-std::optional<RunningApplication> SimWorkspace::frontmostApplication() {
-    auto pid = desktop_.frontmost();
+std::optional<RunningApplication> SimWorkspace::activeApplication() {
+    auto pid = desktop_.activeApplication();
     return pid ? application(*pid) : std::nullopt;
 }
 

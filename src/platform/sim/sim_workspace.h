@@ -1,4 +1,4 @@
-// SimWorkspace: running applications, the frontmost one and workspace notifications of the
+// SimWorkspace: running applications, the active one and workspace notifications of the
 // simulated desktop.
 #pragma once
 
@@ -20,7 +20,7 @@ public:
     ProcessId currentProcessId() override;
     std::vector<RunningApplication> runningApplications() override;
     std::optional<RunningApplication> application(ProcessId pid) override;
-    std::optional<RunningApplication> frontmostApplication() override;
+    std::optional<RunningApplication> activeApplication() override;
     Subscription onActiveSpaceChanged(std::function<void()> handler) override;
     Subscription
     onApplicationActivated(std::function<void(const RunningApplication&)> handler) override;

@@ -15,7 +15,7 @@ AppTest::AppTest() {
     terminal = launchApp("com.example.terminal", 103);
     sim.desktop().setPointer({700, 450});
     shell.serviceManager().setStartedByManager(true);
-    shell.processInfo().setBundleInfo("CFBundleShortVersionString", Value("1.2"));
+    shell.processInfo().setVersion("1.2");
 }
 
 AppTest::~AppTest() {

@@ -232,7 +232,7 @@ TEST_F(NoFocusCardsTest, CommandsActOnTheCardOnScreen) {
             EXPECT_EQ(controller().strip().current(), step.current) << i << " " << step.url;
         }
     }
-    EXPECT_EQ(sim.desktop().frontmost(), browser) << "the focus stayed where it was";
+    EXPECT_EQ(sim.desktop().activeApplication(), browser) << "the focus stayed where it was";
 }
 
 } // namespace

@@ -227,7 +227,7 @@ protected:
     ProcessId earlierInstance() {
         sim::SimApp app;
         app.pid = 150;
-        app.bundleIdentifier = "com.halvorin.vesk";
+        app.applicationId = "com.halvorin.vesk";
         app.activationPolicy = ActivationPolicy::accessory;
         return sim.desktop().addApp(app);
     }
@@ -269,9 +269,9 @@ TEST_F(EntryTest, AnInstanceThatQuitsDuringTheWaitLetsThisOneContinueAtTheNextCh
     EXPECT_EQ(shell.application().exitStatus(), std::nullopt);
 }
 
-TEST_F(EntryTest, WithoutABundleIdentifierNoWaitAndNoHandOver) {
+TEST_F(EntryTest, WithoutAnApplicationIdNoWaitAndNoHandOver) {
     earlierInstance();
-    shell.processInfo().setBundleIdentifier(std::nullopt);
+    shell.processInfo().setApplicationId(std::nullopt);
     shell.serviceManager().setStartedByManager(false);
     EXPECT_EQ(runEntry(), 0);
     EXPECT_TRUE(launched);
@@ -412,12 +412,12 @@ TEST_F(HandOverTest, OnlyThisProgramsIdentifierOutsideTheAgentHandsOver) {
          "com.halvorin.vesk",
          true,
          {asked}},
-        {"no bundle identifier", std::nullopt, false, {}},
+        {"no application id", std::nullopt, false, {}},
         {"another identifier", "com.halvorin.vesk.debug", false, {}},
     };
     for (const Case& c : cases) {
         sim::SimShell fresh(sim);
-        fresh.processInfo().setBundleIdentifier(c.bundle);
+        fresh.processInfo().setApplicationId(c.bundle);
         fresh.serviceManager().setStartedByManager(c.startedByManager);
         AppDelegate made(fresh.platform(), sim.input(), GroupStore(groupsFile()));
         EXPECT_FALSE(made.handOverToAgent()) << c.name;

@@ -188,7 +188,7 @@ TEST_F(SettingsActionsTest, OpeningThePanelFillsTheModelAfresh) {
     // This program in front: no front application.
     sim::SimApp own;
     own.pid = sim.desktop().ownPid();
-    own.bundleIdentifier = "com.halvorin.vesk";
+    own.applicationId = "com.halvorin.vesk";
     sim.desktop().addApp(own);
     sim.desktop().activate(own.pid);
     settle();

@@ -105,7 +105,7 @@ TEST_F(PresentationTest, RefreshKeepsFocusDuringTheQuietPeriod) {
     EXPECT_EQ(currentCard().windows.front(), a);
 }
 
-TEST_F(PresentationTest, NewWindowOfTheFrontmostApplicationIsShownInItsOwnCard) {
+TEST_F(PresentationTest, NewWindowOfTheActiveApplicationIsShownInItsOwnCard) {
     openThree();
     const int before = deck().current;
     const WindowNumber d = open(editor, "D");
@@ -143,7 +143,7 @@ TEST_F(PresentationTest, WindowsThatComeOrGoRightAfterACardSwitchAreTakenInOnceI
         std::function<void()> expect;
     };
     const Case cases[] = {
-        {"a window of the frontmost application opens", [this] { d = open(editor, "D"); },
+        {"a window of the active application opens", [this] { d = open(editor, "D"); },
          [this] {
              ASSERT_TRUE(deck().cardIndex(d));
              EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{d});
@@ -260,7 +260,7 @@ TEST_F(PresentationTest, AFocusLeftOnAParkedCardChoosesNoCardTheUsersFocusDoes) 
     ASSERT_TRUE(controller->step(1));
     settle();
     pastQuiet();
-    ASSERT_EQ(sim.desktop().frontmost(), browser);
+    ASSERT_EQ(sim.desktop().activeApplication(), browser);
     ASSERT_TRUE(isParked(b));
     for (int i = 0; i < 2; ++i) {
         controller->sync();
@@ -283,7 +283,7 @@ TEST_F(PresentationTest, AFocusLeftOnAParkedCardChoosesNoCardTheUsersFocusDoes) 
     ASSERT_TRUE(controller->step(1));
     settle();
     pastQuiet();
-    ASSERT_EQ(sim.desktop().frontmost(), browser);
+    ASSERT_EQ(sim.desktop().activeApplication(), browser);
     sim.desktop().activate(editor);
     settle();
     EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{a});
@@ -323,7 +323,7 @@ TEST_F(PresentationTest, AWindowFocusedWhileACardOfTheFocusedWindowIsShownKeepsT
     EXPECT_EQ(currentCard().windows, std::vector<WindowNumber>{shell});
     EXPECT_EQ(frameOf(shell), fullFrame);
     EXPECT_TRUE(isParked(page));
-    EXPECT_EQ(sim.desktop().frontmost(), terminal);
+    EXPECT_EQ(sim.desktop().activeApplication(), terminal);
 }
 
 TEST_F(PresentationTest, StepMovesWithoutWrapAround) {

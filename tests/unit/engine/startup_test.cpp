@@ -221,7 +221,7 @@ TEST_F(StartupTest, ACardThatLostAWindowIsLaidOutAgain) {
     for (const Loss loss : {Loss::closed, Loss::excluded}) {
         SCOPED_TRACE(loss == Loss::closed ? "closed" : "excluded");
         clearDesktop();
-        // A window of the same application closes (the application is frontmost and reports
+        // A window of the same application closes (the application is active and reports
         // it); a window of another one stops being managed.
         const WindowNumber notes = open(editor, "Notes");
         const WindowNumber other =

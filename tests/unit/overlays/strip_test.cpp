@@ -51,7 +51,7 @@ TEST_F(StripTest, PanelStartsOutOfTheWayAndIgnoresTheMouse) {
 struct GeometryCase {
     const char* name;
     int cards;
-    bool newCardRow;
+    NewCardRow newCardRow;
     Rect visibleFrame;
     double scale;
     Rect panelFrame;
@@ -69,25 +69,25 @@ TEST_P(StripGeometry, ScaleAndPanelFrame) {
 INSTANTIATE_TEST_SUITE_P(Decks, StripGeometry,
                          testing::Values(GeometryCase{"ten cards on 700 points shrink",
                                                       10,
-                                                      false,
+                                                      NewCardRow::hidden,
                                                       {0, 0, 1440, 700},
                                                       648.0 / 750,
                                                       {1274, 16, 150, 668}},
                                          GeometryCase{"two cards keep scale 1",
                                                       2,
-                                                      false,
+                                                      NewCardRow::hidden,
                                                       {0, 0, 1440, 875},
                                                       1,
                                                       {1274, 352.5, 150, 170}},
                                          GeometryCase{"the new-card row counts as a row",
                                                       2,
-                                                      true,
+                                                      NewCardRow::shown,
                                                       {0, 0, 1440, 875},
                                                       1,
                                                       {1274, 315, 150, 245}},
                                          GeometryCase{"a second screen to the right",
                                                       2,
-                                                      false,
+                                                      NewCardRow::hidden,
                                                       {1440, 100, 1920, 1080},
                                                       1,
                                                       {3194, 555, 150, 170}}));
@@ -97,7 +97,7 @@ TEST_F(StripTest, DarkSceneOfAnIconRowAndAMiniatureRow) {
     const Color white = Color::white();
     strip.show({{Layout::full, neutralSplit, {Image{7}}},
                 {Layout::sideBySide, {0.5, 0.5}, {Image{8}, Image{9}}}},
-               0, false, {{0, 0, 1600, 1000}, {0, 0, 1600, 975}, 1, ""});
+               0, NewCardRow::hidden, {{0, 0, 1600, 1000}, {0, 0, 1600, 975}, 1, ""});
 
     // Miniature of row 1: height 63, width 1600 × 63 / 1000 = 100.8; slots inside it inset by 2.
     const Scene expected{{
@@ -140,7 +140,8 @@ using StripAppearance = CaseTable<StripTest, AppearanceCase>;
 TEST_P(StripAppearance, InkAndAlphasFollowTheAppearance) {
     const AppearanceCase& c = GetParam();
     sim.ui().setAppearance(c.appearance);
-    strip.show({{Layout::sideBySide, neutralSplit, {Image{1}, Image{2}}}}, 0, true, wide);
+    strip.show({{Layout::sideBySide, neutralSplit, {Image{1}, Image{2}}}}, 0, NewCardRow::shown,
+               wide);
     EXPECT_EQ(strip.ink(), c.ink);
 
     const std::vector<RoundedRect> rects = panel().scene().all<RoundedRect>();
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StripTest, NewCardRowIsAPlusInARing) {
     sim.ui().setAppearance(Appearance::light);
-    strip.show(iconCards(2), 0, true, wide);
+    strip.show(iconCards(2), 0, NewCardRow::shown, wide);
     const Scene s = scene();
     ASSERT_GE(s.size(), 2U);
     EXPECT_EQ(s.shapes[s.size() - 2], Shape(RoundedRect{{46.5, 169, 57, 57},
@@ -182,7 +183,7 @@ TEST_F(StripTest, NewCardRowIsAPlusInARing) {
 }
 
 TEST_F(StripTest, RowsShrinkWithTheScale) {
-    strip.show(iconCards(10), 9, false, {{0, 0, 1440, 900}, {0, 0, 1440, 700}, 1, ""});
+    strip.show(iconCards(10), 9, NewCardRow::hidden, {{0, 0, 1440, 900}, {0, 0, 1440, 700}, 1, ""});
     // Row height 64.8, icon side 49.248.
     EXPECT_EQ(rounded(strip.iconFrames()[9]), (Rect{50.376, 600.976, 49.248, 49.248}));
     const RoundedRect highlight = panel().scene().all<RoundedRect>().front();
@@ -203,7 +204,7 @@ using StripMiniature = CaseTable<StripTest, MiniatureCase>;
 TEST_P(StripMiniature, SlotsOfEachLayout) {
     const MiniatureCase& c = GetParam();
     std::vector<std::optional<Image>> icons(std::max<std::size_t>(c.slots.size(), 2), Image{5});
-    strip.show({{c.layout, c.split, icons}}, 0, false,
+    strip.show({{c.layout, c.split, icons}}, 0, NewCardRow::hidden,
                {{0, 0, 1000, 630}, {0, 0, 1000, 605}, 1, ""});
     EXPECT_EQ(rounded(strip.iconFrames()[0]), (Rect{25, 16, 100, 63}));
 
@@ -253,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StripTest, IconsBeyondTheSlotsAreNotDrawn) {
     std::vector<std::optional<Image>> five{Image{1}, Image{2}, Image{3}, Image{4}, Image{5}};
-    strip.show({{Layout::grid, neutralSplit, five}}, 0, false, wide);
+    strip.show({{Layout::grid, neutralSplit, five}}, 0, NewCardRow::hidden, wide);
     const std::vector<ImageShape> images = panel().scene().all<ImageShape>();
     ASSERT_EQ(images.size(), 4U);
     EXPECT_EQ(images.back().image, Image{4});
@@ -263,7 +264,7 @@ TEST_F(StripTest, IconsBeyondTheSlotsAreNotDrawn) {
 TEST_F(StripTest, MissingIconsLeaveTheirFramesEmpty) {
     strip.show({{Layout::full, neutralSplit, {}},
                 {Layout::sideBySide, neutralSplit, {std::nullopt, Image{3}}}},
-               0, false, wide);
+               0, NewCardRow::hidden, wide);
     EXPECT_EQ(strip.iconFrames().size(), 2U);
     const std::vector<ImageShape> images = panel().scene().all<ImageShape>();
     ASSERT_EQ(images.size(), 1U);
@@ -272,18 +273,18 @@ TEST_F(StripTest, MissingIconsLeaveTheirFramesEmpty) {
 }
 
 TEST_F(StripTest, NoHighlightWithoutAValidCurrentCard) {
-    strip.show({}, 0, false, wide);
+    strip.show({}, 0, NewCardRow::hidden, wide);
     EXPECT_TRUE(panel().isVisible());
     EXPECT_DOUBLE_EQ(panel().frame().height, 20);
     EXPECT_TRUE(panel().scene().empty());
 
-    strip.show(iconCards(2), 5, false, wide);
+    strip.show(iconCards(2), 5, NewCardRow::hidden, wide);
     EXPECT_EQ(panel().scene().all<RoundedRect>().size(), 0U);
     EXPECT_EQ(panel().scene().all<ImageShape>().size(), 2U);
 }
 
 TEST_F(StripTest, ShowFadesInFromZeroOnlyWhenHidden) {
-    strip.show(iconCards(2), 0, false, wide);
+    strip.show(iconCards(2), 0, NewCardRow::hidden, wide);
     EXPECT_TRUE(panel().isVisible());
     EXPECT_DOUBLE_EQ(panel().alpha(), 0);
     sim.advance(0.05);
@@ -291,14 +292,14 @@ TEST_F(StripTest, ShowFadesInFromZeroOnlyWhenHidden) {
     sim.advance(0.06);
     EXPECT_DOUBLE_EQ(panel().alpha(), 1);
 
-    strip.show(iconCards(3), 1, false, wide); // a refresh does not flicker
+    strip.show(iconCards(3), 1, NewCardRow::hidden, wide); // a refresh does not flicker
     EXPECT_DOUBLE_EQ(panel().alpha(), 1);
     EXPECT_TRUE(strip.cards() == iconCards(3));
     EXPECT_EQ(strip.current(), 1);
 }
 
 TEST_F(StripTest, HideFadesOutThenOrdersOut) {
-    strip.show(iconCards(2), 0, false, wide);
+    strip.show(iconCards(2), 0, NewCardRow::hidden, wide);
     sim.advance(0.1);
     strip.hide();
     EXPECT_TRUE(strip.hiding());
@@ -315,11 +316,11 @@ TEST_F(StripTest, HideFadesOutThenOrdersOut) {
 }
 
 TEST_F(StripTest, ShowDuringTheFadeKeepsTheStrip) {
-    strip.show(iconCards(2), 0, false, wide);
+    strip.show(iconCards(2), 0, NewCardRow::hidden, wide);
     sim.advance(0.1);
     strip.hide();
     sim.advance(0.1);
-    strip.show(iconCards(2), 1, false, wide);
+    strip.show(iconCards(2), 1, NewCardRow::hidden, wide);
     EXPECT_FALSE(strip.hiding());
     sim.advance(0.2);
     EXPECT_TRUE(panel().isVisible());
@@ -327,7 +328,7 @@ TEST_F(StripTest, ShowDuringTheFadeKeepsTheStrip) {
 }
 
 TEST_F(StripTest, SelectMovesTheHighlightOverEightyMilliseconds) {
-    strip.show(iconCards(2), 0, false, wide);
+    strip.show(iconCards(2), 0, NewCardRow::hidden, wide);
     strip.select(1);
     EXPECT_EQ(strip.current(), 1);
     EXPECT_DOUBLE_EQ(panel().lastSceneAnimation(), 0.08);
@@ -351,7 +352,7 @@ using StripIgnoredSelect = CaseTable<StripTest, IgnoredSelect>;
 TEST_P(StripIgnoredSelect, LeavesEverythingAsItWas) {
     const IgnoredSelect& c = GetParam();
     if (c.shown) {
-        strip.show(iconCards(2), 0, false, wide);
+        strip.show(iconCards(2), 0, NewCardRow::hidden, wide);
     }
     if (c.fading) {
         strip.hide();
@@ -371,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StripIgnoredSelect,
 
 struct TargetCase {
     const char* name;
-    bool newCardRow;
+    NewCardRow newCardRow;
     double canvasY;
     std::optional<Target> target;
 };
@@ -386,17 +387,18 @@ TEST_P(StripTargets, RowUnderAScreenPoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, StripTargets,
-    testing::Values(TargetCase{"the top margin counts as row 0", true, 5, Target::card(0)},
-                    TargetCase{"the end of row 0", true, 84.9, Target::card(0)},
-                    TargetCase{"the start of row 1", true, 85, Target::card(1)},
-                    TargetCase{"the new-card row", true, 160, Target::newCard()},
-                    TargetCase{"the bottom margin", true, 236, std::nullopt},
-                    TargetCase{"no new-card row shown", false, 160, std::nullopt},
-                    TargetCase{"row 1 without a new-card row", false, 95, Target::card(1)}));
+    testing::Values(
+        TargetCase{"the top margin counts as row 0", NewCardRow::shown, 5, Target::card(0)},
+        TargetCase{"the end of row 0", NewCardRow::shown, 84.9, Target::card(0)},
+        TargetCase{"the start of row 1", NewCardRow::shown, 85, Target::card(1)},
+        TargetCase{"the new-card row", NewCardRow::shown, 160, Target::newCard()},
+        TargetCase{"the bottom margin", NewCardRow::shown, 236, std::nullopt},
+        TargetCase{"no new-card row shown", NewCardRow::hidden, 160, std::nullopt},
+        TargetCase{"row 1 without a new-card row", NewCardRow::hidden, 95, Target::card(1)}));
 
 TEST_F(StripTest, NoTargetOutsideTheVisiblePanel) {
     EXPECT_EQ(strip.target({1349, 437}), std::nullopt); // never shown
-    strip.show(iconCards(2), 0, false, wide);
+    strip.show(iconCards(2), 0, NewCardRow::hidden, wide);
     const Rect f = strip.panel().frame();
     EXPECT_EQ(strip.target({f.minX() - 1, f.midY()}), std::nullopt);
     EXPECT_EQ(strip.target({f.maxX(), f.midY()}), std::nullopt);
@@ -419,7 +421,8 @@ using StripDropMark = CaseTable<StripTest, MarkCase>;
 
 TEST_P(StripDropMark, MarksTheTargetRowOnTop) {
     const MarkCase& c = GetParam();
-    strip.show(iconCards(c.cards), 0, true, {{0, 0, 1440, 900}, c.visibleFrame, 1, ""});
+    strip.show(iconCards(c.cards), 0, NewCardRow::shown,
+               {{0, 0, 1440, 900}, c.visibleFrame, 1, ""});
     strip.markTarget(c.target);
     ASSERT_TRUE(strip.dropMark());
     EXPECT_EQ(rounded(*strip.dropMark()), rounded(c.frame));
@@ -449,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
                  14 * 648.0 / 825}));
 
 TEST_F(StripTest, DropMarkHidesForNoTargetAndOnEveryShow) {
-    strip.show(iconCards(2), 0, false, wide);
+    strip.show(iconCards(2), 0, NewCardRow::hidden, wide);
     const Scene plain = panel().scene();
     strip.markTarget(Target::card(1));
     EXPECT_EQ(panel().scene().size(), plain.size() + 1);
@@ -458,7 +461,7 @@ TEST_F(StripTest, DropMarkHidesForNoTargetAndOnEveryShow) {
     EXPECT_EQ(panel().scene(), plain);
 
     strip.markTarget(Target::card(0));
-    strip.show(iconCards(2), 0, false, wide);
+    strip.show(iconCards(2), 0, NewCardRow::hidden, wide);
     EXPECT_FALSE(strip.dropMark());
     EXPECT_EQ(panel().scene(), plain);
 }
@@ -481,7 +484,7 @@ constexpr auto drag = MouseEventType::leftMouseDragged;
 constexpr auto up = MouseEventType::leftMouseUp;
 
 TEST_P(StripMouse, ClicksAndDragsOfRows) {
-    strip.show(iconCards(2), 0, true, wide);
+    strip.show(iconCards(2), 0, NewCardRow::shown, wide);
     strip.panel().setIgnoresMouseEvents(false);
     for (const MouseStep& step : GetParam().steps) {
         EXPECT_TRUE(panel().sendMouse(step.type, step.point));
@@ -508,19 +511,19 @@ INSTANTIATE_TEST_SUITE_P(
         MouseCase{"a release without a press", {{up, {75, 100}}}, {}}));
 
 TEST_F(StripTest, NoMouseEventsWhileThePanelIgnoresThem) {
-    strip.show(iconCards(2), 0, false, wide);
+    strip.show(iconCards(2), 0, NewCardRow::hidden, wide);
     EXPECT_FALSE(panel().sendMouse(down, {75, 100}));
     EXPECT_FALSE(panel().sendMouse(up, {75, 100}));
     EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(StripTest, TheDragStartCallbackMayMoveTheStrip) {
-    strip.show(iconCards(2), 0, false, wide);
+    strip.show(iconCards(2), 0, NewCardRow::hidden, wide);
     strip.panel().setIgnoresMouseEvents(false);
     // The owner shows the strip again from inside the callback, as a window drag does.
     strip.onDragStart = [this](int row) {
         calls.push_back("start " + std::to_string(row));
-        strip.show(iconCards(2), 0, true, wide);
+        strip.show(iconCards(2), 0, NewCardRow::shown, wide);
     };
     panel().sendMouse(down, {75, 20});
     panel().sendMouse(drag, {75, 40});

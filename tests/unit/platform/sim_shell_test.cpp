@@ -130,11 +130,11 @@ TEST_F(SimShellTest, TheServiceManagerFollowsItsScript) {
 TEST_F(SimShellTest, OtherInstancesLeaveThisProcessAndTerminatedOnesOut) {
     SimApp self;
     self.pid = sim.desktop().ownPid();
-    self.bundleIdentifier = "com.halvorin.vesk";
+    self.applicationId = "com.halvorin.vesk";
     sim.desktop().addApp(self);
     SimApp other;
     other.pid = 150;
-    other.bundleIdentifier = "com.halvorin.vesk";
+    other.applicationId = "com.halvorin.vesk";
     sim.desktop().addApp(other);
     EXPECT_EQ(shell.instances().others("com.halvorin.vesk"), std::vector<ProcessId>{150});
     sim.desktop().terminate(150);

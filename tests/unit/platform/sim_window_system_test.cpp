@@ -20,7 +20,7 @@ protected:
 
     void SetUp() override {
         desktop.addScreen({.frame = {0, 0, 1440, 900}});
-        desktop.addApp({.pid = editor, .bundleIdentifier = "com.example.editor", .name = "Editor"});
+        desktop.addApp({.pid = editor, .applicationId = "com.example.editor", .name = "Editor"});
         desktop.addApp({.pid = other, .name = "Other"});
         window = desktop.addWindow({.owner = editor,
                                     .title = "notes.txt",
@@ -104,8 +104,8 @@ TEST_F(SimWindowSystemTest, SnapshotListsShownWindowsFrontToBack) {
     EXPECT_EQ(windows.window(4242), std::nullopt);
 }
 
-TEST_F(SimWindowSystemTest, ActiveWindowIsTheFrontmostApplicationsFocusedWindow) {
-    EXPECT_EQ(windows.activeWindow(), std::nullopt) << "no application is frontmost";
+TEST_F(SimWindowSystemTest, ActiveWindowIsTheActiveApplicationsFocusedWindow) {
+    EXPECT_EQ(windows.activeWindow(), std::nullopt) << "no application is active";
     desktop.focus(window);
     EXPECT_EQ(windows.activeWindow(), window);
     const WindowNumber clock =
@@ -228,7 +228,7 @@ TEST_F(SimWindowSystemTest, FocusActivatesOrOnlyRaises) {
 
     EXPECT_EQ(focused(window).outcome, WriteOutcome::done);
     EXPECT_EQ(desktop.stacking().front(), window);
-    EXPECT_EQ(desktop.frontmost(), editor);
+    EXPECT_EQ(desktop.activeApplication(), editor);
     EXPECT_EQ(windows.activeWindow(), window);
 
     const WriteResult refused = focused(clock);

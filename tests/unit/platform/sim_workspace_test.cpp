@@ -15,7 +15,7 @@ protected:
 };
 
 TEST_F(SimWorkspaceTest, RunningApplicationsAndTermination) {
-    desktop.addApp({.pid = 10, .bundleIdentifier = "com.example.a", .icon = Image{7}});
+    desktop.addApp({.pid = 10, .applicationId = "com.example.a", .icon = Image{7}});
     desktop.addApp({.pid = 11, .activationPolicy = ActivationPolicy::accessory});
     WindowNumber w = desktop.addWindow({.owner = 10, .frame = {0, 0, 300, 200}});
     desktop.activate(10);
@@ -28,8 +28,8 @@ TEST_F(SimWorkspaceTest, RunningApplicationsAndTermination) {
     EXPECT_EQ(
         workspace.application(10),
         (RunningApplication{10, "com.example.a", ActivationPolicy::regular, false, Image{7}}));
-    EXPECT_EQ(workspace.application(11)->bundleIdentifier, std::nullopt);
-    EXPECT_EQ(workspace.frontmostApplication()->pid, 10);
+    EXPECT_EQ(workspace.application(11)->applicationId, std::nullopt);
+    EXPECT_EQ(workspace.activeApplication()->pid, 10);
     EXPECT_EQ(workspace.currentProcessId(), desktop.ownPid());
 
     desktop.terminate(10);
@@ -40,7 +40,7 @@ TEST_F(SimWorkspaceTest, RunningApplicationsAndTermination) {
     EXPECT_EQ(terminated[0].pid, 10);
     EXPECT_EQ(workspace.application(10), std::nullopt);
     EXPECT_EQ(workspace.runningApplications().size(), 1u);
-    EXPECT_EQ(workspace.frontmostApplication(), std::nullopt);
+    EXPECT_EQ(workspace.activeApplication(), std::nullopt);
     EXPECT_EQ(desktop.window(w), std::nullopt);
 }
 

@@ -22,7 +22,7 @@ Release releaseOf(const std::string& version) {
 class UpdaterTest : public testing::Test {
 protected:
     UpdaterTest() {
-        info.setBundleInfo("CFBundleShortVersionString", Value("1.2"));
+        info.setVersion("1.2");
         updater.onChange = [this] { ++changes; };
     }
 
@@ -73,23 +73,20 @@ TEST_F(UpdaterTest, DecodesOnTheLoadersQueueAndAppliesOnTheMainQueue) {
 TEST_F(UpdaterTest, TheFeedVersionAgainstTheProgramsOwn) {
     struct Case {
         const char* name;
-        std::optional<Value> own;
+        std::optional<std::string> own;
         std::string feed;
         bool newer;
     };
     const Case cases[] = {
-        {"1.10 after 1.9", Value("1.9"), "1.10", true},
-        {"1.2.0 after 1.2", Value("1.2"), "1.2.0", true},
-        {"equal", Value("1.2"), "1.2", false},
-        {"older", Value("1.2"), "1.1.9", false},
-        {"no bundle version", std::nullopt, "0.1", true},
-        {"a bundle version that is no string", Value(3), "0.1", true},
+        {"1.10 after 1.9", "1.9", "1.10", true},
+        {"1.2.0 after 1.2", "1.2", "1.2.0", true},
+        {"equal", "1.2", "1.2", false},
+        {"older", "1.2", "1.1.9", false},
+        {"no version of its own", std::nullopt, "0.1", true},
     };
     for (const Case& c : cases) {
         sim::SimProcessInfo own;
-        if (c.own) {
-            own.setBundleInfo("CFBundleShortVersionString", *c.own);
-        }
+        own.setVersion(c.own);
         Updater made(sim.dispatch(), sim.defaults(), loader, own);
         made.available = releaseOf("9.9"); // a result of an earlier check
         made.check(true);
@@ -102,7 +99,7 @@ TEST_F(UpdaterTest, TheFeedVersionAgainstTheProgramsOwn) {
 
 TEST_F(UpdaterTest, TheProgramsVersionIsReadOnce) {
     EXPECT_EQ(updater.current(), "1.2");
-    info.setBundleInfo("CFBundleShortVersionString", Value("7.0"));
+    info.setVersion("7.0");
     EXPECT_EQ(updater.current(), "1.2");
 }
 

@@ -82,7 +82,7 @@ ProcessId BridgeTest::launch(const std::string& bundle, ActivationPolicy policy)
     sim::SimApp app;
     app.pid = nextPid_++;
     if (!bundle.empty()) {
-        app.bundleIdentifier = bundle;
+        app.applicationId = bundle;
     }
     app.activationPolicy = policy;
     app.icon = Image{static_cast<std::uint64_t>(app.pid)};

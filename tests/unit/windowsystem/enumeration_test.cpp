@@ -404,7 +404,7 @@ TEST_F(Enumeration, FocusedWindowIsTheOneWithTheKeyboardFocus) {
     const WindowNumber a1 = open(a, usual);
     const WindowNumber a2 = open(a, usual);
     open(b, usual);
-    EXPECT_EQ(server().focusedWindow(), std::nullopt) << "no application is frontmost";
+    EXPECT_EQ(server().focusedWindow(), std::nullopt) << "no application is active";
     sim.desktop().focus(a2);
     sim.desktop().focus(a1);
 

@@ -37,8 +37,8 @@ TEST_F(LiveStress, LastFrameAskedForIsTheOneWritten) {
             // overtake the live frames asked for before it nor be overtaken by those after it.
             const bool ordinary = (step % 13) == 5;
             for (int k = 0; k < 2; ++k) {
-                server().place(windows[k], liveFrame(step, columns[k]), std::nullopt, false,
-                               !ordinary);
+                server().place(windows[k], liveFrame(step, columns[k]), std::nullopt,
+                               {.latestOnly = !ordinary});
             }
         }
         server().flush();

@@ -122,7 +122,7 @@ TEST_F(Placement, WritesOnlyWhatChanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const WindowNumber w = known();
-        server().place(w, frame, c.previous, false, false);
+        server().place(w, frame, c.previous);
         EXPECT_THAT(writes(), IsEmpty()) << "nothing is asked on the main thread";
         EXPECT_EQ(sim.drainQueues(), 1u) << "one job, even when it asks nothing";
         EXPECT_EQ(writesTo(w), c.writes);
@@ -133,8 +133,8 @@ TEST_F(Placement, PlacementsAskedTogetherGoOutInOneTransactionAndRecentringInASe
     const WindowNumber a = known([](auto& window) { window.minimumSize = {300, 0}; });
     const WindowNumber b = another();
 
-    server().place(a, {100, 100, 200, 300}, std::nullopt, true, false);
-    server().place(b, {400, 0, 600, 500}, start, false, false);
+    server().place(a, {100, 100, 200, 300}, std::nullopt, {.centered = true});
+    server().place(b, {400, 0, 600, 500}, start);
     EXPECT_EQ(sim.drainQueues(), 1u) << "one job for both";
     const auto asked = transactions();
     ASSERT_EQ(asked.size(), 2u);
@@ -148,8 +148,8 @@ TEST_F(Placement, PlacementsAskedTogetherGoOutInOneTransactionAndRecentringInASe
 
 TEST_F(Placement, AWindowPlacedTwiceInARowEndsAtTheSecondFrame) {
     const WindowNumber w = known([](auto& window) { window.minimumSize = {300, 0}; });
-    server().place(w, {100, 100, 200, 300}, std::nullopt, true, false);
-    server().place(w, {500, 100, 400, 300}, std::nullopt, true, false);
+    server().place(w, {100, 100, 200, 300}, std::nullopt, {.centered = true});
+    server().place(w, {500, 100, 400, 300}, std::nullopt, {.centered = true});
     EXPECT_EQ(sim.drainQueues(), 2u) << "the second placement has a job of its own";
     EXPECT_THAT(writesTo(w), ElementsAre(placed({100, 100, 200, 300}), moved(50, 100),
                                          placed({500, 100, 400, 300})));
@@ -158,7 +158,7 @@ TEST_F(Placement, AWindowPlacedTwiceInARowEndsAtTheSecondFrame) {
 
 TEST_F(Placement, MoveWithoutResizeNeverRecentres) {
     const WindowNumber w = known([](auto& window) { window.minimumSize = {900, 700}; });
-    server().place(w, {200, 150, 600, 400}, Rect{0, 0, 600, 400}, true, false);
+    server().place(w, {200, 150, 600, 400}, Rect{0, 0, 600, 400}, {.centered = true});
     sim.drainQueues();
     EXPECT_THAT(writesTo(w), ElementsAre(moved(200, 150)));
 }
@@ -189,7 +189,7 @@ TEST_F(Placement, RecentresAWindowConfirmedMoreThanOnePointLarger) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const WindowNumber w = known([&](auto& window) { window.minimumSize = c.minimum; });
-        server().place(w, frame, std::nullopt, c.centered, false);
+        server().place(w, frame, std::nullopt, {.centered = c.centered});
         sim.drainQueues();
         EXPECT_EQ(writesTo(w), c.writes);
         EXPECT_EQ(sim.desktop().frame(w), c.ends);
@@ -199,7 +199,7 @@ TEST_F(Placement, RecentresAWindowConfirmedMoreThanOnePointLarger) {
 TEST_F(Placement, SmallerWindowStaysWhereItWasPut) {
     // Size increments snap the window below the frame it was given.
     const WindowNumber w = known([](auto& window) { window.sizeIncrement = {7, 13}; });
-    server().place(w, {100, 100, 200, 300}, std::nullopt, true, false);
+    server().place(w, {100, 100, 200, 300}, std::nullopt, {.centered = true});
     sim.drainQueues();
     EXPECT_THAT(writesTo(w), ElementsAre(placed({100, 100, 200, 300})));
     EXPECT_EQ(sim.desktop().frame(w).origin(), (Point{100, 100}));
@@ -222,7 +222,7 @@ TEST_F(Placement, APlacementThatWasNotConfirmedIsNotRecentred) {
         SCOPED_TRACE(c.name);
         const WindowNumber w = known([](auto& window) { window.minimumSize = {900, 900}; });
         c.arrange(pid, w);
-        server().place(w, {100, 100, 200, 300}, std::nullopt, true, false);
+        server().place(w, {100, 100, 200, 300}, std::nullopt, {.centered = true});
         sim.drainQueues();
         EXPECT_THAT(writesTo(w), ElementsAre(placed({100, 100, 200, 300})));
         EXPECT_THAT(windowLog(), IsEmpty()) << "placements are not retried nor logged";
@@ -231,8 +231,8 @@ TEST_F(Placement, APlacementThatWasNotConfirmedIsNotRecentred) {
 
 TEST_F(Placement, UnknownWindowQueuesNothing) {
     known();
-    server().place(4242, {0, 0, 500, 500}, std::nullopt, true, false);
-    server().place(4242, {0, 0, 500, 500}, std::nullopt, true, true);
+    server().place(4242, {0, 0, 500, 500}, std::nullopt, {.centered = true});
+    server().place(4242, {0, 0, 500, 500}, std::nullopt, {.centered = true, .latestOnly = true});
     server().focus(4242);
     EXPECT_EQ(sim.drainQueues(), 0u);
     EXPECT_THAT(writes(), IsEmpty());
@@ -242,9 +242,9 @@ TEST_F(Placement, UnknownWindowQueuesNothing) {
 
 TEST_F(Placement, LiveFramesCoalesceIntoOneDrainWritingTheNewest) {
     const WindowNumber w = known();
-    server().place(w, {10, 10, 500, 400}, std::nullopt, false, true);
-    server().place(w, {20, 20, 510, 410}, std::nullopt, false, true);
-    server().place(w, {30, 30, 520, 420}, Rect{30, 30, 520, 420}, false, true);
+    server().place(w, {10, 10, 500, 400}, std::nullopt, {.latestOnly = true});
+    server().place(w, {20, 20, 510, 410}, std::nullopt, {.latestOnly = true});
+    server().place(w, {30, 30, 520, 420}, Rect{30, 30, 520, 420}, {.latestOnly = true});
 
     EXPECT_THAT(writes(), IsEmpty());
     EXPECT_EQ(sim.drainQueues(), 1u) << "one drain job for the three frames";
@@ -252,7 +252,7 @@ TEST_F(Placement, LiveFramesCoalesceIntoOneDrainWritingTheNewest) {
         << "only the third frame, position and size although previous matched";
 
     forgetCalls();
-    server().place(w, {40, 40, 530, 430}, std::nullopt, false, true);
+    server().place(w, {40, 40, 530, 430}, std::nullopt, {.latestOnly = true});
     EXPECT_EQ(sim.drainQueues(), 1u) << "an empty slot queues a fresh job";
     EXPECT_THAT(writesTo(w), ElementsAre(placed({40, 40, 530, 430})));
 }
@@ -260,9 +260,9 @@ TEST_F(Placement, LiveFramesCoalesceIntoOneDrainWritingTheNewest) {
 TEST_F(Placement, LiveFramesOfDifferentWindowsAreKeptApart) {
     const WindowNumber a = known();
     const WindowNumber b = another();
-    server().place(a, {10, 10, 500, 400}, std::nullopt, false, true);
-    server().place(b, {700, 10, 500, 400}, std::nullopt, false, true);
-    server().place(a, {20, 20, 500, 400}, std::nullopt, false, true);
+    server().place(a, {10, 10, 500, 400}, std::nullopt, {.latestOnly = true});
+    server().place(b, {700, 10, 500, 400}, std::nullopt, {.latestOnly = true});
+    server().place(a, {20, 20, 500, 400}, std::nullopt, {.latestOnly = true});
     EXPECT_EQ(sim.drainQueues(), 2u);
     EXPECT_THAT(writesTo(a), ElementsAre(placed({20, 20, 500, 400})));
     EXPECT_THAT(writesTo(b), ElementsAre(placed({700, 10, 500, 400})));
@@ -272,8 +272,10 @@ TEST_F(Placement, FrameStoredWhileTheDrainWritesIsWrittenNext) {
     interpose();
     const WindowNumber w = known();
     // The main thread asks for a new frame while the job is inside its first write.
-    duringFirstWrite([&] { server().place(w, {60, 60, 560, 460}, std::nullopt, false, true); });
-    server().place(w, {50, 50, 550, 450}, std::nullopt, false, true);
+    duringFirstWrite([&] {
+        server().place(w, {60, 60, 560, 460}, std::nullopt, {.latestOnly = true});
+    });
+    server().place(w, {50, 50, 550, 450}, std::nullopt, {.latestOnly = true});
 
     // The running job had taken its entry, so the new frame queued a second job; whichever
     // looks first writes it, and each frame is written exactly once.
@@ -291,7 +293,7 @@ TEST_F(Placement, LiveFrameAskedAfterAnOrdinaryWriteIsWrittenAfterIt) {
     const Case cases[] = {
         {"placement",
          [&](WindowNumber w) {
-             server().place(w, {70, 70, 570, 470}, std::nullopt, false, false);
+             server().place(w, {70, 70, 570, 470});
          },
          placed({70, 70, 570, 470})},
         {"park", [&](WindowNumber w) { server().park(w); }, parkedAt(1439, 899)},
@@ -302,9 +304,9 @@ TEST_F(Placement, LiveFrameAskedAfterAnOrdinaryWriteIsWrittenAfterIt) {
         const WindowNumber w = known();
         duringFirstWrite([&] {
             c.ordinary(w);
-            server().place(w, {80, 80, 580, 480}, std::nullopt, false, true);
+            server().place(w, {80, 80, 580, 480}, std::nullopt, {.latestOnly = true});
         });
-        server().place(w, {60, 60, 560, 460}, std::nullopt, false, true);
+        server().place(w, {60, 60, 560, 460}, std::nullopt, {.latestOnly = true});
         sim.drainQueues();
 
         // The first drain job must not take the live frame asked for after the ordinary write.
@@ -316,16 +318,16 @@ TEST_F(Placement, LiveFrameAskedAfterAnOrdinaryWriteIsWrittenAfterIt) {
 
 TEST_F(Placement, OrdinaryWriteSupersedesAPendingLiveFrame) {
     const WindowNumber w = known();
-    server().place(w, {60, 60, 560, 460}, std::nullopt, false, true);
-    server().place(w, {70, 70, 570, 470}, std::nullopt, false, false);
-    server().place(w, {80, 80, 580, 480}, std::nullopt, false, true);
+    server().place(w, {60, 60, 560, 460}, std::nullopt, {.latestOnly = true});
+    server().place(w, {70, 70, 570, 470});
+    server().place(w, {80, 80, 580, 480}, std::nullopt, {.latestOnly = true});
     EXPECT_EQ(sim.drainQueues(), 3u);
     EXPECT_THAT(writesTo(w), ElementsAre(placed({70, 70, 570, 470}), placed({80, 80, 580, 480})));
 }
 
 TEST_F(Placement, LiveFrameRecentresWhenAsked) {
     const WindowNumber w = known([](auto& window) { window.minimumSize = {300, 0}; });
-    server().place(w, {100, 100, 200, 300}, std::nullopt, true, true);
+    server().place(w, {100, 100, 200, 300}, std::nullopt, {.centered = true, .latestOnly = true});
     sim.drainQueues();
     EXPECT_THAT(writesTo(w), ElementsAre(placed({100, 100, 200, 300}), moved(50, 100)));
 }
@@ -430,7 +432,7 @@ TEST_F(Placement, AFrameThatIsNotANumberCountsAsUnknown) {
         // Parking assumes the huge window; a placement confirmed at such a frame is not
         // re-centred.
         server().park(w);
-        server().place(w, {100, 100, 200, 300}, std::nullopt, true, false);
+        server().place(w, {100, 100, 200, 300}, std::nullopt, {.centered = true});
         sim.drainQueues();
         EXPECT_THAT(writesTo(w), ElementsAre(parkedAt(-7999, 899), placed({100, 100, 200, 300})));
         interposed->reported = nullptr;
@@ -584,7 +586,7 @@ TEST_F(Placement, WritesKeepTheirOrderOutsideAHold) {
     // A placement after a park waits for a job of its own; the park after it may join it, as
     // parks go out after placements.
     server().park(a);
-    server().place(b, {10, 10, 500, 400}, std::nullopt, false, false);
+    server().place(b, {10, 10, 500, 400});
     server().focus(b);
     server().park(c);
     server().focus(c);
@@ -626,14 +628,14 @@ TEST_F(Placement, EverythingAskedDuringAHoldIsOneTransaction) {
         }
         server().focus(a);
         for (WindowNumber w : {a, b}) {
-            server().place(w, {10, 10, 500, 400}, start, false, false);
+            server().place(w, {10, 10, 500, 400}, start);
             ranWhileHeld += sim.drainQueues();
         }
         server().focus(b);
         // Asked to come back after its park: it is no longer parked; placed twice: the newer
         // frame.
-        server().place(d, {700, 10, 500, 400}, std::nullopt, false, false);
-        server().place(a, {20, 20, 500, 400}, start, false, false);
+        server().place(d, {700, 10, 500, 400});
+        server().place(a, {20, 20, 500, 400}, start);
     }
     EXPECT_EQ(ranWhileHeld, 0u) << "nothing reaches the writer while writes are held";
     EXPECT_EQ(sim.drainQueues(), 1u);
@@ -693,7 +695,7 @@ TEST_F(Placement, FocusRaisesTheWindowAndBringsTheApplicationForward) {
 
     EXPECT_THAT(writes(), ElementsAre("focus"));
     EXPECT_EQ(transactions().at(0).answered.focus->outcome, WriteOutcome::done);
-    EXPECT_EQ(sim.desktop().frontmost(), pid);
+    EXPECT_EQ(sim.desktop().activeApplication(), pid);
     EXPECT_EQ(sim.desktop().stacking().front(), w);
     EXPECT_EQ(server().focusedWindow(), w);
 }
@@ -710,8 +712,8 @@ TEST_F(Placement, FrameIsReadNow) {
 
 TEST_F(Placement, FlushWaitsForEveryQueuedJobAndTheWindowSystem) {
     const WindowNumber w = known();
-    server().place(w, {0, 0, 700, 500}, std::nullopt, false, false);
-    server().place(w, {5, 5, 700, 500}, std::nullopt, false, true);
+    server().place(w, {0, 0, 700, 500});
+    server().place(w, {5, 5, 700, 500}, std::nullopt, {.latestOnly = true});
     server().park(w);
     server().focus(w);
 

@@ -20,7 +20,7 @@ public:
     DriverWindow openApplication(const std::string& title, const Rect& frame) override {
         sim::SimApp app;
         app.pid = nextPid_++;
-        app.bundleIdentifier = "com.example.app" + std::to_string(app.pid);
+        app.applicationId = "com.example.app" + std::to_string(app.pid);
         const ProcessId pid = sim_.desktop().addApp(app);
         sim::SimWindow window;
         window.owner = pid;
@@ -38,7 +38,7 @@ public:
     }
 
     std::string applicationIdentifier(ProcessId pid) override {
-        return sim_.desktop().app(pid)->bundleIdentifier.value_or("");
+        return sim_.desktop().app(pid)->applicationId.value_or("");
     }
 
     void closeWindow(const DriverWindow& window) override {

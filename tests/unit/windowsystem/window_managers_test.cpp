@@ -94,7 +94,7 @@ TEST_F(WindowManagers, AParkKeptOnScreenIsHiddenByIconifying) {
     EXPECT_THAT(server().list().value(), ElementsAre(w));
     EXPECT_EQ(server().frame(w), Rect(1439, 899, 800, 600));
 
-    server().place(w, {8, 33, 700, 500}, std::nullopt, false, false);
+    server().place(w, {8, 33, 700, 500});
     sim.drainQueues();
     const sim::SimWindow back = *sim.desktop().window(w);
     EXPECT_FALSE(back.states.minimized);
@@ -121,8 +121,8 @@ TEST_F(WindowManagers, WindowsKeptMappedWhenIconifiedComeBackWithTheFocusAsked) 
 
     {
         const WindowServer::WriteHold hold(server());
-        server().place(a, {8, 33, 708, 859}, std::nullopt, false, false);
-        server().place(b, {724, 33, 708, 859}, std::nullopt, false, false);
+        server().place(a, {8, 33, 708, 859});
+        server().place(b, {724, 33, 708, 859});
         server().focus(a);
         server().park(c);
     }
@@ -161,7 +161,7 @@ TEST_F(WindowManagers, ReturnsConfirmedLateHoldTheTransactionUpToTheTimeout) {
         const double asked = sim.now();
         {
             const WindowServer::WriteHold hold(server());
-            server().place(returning, {100, 100, 800, 600}, std::nullopt, true, false);
+            server().place(returning, {100, 100, 800, 600}, std::nullopt, {.centered = true});
             server().park(other);
         }
         sim.drainQueues();
@@ -243,8 +243,8 @@ TEST_F(WindowManagers, ACardSwitchEndsTheSameUnderEveryWindowManager) {
 
         {
             const WindowServer::WriteHold hold(server());
-            server().place(shownMaximized, left, std::nullopt, true, false);
-            server().place(shown, right, std::nullopt, true, false);
+            server().place(shownMaximized, left, std::nullopt, {.centered = true});
+            server().place(shown, right, std::nullopt, {.centered = true});
             server().focus(shownMaximized);
             server().park(hidden);
         }
@@ -306,7 +306,7 @@ TEST_F(WindowManagers, AStalledServerHoldsOnlyTheWriter) {
     windowManager([](sim::SimWindowManager& wm) { wm.stalled = true; });
     const double asked = sim.now();
 
-    server().place(w, {10, 10, 500, 400}, std::nullopt, true, false);
+    server().place(w, {10, 10, 500, 400}, std::nullopt, {.centered = true});
     server().flush();
     EXPECT_EQ(transactions().size(), 1u) << "a placement without an answer is not tried again";
     EXPECT_THAT(windowLog(), IsEmpty());
@@ -317,7 +317,7 @@ TEST_F(WindowManagers, AStalledServerHoldsOnlyTheWriter) {
 
     windowManager([](sim::SimWindowManager& wm) { wm.stalled = false; });
     EXPECT_THAT(server().list().value(), ElementsAre(w));
-    server().place(w, {10, 10, 500, 400}, std::nullopt, true, false);
+    server().place(w, {10, 10, 500, 400}, std::nullopt, {.centered = true});
     server().flush();
     EXPECT_EQ(sim.desktop().frame(w), Rect(10, 10, 500, 400));
 }

@@ -54,21 +54,21 @@ std::optional<Entry> readEntry(const QString& path) {
 }
 
 /// The entry's icon, else the running application's, else the theme's for the class.
-QImage iconOf(const QString& iconName, const std::string& bundle,
+QImage iconOf(const QString& iconName, const std::string& applicationId,
               const std::vector<std::string>& dirs, const QImage& running) {
     if (!iconName.isEmpty()) {
         if (QImage image = namedIcon(iconName.toStdString(), dirs); !image.isNull()) {
             return image;
         }
     }
-    return running.isNull() ? themedIcon(bundle, dirs) : running;
+    return running.isNull() ? themedIcon(applicationId, dirs) : running;
 }
 
 } // namespace
 
-AppEntry appEntry(const std::string& bundle, const QImage& running,
+AppEntry appEntry(const std::string& applicationId, const QImage& running,
                   const std::vector<std::string>& dataDirectories) {
-    const QString wanted = QString::fromStdString(bundle);
+    const QString wanted = QString::fromStdString(applicationId);
     const std::vector<std::string> dirs =
         dataDirectories.empty() ? xdgDataDirectories() : dataDirectories;
     std::optional<Entry> byFileName;
@@ -83,7 +83,7 @@ AppEntry appEntry(const std::string& bundle, const QImage& running,
                 continue;
             }
             if (entry->wmClass == wanted) {
-                return {entry->name, iconOf(entry->icon, bundle, dirs, running)};
+                return {entry->name, iconOf(entry->icon, applicationId, dirs, running)};
             }
             if (nameMatches && !byFileName) {
                 byFileName = entry;
@@ -91,9 +91,9 @@ AppEntry appEntry(const std::string& bundle, const QImage& running,
         }
     }
     if (byFileName) {
-        return {byFileName->name, iconOf(byFileName->icon, bundle, dirs, running)};
+        return {byFileName->name, iconOf(byFileName->icon, applicationId, dirs, running)};
     }
-    return {wanted, iconOf({}, bundle, dirs, running)};
+    return {wanted, iconOf({}, applicationId, dirs, running)};
 }
 
 } // namespace vesk::qt

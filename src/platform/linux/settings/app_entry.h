@@ -20,13 +20,13 @@ struct AppEntry {
 };
 
 /// The icon of a running application of a class, as its windows give it; null when none runs.
-using RunningIcon = std::function<QImage(const std::string& bundle)>;
+using RunningIcon = std::function<QImage(const std::string& applicationId)>;
 
 /// Looks through the desktop entries under `<dir>/applications` of each data directory (the XDG
-/// ones by default) for the one whose StartupWMClass is `bundle`, or else whose file name is
-/// `bundle` (case-insensitively) with ".desktop". `running` is the icon of the application
+/// ones by default) for the one whose StartupWMClass is `applicationId`, or else whose file name is
+/// `applicationId` (case-insensitively) with ".desktop". `running` is the icon of the application
 /// running under that class, null when none runs.
-AppEntry appEntry(const std::string& bundle, const QImage& running = {},
+AppEntry appEntry(const std::string& applicationId, const QImage& running = {},
                   const std::vector<std::string>& dataDirectories = {});
 
 } // namespace vesk::qt

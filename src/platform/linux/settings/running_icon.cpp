@@ -4,9 +4,9 @@
 namespace vesk::qt {
 
 RunningIcon runningIcons(Workspace& workspace, const ImageSource& images) {
-    return [&workspace, &images](const std::string& bundle) {
+    return [&workspace, &images](const std::string& applicationId) {
         for (const RunningApplication& running : workspace.runningApplications()) {
-            if (running.bundleIdentifier == bundle && running.icon) {
+            if (running.applicationId == applicationId && running.icon) {
                 if (QImage pixels = images.pixels(*running.icon); !pixels.isNull()) {
                     return pixels;
                 }

@@ -209,10 +209,10 @@ QWidget* shortcutLine(Tile& tile, const QString& text, bool editing) {
     return capsule;
 }
 
-QWidget* appBadge(const Parts& parts, const std::string& bundle, const std::string& symbol,
+QWidget* appBadge(const Parts& parts, const std::string& applicationId, const std::string& symbol,
                   const QString& caption, const QColor& foreground) {
     const AppEntry entry =
-        appEntry(bundle, parts.runningIcon ? parts.runningIcon(bundle) : QImage());
+        appEntry(applicationId, parts.runningIcon ? parts.runningIcon(applicationId) : QImage());
     auto* column = bare<QVBoxLayout>(3);
     column->setContentsMargins(4, 0, 4, 0);
     column->setAlignment(Qt::AlignHCenter);
@@ -489,12 +489,12 @@ QWidget* excludedSection(const Parts& parts) {
         grid->addWidget(tile, index / 4, index % 4);
         ++index;
     };
-    for (const std::string& bundle : model.excluded) {
-        auto* tile = new Tile(false, [&model, apply = parts.apply, bundle] {
-            apply([&] { model.setExcluded(bundle, false); });
+    for (const std::string& applicationId : model.excluded) {
+        auto* tile = new Tile(false, [&model, apply = parts.apply, applicationId] {
+            apply([&] { model.setExcluded(applicationId, false); });
         });
         tile->setToolTip(QStringLiteral("Kartlara geri al"));
-        tile->content().addWidget(appBadge(parts, bundle, "plus.circle.fill",
+        tile->content().addWidget(appBadge(parts, applicationId, "plus.circle.fill",
                                            QStringLiteral("Kartlara al"), tile->foreground()));
         place(tile);
     }

@@ -8,15 +8,12 @@ namespace vesk {
 LinuxProcessInfo::LinuxProcessInfo(std::string version)
     : version_(std::move(version)) {}
 
-std::optional<std::string> LinuxProcessInfo::bundleIdentifier() {
+std::optional<std::string> LinuxProcessInfo::applicationId() {
     return std::string(logSubsystem);
 }
 
-Value LinuxProcessInfo::bundleInfo(std::string_view key) {
-    if (key == "CFBundleShortVersionString") {
-        return Value(version_);
-    }
-    return {};
+std::optional<std::string> LinuxProcessInfo::version() {
+    return version_;
 }
 
 } // namespace vesk

@@ -7,14 +7,14 @@
 
 namespace vesk {
 
-/// The installed program always has the identity of its bundle: identifier
-/// "com.halvorin.vesk" and its version as "CFBundleShortVersionString".
+/// The installed program always has the same identity: application id "com.halvorin.vesk" and
+/// the version it was built with.
 class LinuxProcessInfo final : public ProcessInfo {
 public:
     explicit LinuxProcessInfo(std::string version);
 
-    std::optional<std::string> bundleIdentifier() override;
-    Value bundleInfo(std::string_view key) override;
+    std::optional<std::string> applicationId() override;
+    std::optional<std::string> version() override;
 
 private:
     std::string version_;

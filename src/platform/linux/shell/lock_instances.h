@@ -19,8 +19,8 @@ public:
     LockInstances(std::string path, std::optional<instance::InstanceLock> held);
 
     /// Empty once this process holds the lock; otherwise the holder's pid (0 when the file
-    /// does not name it). The bundle identifier is the program's own in every call.
-    std::vector<ProcessId> others(std::string_view bundleIdentifier) override;
+    /// does not name it). The application id is the program's own in every call.
+    std::vector<ProcessId> others(std::string_view applicationId) override;
 
     bool holding() const { return lock_.has_value(); }
 

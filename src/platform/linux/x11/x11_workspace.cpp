@@ -32,7 +32,7 @@ X11Workspace::X11Workspace(Session& session)
         app.pid = pid;
         app.terminated = true;
         if (auto it = appIds_.find(pid); it != appIds_.end()) {
-            app.bundleIdentifier = it->second;
+            app.applicationId = it->second;
         }
         if (auto it = icons_.find(pid); it != icons_.end()) {
             app.icon = it->second;
@@ -184,8 +184,8 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
                 timedOut |= f != nullptr && f->timedOut;
                 continue;
             }
-            if (!app.bundleIdentifier && f->className) {
-                app.bundleIdentifier = f->className;
+            if (!app.applicationId && f->className) {
+                app.applicationId = f->className;
             }
             const WindowKind kind = kindOf(*f);
             regular |= kind == WindowKind::normal || kind == WindowKind::dialog;
@@ -200,10 +200,10 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
                 }
             }
         }
-        if (timedOut && !app.bundleIdentifier) {
+        if (timedOut && !app.applicationId) {
             // The server did not answer: the previous answer is better than none.
             if (auto it = appIds_.find(pid); it != appIds_.end()) {
-                app.bundleIdentifier = it->second;
+                app.applicationId = it->second;
             }
         }
         app.activationPolicy =
@@ -217,12 +217,12 @@ std::vector<RunningApplication> X11Workspace::describe(const std::vector<Process
                 best = readIconPixmap(session_.connection(), *hinted, deadline);
             }
             icons_[pid] = best ? session_.icons().add(std::move(*best))
-                               : session_.icons().themed(app.bundleIdentifier.value_or(""));
+                               : session_.icons().themed(app.applicationId.value_or(""));
         }
         if (auto it = icons_.find(pid); it != icons_.end()) {
             app.icon = it->second;
         }
-        appIds_[pid] = app.bundleIdentifier;
+        appIds_[pid] = app.applicationId;
         result.push_back(std::move(app));
     }
     return result;
@@ -252,7 +252,7 @@ std::optional<RunningApplication> X11Workspace::application(ProcessId pid, Deadl
     return std::move(apps.front());
 }
 
-std::optional<RunningApplication> X11Workspace::frontmostApplication() {
+std::optional<RunningApplication> X11Workspace::activeApplication() {
     const Deadline deadline = session_.connection().deadline();
     RootFacts root = session_.root().read(rootActive, deadline);
     std::optional<xcb_window_t> active =

@@ -11,13 +11,12 @@ namespace vesk::x11 {
 
 /// An application is a process with at least one client window, described from what the tracker
 /// keeps (a process it has not seen yet is read afresh); it terminates (for this program) when
-/// the tracker sees its last client window go. Its application id (the seam's bundle
-/// identifier) is the class part of WM_CLASS of its first window that has one (first tracked,
-/// so stacking never renames it), its icon the largest _NET_WM_ICON of its windows, else a
-/// window's WM_HINTS icon pixmap, else the icon theme's icon for its class; changes of either
-/// property are followed. It is regular when one of its windows is a normal or dialog window,
-/// an accessory otherwise (docks, panels) and always for this program itself. The active
-/// application (the seam's frontmost) owns the active window.
+/// the tracker sees its last client window go. Its application id is the class part of WM_CLASS of
+/// its first window that has one (first tracked, so stacking never renames it), its icon the
+/// largest _NET_WM_ICON of its windows, else a window's WM_HINTS icon pixmap, else the icon theme's
+/// icon for its class; changes of either property are followed. It is regular when one of its
+/// windows is a normal or dialog window, an accessory otherwise (docks, panels) and always for this
+/// program itself. The active application (the seam.s active application) owns the active window.
 /// A regular application that appears is announced as activated, as other desktops activate an
 /// application they launch, when nothing else would announce it: without a window manager (no
 /// one focuses a new window), or when its first window takes no focus (xclock), which no window
@@ -31,7 +30,7 @@ public:
     ProcessId currentProcessId() override;
     std::vector<RunningApplication> runningApplications() override;
     std::optional<RunningApplication> application(ProcessId pid) override;
-    std::optional<RunningApplication> frontmostApplication() override;
+    std::optional<RunningApplication> activeApplication() override;
     Subscription onActiveSpaceChanged(std::function<void()> handler) override;
     Subscription
     onApplicationActivated(std::function<void(const RunningApplication&)> handler) override;

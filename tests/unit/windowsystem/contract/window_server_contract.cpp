@@ -59,7 +59,7 @@ std::vector<WindowNumber> among(const std::vector<WindowNumber>& listed,
 
 } // namespace
 
-TEST_P(WindowServerContract, ListsStandardWindowsFrontmostFirst) {
+TEST_P(WindowServerContract, ListsStandardWindowsActiveFirst) {
     const DriverWindow back = driver->openApplication("Back", {100, 100, 600, 400});
     const DriverWindow front = driver->openApplication("Front", {300, 200, 600, 400});
     driver->settle();
@@ -89,7 +89,7 @@ TEST_P(WindowServerContract, PlaceGivesTheFrameAndFrameReadsIt) {
     driver->settle();
     server->list().value();
     const Rect frame{200, 150, 640, 480};
-    server->place(w.number, frame, std::nullopt, false, false);
+    server->place(w.number, frame);
     driver->settle();
     EXPECT_TRUE(shows(w, frame));
     auto read = server->frame(w.number);
@@ -97,7 +97,7 @@ TEST_P(WindowServerContract, PlaceGivesTheFrameAndFrameReadsIt) {
     EXPECT_EQ(*read, *driver->actualFrame(w));
 
     // Only the origin changed: the size stays.
-    server->place(w.number, {250, 170, 640, 480}, frame, false, false);
+    server->place(w.number, {250, 170, 640, 480}, frame);
     driver->settle();
     EXPECT_TRUE(shows(w, {250, 170, 640, 480}));
 }
@@ -109,7 +109,7 @@ TEST_P(WindowServerContract, LiveFramesEndAtTheLastOne) {
     Rect last;
     for (int i = 0; i < 40; ++i) {
         last = {100.0 + 5 * i, 100.0 + 2 * i, 500.0 + 3 * i, 400};
-        server->place(w.number, last, std::nullopt, false, true);
+        server->place(w.number, last, std::nullopt, {.latestOnly = true});
     }
     driver->settle();
     EXPECT_TRUE(shows(w, last));
@@ -129,7 +129,7 @@ TEST_P(WindowServerContract, ParkLeavesOnePointOnTheBottomRightCorner) {
     }
 
     // Placing it brings it back.
-    server->place(w.number, {100, 100, 600, 400}, std::nullopt, false, false);
+    server->place(w.number, {100, 100, 600, 400});
     driver->settle();
     EXPECT_TRUE(shows(w, {100, 100, 600, 400}));
 }
