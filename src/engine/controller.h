@@ -129,6 +129,10 @@ public:
 
     /// Makes the managed form of screen the one the controller works on.
     void aim(const std::optional<Screen>& screen);
+    /// Aims at the pointer's screen (see WindowServer::managedAtPointer).
+    void aimAtPointer();
+    /// Makes managed, a screen the window server chose to manage, the one worked on.
+    void aimAtManaged(Screen managed);
 
     /// Aims at `preferred`, or the pointer's screen without one, unless fn is held: while it is,
     /// the screen grab mode chose stays.
