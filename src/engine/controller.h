@@ -131,8 +131,6 @@ public:
     void aim(const std::optional<Screen>& screen);
     /// Aims at the pointer's screen (see WindowServer::managedAtPointer).
     void aimAtPointer();
-    /// Makes managed, a screen the window server chose to manage, the one worked on.
-    void aimAtManaged(Screen managed);
 
     /// Aims at `preferred`, or the pointer's screen without one, unless fn is held: while it is,
     /// the screen grab mode chose stays.
@@ -315,6 +313,9 @@ public:
 
 private:
     friend struct ControllerProbe; // the tests' access to the state
+
+    /// Makes managed, a screen the window server chose to manage, the one worked on.
+    void aimAtManaged(Screen managed);
 
     // ---- The engine's state ----
 
