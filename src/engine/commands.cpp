@@ -7,8 +7,13 @@
 namespace vesk {
 
 void Controller::aimUnlessHolding(const std::optional<Screen>& preferred) {
-    if (!holding_) {
-        aim(preferred ? preferred : windows_.mouseScreen());
+    if (holding_) {
+        return;
+    }
+    if (preferred) {
+        aim(preferred);
+    } else {
+        aimAtPointer();
     }
 }
 
@@ -50,7 +55,7 @@ bool Controller::reorder(int delta) {
 }
 
 void Controller::beginGesture() {
-    aim(windows_.mouseScreen());
+    aimAtPointer();
     stripHide_.cancel();
     if (const auto space = refresh()) {
         showStrip(*space);

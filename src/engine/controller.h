@@ -129,6 +129,8 @@ public:
 
     /// Makes the managed form of screen the one the controller works on.
     void aim(const std::optional<Screen>& screen);
+    /// Aims at the pointer's screen (see WindowServer::managedAtPointer).
+    void aimAtPointer();
 
     /// Aims at `preferred`, or the pointer's screen without one, unless fn is held: while it is,
     /// the screen grab mode chose stays.
@@ -311,6 +313,9 @@ public:
 
 private:
     friend struct ControllerProbe; // the tests' access to the state
+
+    /// Makes managed, a screen the window server chose to manage, the one worked on.
+    void aimAtManaged(Screen managed);
 
     // ---- The engine's state ----
 

@@ -8,7 +8,7 @@
 namespace vesk {
 
 void Controller::beginHold() {
-    aim(windows_.mouseScreen());
+    aimAtPointer();
     holding_ = true;
     stripHide_.cancel();
     auto space = refresh();

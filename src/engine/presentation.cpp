@@ -214,7 +214,14 @@ std::vector<Rect> Controller::windowFrames(const Card& card, const Rect& in) {
 }
 
 void Controller::aim(const std::optional<Screen>& screen) {
-    Screen managed = windows_.managed(screen);
+    aimAtManaged(windows_.managed(screen));
+}
+
+void Controller::aimAtPointer() {
+    aimAtManaged(windows_.managedAtPointer());
+}
+
+void Controller::aimAtManaged(Screen managed) {
     // The same display whose usable area changed (a dock or menu bar moved) is taken over
     // quietly, so that layouts use its current area.
     const bool same = managed.displayNumber

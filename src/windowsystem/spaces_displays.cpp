@@ -115,6 +115,12 @@ Screen WindowServer::managed(const std::optional<Screen>& wished) const {
     return currentScreen(*wished, screens).value_or(primary);
 }
 
+Screen WindowServer::managedAtPointer() const {
+    const auto listed = platform_.spaces.displays();
+    const bool several = listed && listed->size() >= 2;
+    return managed(several ? mouseScreen() : std::nullopt);
+}
+
 std::vector<Rect> WindowServer::otherScreenFrames(const std::vector<Screen>& screens,
                                                   double top) const {
     std::vector<Rect> others;

@@ -140,6 +140,11 @@ public:
     /// window system lists the spaces of at least two displays, otherwise the primary screen.
     Screen managed(const std::optional<Screen>& wished) const;
 
+    /// managed(mouseScreen()), asking where the pointer is only when the answer depends on it
+    /// (the spaces of two displays or more): where asking is a round trip to the window server
+    /// (X11), a command on one display is spared it.
+    Screen managedAtPointer() const;
+
     // ---- Placement ----
 
     /// Queues giving window the frame. With previous, only what changed is written. Nothing

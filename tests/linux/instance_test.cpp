@@ -253,6 +253,24 @@ TEST_F(UrlSocketTest, LinesArriveInOrderAndTheSocketIsUserOnly) {
               (std::vector<std::string>{"vesk://next", "vesk://merge", "vesk://settings/x?y#z"}));
 }
 
+TEST_F(UrlSocketTest, ALineIsHandedOnBeforeItsSenderIsLetGo) {
+    // A slow hand-on (the main queue of a busy instance) still has the line when the sender
+    // returns: the connection closes after the handler, not before it.
+    listener.reset();
+    auto handler = received.handler();
+    const auto slow = UrlListener::listen(socket, me, [&handler](std::string line) {
+        std::this_thread::sleep_for(50ms);
+        handler(std::move(line));
+    });
+    ASSERT_NE(slow, nullptr);
+    std::vector<std::string> sent;
+    for (const char* url : {"vesk://next", "vesk://prev"}) {
+        EXPECT_TRUE(sendUrl(socket, url)) << url;
+        sent.emplace_back(url);
+        EXPECT_EQ(received.lines(), sent);
+    }
+}
+
 TEST_F(UrlSocketTest, LongLinesLineBreaksSilentAndStalledClientsAreDropped) {
     // Never sent: longer than a line, or more than one line.
     EXPECT_FALSE(sendUrl(socket, std::string(maxUrlLine, 'a')));

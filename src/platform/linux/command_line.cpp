@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <iostream>
+#include <cstdio>
 
 namespace vesk {
 
@@ -129,14 +129,15 @@ std::string usageText() {
 
 std::optional<int> answerDirectly(const CommandLine& command, std::string_view version) {
     switch (command.kind) {
+    // stdio, not iostreams: the vesk command links no stream or locale set-up for these.
     case CommandLine::Kind::help:
-        std::cout << usageText();
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     case CommandLine::Kind::version:
-        std::cout << "vesk " << version << "\n";
+        std::printf("vesk %.*s\n", static_cast<int>(version.size()), version.data());
         return 0;
     case CommandLine::Kind::usageError:
-        std::cerr << "vesk: " << command.error << "\n" << usageText();
+        std::fprintf(stderr, "vesk: %s\n%s", command.error.c_str(), usageText().c_str());
         return 2;
     default:
         return std::nullopt;

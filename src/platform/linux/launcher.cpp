@@ -1,7 +1,8 @@
 // vesk: the command a user and the desktop run. It answers --help, --version, usage errors
-// and URL commands for a running instance itself, without the toolkit's libraries, so a
-// command costs little more than a process start; everything else is the program's
-// (vesk-program beside it, or in libexec/vesk when installed), which it becomes by exec.
+// and URL commands for a running instance itself, without the toolkit's libraries, iostreams
+// or std::filesystem (linked statically, it then starts like a C program), so a command costs
+// little more than a process start; everything else is the program's (vesk-program beside
+// it, or in libexec/vesk when installed), which it becomes by exec.
 #include "platform/linux/command_line.h"
 #include "platform/linux/instance/display_key.h"
 #include "platform/linux/instance/hand_off.h"
@@ -9,11 +10,11 @@
 #include "platform/linux/instance/url_socket.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <iostream>
-#include <system_error>
+#include <string>
 
 #include <unistd.h>
 
@@ -32,17 +33,28 @@ bool handedOver(const std::string& url) {
            vesk::instance::sendUrl(vesk::instance::instancePaths(directory.path, key).socket, url);
 }
 
-std::filesystem::path program() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    const auto here = error ? std::filesystem::path(".") : self.parent_path();
-    for (const auto& candidate :
-         {here / "vesk-program", here / ".." / "libexec" / "vesk" / "vesk-program"}) {
+/// The folder of this executable without its last slash ("" for the root, "." when the kernel
+/// does not say).
+std::string folder() {
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof self) {
+        return ".";
+    }
+    const std::string path(self, static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string program() {
+    const std::string here = folder();
+    for (const std::string& candidate :
+         {here + "/vesk-program", here + "/../libexec/vesk/vesk-program"}) {
         if (::access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
     }
-    return here / "vesk-program";
+    return here + "/vesk-program";
 }
 
 } // namespace
@@ -60,6 +72,6 @@ int main(int argc, char** argv) {
     }
     const auto path = program();
     ::execv(path.c_str(), argv);
-    std::cerr << "vesk: cannot run " << path.string() << ": " << std::strerror(errno) << "\n";
+    std::fprintf(stderr, "vesk: cannot run %s: %s\n", path.c_str(), std::strerror(errno));
     return 1;
 }

@@ -21,6 +21,7 @@ std::vector<Screen> SimScreens::screens() {
 }
 
 Point SimScreens::pointerLocation() {
+    ++pointerReads_;
     return desktop_.read([](const SimDesktopState& s) { return s.pointer; });
 }
 

@@ -14,8 +14,12 @@ public:
     std::vector<Screen> screens() override;
     Point pointerLocation() override;
 
+    /// How often the pointer was asked for (a round trip on a real window server).
+    std::size_t pointerReads() const { return pointerReads_; }
+
 private:
     SimDesktop& desktop_;
+    std::size_t pointerReads_ = 0;
 };
 
 } // namespace vesk::sim

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -103,25 +105,54 @@ TEST_F(DeckCommandsTest, EachCommandChangesSavesAndShowsOnlyWhatItShould) {
     }
 }
 
+struct AimingEntry {
+    const char* name;
+    std::function<void(Controller&)> call;
+};
+
+const AimingEntry aimingEntries[] = {
+    {"next", [](Controller& c) { c.run(DeckCommand::next); }},
+    {"up", [](Controller& c) { c.run(DeckCommand::moveUp); }},
+    {"merge", [](Controller& c) { c.run(DeckCommand::merge); }},
+    {"a gesture's step", [](Controller& c) { c.step(1); }},
+    {"the strip's flash", [](Controller& c) { c.flashStrip(); }},
+    {"the spacing settings", [](Controller& c) { c.setSpacing(10, 10, 10); }},
+    {"a synchronisation", [](Controller& c) { c.sync(); }},
+};
+
+TEST_F(DeckCommandsTest, OnOneDisplayNoEntryPointAsksWhereThePointerIs) {
+    // The primary screen is managed wherever the pointer is, and asking is a round trip to
+    // the X server.
+    open(editor, "A");
+    open(browser, "B");
+    start();
+    std::vector<AimingEntry> entries(std::begin(aimingEntries), std::end(aimingEntries));
+    // These two aim at the pointer's screen whether fn is held or not.
+    entries.push_back({"a gesture's begin", [](Controller& c) {
+                           c.beginGesture();
+                           c.endGesture();
+                       }});
+    entries.push_back({"fn's hold", [](Controller& c) {
+                           c.beginHold();
+                           c.endHold();
+                       }});
+    for (const AimingEntry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        const std::size_t before = sim.screens().pointerReads();
+        entry.call(*controller);
+        settle();
+        EXPECT_EQ(sim.screens().pointerReads(), before);
+        EXPECT_EQ(controller->windows().display.localizedName, "Built-in");
+        wait(1.2);
+    }
+}
+
 TEST_F(DeckCommandsTest, EveryEntryPointAimsAtThePointersScreenUnlessFnIsHeld) {
     sim.desktop().addScreen(sim::SimScreen{.frame = {1440, 0, 1920, 1080}, .name = "Studio"});
     open(editor, "A");
     open(browser, "B");
     start();
-    struct Entry {
-        const char* name;
-        std::function<void(Controller&)> call;
-    };
-    const Entry entries[] = {
-        {"next", [](Controller& c) { c.run(DeckCommand::next); }},
-        {"up", [](Controller& c) { c.run(DeckCommand::moveUp); }},
-        {"merge", [](Controller& c) { c.run(DeckCommand::merge); }},
-        {"a gesture's step", [](Controller& c) { c.step(1); }},
-        {"the strip's flash", [](Controller& c) { c.flashStrip(); }},
-        {"the spacing settings", [](Controller& c) { c.setSpacing(10, 10, 10); }},
-        {"a synchronisation", [](Controller& c) { c.sync(); }},
-    };
-    for (const Entry& entry : entries) {
+    for (const AimingEntry& entry : aimingEntries) {
         SCOPED_TRACE(entry.name);
         sim.desktop().setPointer({700, 450});
         controller->beginHold(); // grab mode on the primary screen

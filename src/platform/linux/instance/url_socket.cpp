@@ -187,6 +187,20 @@ void UrlListener::run() {
     // At most half the table per turn: a connection accepted in this turn is never the one a
     // later accept of the same turn drops, so each has had a read before it can be dropped.
     constexpr std::size_t acceptsPerTurn = maxConnections / 2;
+    // A line goes to the handler as soon as it is complete, before its connection is closed:
+    // the close wakes the sender, which on a busy machine takes longer than the hand-on, and
+    // the command need not wait for it (nor for the other connections of the turn).
+    const auto handOn = [&] {
+        for (std::string& line : lines) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (!line.empty()) {
+                handler_(std::move(line));
+            }
+        }
+        lines.clear();
+    };
     for (;;) {
         fds.clear();
         fds.push_back({wakeRead_, POLLIN, 0});
@@ -207,6 +221,7 @@ void UrlListener::run() {
         for (auto c = connections.begin(); c != connections.end(); ++index) {
             const bool ready = fds[index].revents != 0;
             if (now >= c->deadline || (ready && readLine(*c, lines))) {
+                handOn();
                 ::close(c->fd);
                 c = connections.erase(c);
             } else {
@@ -232,6 +247,7 @@ void UrlListener::run() {
                 // A sender has usually written its line by now.
                 Connection c{client, {}, now + lineTime};
                 if (readLine(c, lines)) {
+                    handOn();
                     ::close(client);
                     continue;
                 }
@@ -242,16 +258,6 @@ void UrlListener::run() {
                 connections.push_back(std::move(c));
             }
         }
-        // Handed on in the order they were completed.
-        for (std::string& line : lines) {
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            if (!line.empty()) {
-                handler_(std::move(line));
-            }
-        }
-        lines.clear();
     }
     for (const Connection& c : connections) {
         ::close(c.fd);

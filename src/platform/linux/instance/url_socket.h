@@ -38,7 +38,8 @@ public:
 
     /// Listens at path, replacing what is there (a socket left by an instance that died): call
     /// only while holding the instance lock. handler runs on the listener's thread, once per
-    /// line, in the order the lines were completed. Null when the socket cannot be made.
+    /// line, in the order the lines were completed, before the line's connection is closed
+    /// (so a sender returns after it). Null when the socket cannot be made.
     static std::unique_ptr<UrlListener> listen(const std::string& path, uid_t owner,
                                                Handler handler);
     /// Stops the thread, closes every connection and removes the socket file.
