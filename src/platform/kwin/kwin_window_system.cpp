@@ -289,6 +289,22 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
     if (ops.empty()) {
         return result;
     }
+    // Marked before the park goes out: an instance killed between KWin's move and the answer
+    // would leave the window hidden with nothing to find it by. A mark of a park that fails
+    // is harmless: a window not where its mark hides it is never moved by it.
+    bool marking = false;
+    for (const Slot& slot : slots) {
+        if (slot.kind == Slot::Kind::park) {
+            const WindowRecord* record = table_.find(slot.window);
+            markMap_[record->facts.id] = ParkMark{slot.returnFrame, slot.hiddenAt,
+                                                  options_.parkStyle,
+                                                  transaction.parks[slot.index].corner};
+            marking = true;
+        }
+    }
+    if (marking) {
+        writeMarks();
+    }
 
     auto acks = run(std::move(ops), lock, until);
     for (std::size_t i = 0; i < slots.size(); ++i) {
