@@ -39,9 +39,10 @@ std::string describe(const std::vector<ScriptWindow>& windows) {
     std::ostringstream out;
     for (const ScriptWindow& w : windows) {
         out << "  \"" << w.title << "\" pid " << w.pid << " at " << w.frame.x << ", " << w.frame.y
-            << " " << w.frame.width << "×" << w.frame.height << (w.states.minimized ? " minimized" : "")
-            << (w.above ? " above" : "") << (w.skipTaskbar ? " no-task-bar" : "")
-            << (w.skipSwitcher ? " no-switcher" : "") << "\n";
+            << " " << w.frame.width << "×" << w.frame.height
+            << (w.states.minimized ? " minimized" : "") << (w.above ? " above" : "")
+            << (w.skipTaskbar ? " no-task-bar" : "") << (w.skipSwitcher ? " no-switcher" : "")
+            << "\n";
     }
     return out.str();
 }
@@ -79,13 +80,18 @@ protected:
             if (title.rfind("x ", 0) == 0) {
                 const auto& child = session_->xClient({"xterm", "-T", title});
                 clients_.push_back(child.pid());
+            } else if (title == "Wayland Terminal") {
+                // It draws only when KWin asks, which KWin never does off every output.
+                clients_.push_back(session_->terminal().pid());
             } else {
                 const auto& child = session_->qtClient(title, "vesk.test." + title, 500, 340);
                 clients_.push_back(child.pid());
             }
         }
         ASSERT_TRUE(observer_->waitUntil(
-            [&](const std::vector<ScriptWindow>& all, const std::optional<std::string>&) { return clientWindows(all).size() == titles.size(); },
+            [&](const std::vector<ScriptWindow>& all, const std::optional<std::string>&) {
+                return clientWindows(all).size() == titles.size();
+            },
             test::clientStart))
             << describe(observer_->windows()) << session_->logTails();
         screen_ = observer_->screen();
@@ -108,9 +114,10 @@ protected:
         return changes;
     }
 
-    std::unique_ptr<test::ProgramRun> runVesk() {
-        return std::make_unique<test::ProgramRun>(std::vector<std::string>{VESK_BINARY},
-                                                  environment());
+    test::ProgramRun& runVesk() {
+        vesk_ = std::make_unique<test::ProgramRun>(std::vector<std::string>{VESK_BINARY},
+                                                   environment());
+        return *vesk_;
     }
 
     /// A `vesk` command to the running instance: its exit status.
@@ -138,9 +145,9 @@ protected:
     }
 
     /// Waits until exactly `count` client windows show, the others parked; their titles then.
-    std::vector<std::string> waitShown(
-        std::size_t count, const std::vector<std::string>& notThese = {},
-        const std::function<bool(const std::vector<ScriptWindow>&)>& placed = {}) {
+    std::vector<std::string>
+    waitShown(std::size_t count, const std::vector<std::string>& notThese = {},
+              const std::function<bool(const std::vector<ScriptWindow>&)>& placed = {}) {
         std::vector<std::string> titles;
         const bool settled = observer_->waitUntil(
             [&](const std::vector<ScriptWindow>& all, const std::optional<std::string>&) {
@@ -157,7 +164,8 @@ protected:
             },
             programTime);
         EXPECT_TRUE(settled) << "expected " << count << " shown:\n"
-                             << describe(observer_->windows()) << session_->logTails();
+                             << describe(observer_->windows()) << session_->logTails()
+                             << (vesk_ ? vesk_->err() : "");
         return titles;
     }
 
@@ -173,6 +181,7 @@ protected:
     }
 
     std::optional<KWinSession> session_;
+    std::unique_ptr<test::ProgramRun> vesk_;
     std::optional<test::KWinObserver> observer_;
     std::vector<pid_t> clients_;
     Rect screen_;
@@ -180,11 +189,11 @@ protected:
 };
 
 TEST_F(VeskOnKWin, CardsUrlCommandsOwnWindowsAndEveryWindowBackAfterSigterm) {
-    start({.xwayland = true}, {"alpha", "beta", "gamma", "x delta"});
+    start({.xwayland = true}, {"alpha", "beta", "Wayland Terminal", "x delta"});
     if (IsSkipped()) {
         return;
     }
-    auto vesk = runVesk();
+    test::ProgramRun* vesk = &runVesk();
 
     // Four cards of one window each: one on screen, filling most of the work area, focused.
     const auto filling = [&](const std::vector<ScriptWindow>& on) {
@@ -199,18 +208,29 @@ TEST_F(VeskOnKWin, CardsUrlCommandsOwnWindowsAndEveryWindowBackAfterSigterm) {
         EXPECT_TRUE(inside(on[0].frame, screen_)) << describe(on);
         EXPECT_TRUE(waitActive(first[0])) << describe(observer_->windows());
     }
-    // A second instance in the session takes the command instead of managing anything.
-    ASSERT_EQ(command("vesk://next"), 0);
-    const auto second = waitShown(1, first, filling);
-    ASSERT_EQ(second.size(), 1u);
-    EXPECT_TRUE(waitActive(second[0])) << "the focus follows the card";
-    ASSERT_EQ(command("vesk://prev"), 0);
-    EXPECT_EQ(waitShown(1, second, filling), first);
+    // Every card in turn and back: each window comes back from its park at its card's frame
+    // and takes the focus. (A second `vesk` in the session hands the command over.)
+    std::vector<std::vector<std::string>> visited{first};
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_EQ(command("vesk://next"), 0);
+        visited.push_back(waitShown(1, visited.back(), filling));
+        ASSERT_EQ(visited.back().size(), 1u);
+        EXPECT_TRUE(waitActive(visited.back()[0])) << "the focus follows the card";
+    }
+    auto cards = visited;
+    std::sort(cards.begin(), cards.end());
+    EXPECT_EQ(std::unique(cards.begin(), cards.end()), cards.end()) << "four cards";
+    for (int step = 2; step >= 0; --step) {
+        ASSERT_EQ(command("vesk://prev"), 0);
+        EXPECT_EQ(waitShown(1, visited[step + 1], filling), visited[step]) << vesk->err();
+        EXPECT_TRUE(waitActive(visited[step][0]));
+    }
 
     // Merged with the next card: two windows side by side, neither over the other.
     ASSERT_EQ(command("vesk://merge"), 0);
-    const auto merged = waitShown(2, {}, [](const std::vector<ScriptWindow>& on) {
-        return !overlaps(on[0].frame, on[1].frame);
+    const auto merged = waitShown(2, {}, [&](const std::vector<ScriptWindow>& on) {
+        return !overlaps(on[0].frame, on[1].frame) && on[0].frame.width < screen_.width * 0.6 &&
+               on[1].frame.width < screen_.width * 0.6;
     });
     {
         const auto on = shown(observer_->windows());
@@ -265,7 +285,7 @@ TEST_F(VeskOnKWin, WindowsAKilledInstanceLeftParkedComeBackWithUnpark) {
     if (IsSkipped()) {
         return;
     }
-    auto vesk = runVesk();
+    test::ProgramRun* vesk = &runVesk();
     ASSERT_EQ(waitShown(1).size(), 1u);
     const auto kwinrc = session_->directory() / "config" / "kwinrc";
     EXPECT_NE(metaBinding(kwinrc), "");
@@ -278,7 +298,10 @@ TEST_F(VeskOnKWin, WindowsAKilledInstanceLeftParkedComeBackWithUnpark) {
     std::string err;
     EXPECT_EQ(command("--unpark", &err), 0) << err;
     EXPECT_TRUE(observer_->waitUntil(
-        [&](const std::vector<ScriptWindow>& all, const std::optional<std::string>&) { return shown(all).size() == 3; }, 10s))
+        [&](const std::vector<ScriptWindow>& all, const std::optional<std::string>&) {
+            return shown(all).size() == 3;
+        },
+        10s))
         << describe(observer_->windows());
     // The parked ones at the frames they had before their parks.
     for (const ScriptWindow& w : clientWindows(observer_->windows())) {

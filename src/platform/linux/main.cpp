@@ -159,8 +159,12 @@ struct Desktop {
         endProcess(1);
     }
     const char* display = std::getenv("DISPLAY");
-    runShell({backend->platform(), backend->input(), backend->ui(), backend->dispatch(),
-              display != nullptr ? display : "", {}},
+    runShell({backend->platform(),
+              backend->input(),
+              backend->ui(),
+              backend->dispatch(),
+              display != nullptr ? display : "",
+              {}},
              files, std::move(lock), url);
 }
 
@@ -188,9 +192,8 @@ struct Desktop {
 /// Runs the instance: holds the lock for the process's life, takes URL commands from the
 /// socket and ends in order on SIGTERM and SIGINT. Once the toolkit runs, the process ends
 /// here.
-int runInstance(int argc, char** argv, SessionBackend session,
-                const instance::InstancePaths& files, std::optional<instance::InstanceLock> lock,
-                std::optional<std::string> url) {
+int runInstance(int argc, char** argv, SessionBackend session, const instance::InstancePaths& files,
+                std::optional<instance::InstanceLock> lock, std::optional<std::string> url) {
     for (int step = 0; !lock; ++step) {
         lock = instance::InstanceLock::tryAcquire(files.lock);
         if (lock) {

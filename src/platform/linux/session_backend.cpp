@@ -40,7 +40,8 @@ SessionKind currentSessionKind() {
     }
     if (*choice.backend == kwin::Backend::kwin) {
         // The socket KWin serves when none is named is the one chooseBackend asked.
-        const std::string socket = facts.waylandDisplay.empty() ? "wayland-0" : facts.waylandDisplay;
+        const std::string socket =
+            facts.waylandDisplay.empty() ? "wayland-0" : facts.waylandDisplay;
         return {SessionBackend::kwin, instance::waylandKey(socket), {}};
     }
 #endif

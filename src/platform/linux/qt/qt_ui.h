@@ -94,7 +94,9 @@ public:
     /// One of the program's windows was shown at frame or moved there: told to the placer.
     void placed(const QWindow& window, const Rect& frame);
     /// A window title no other window of the program has: base and a number.
-    std::string uniqueTitle(const std::string& base) { return base + " " + std::to_string(++titles_); }
+    std::string uniqueTitle(const std::string& base) {
+        return base + " " + std::to_string(++titles_);
+    }
 
 private:
     friend class QtPanel;
