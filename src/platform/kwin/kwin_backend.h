@@ -75,6 +75,7 @@ public:
     InputServices input();
 
     KWinWindowSystem& windows() { return windows_; }
+    KWinWorkspace& workspace() { return *workspace_; }
     KWinInput& keys() { return keys_; }
 
 private:

@@ -2,21 +2,23 @@
 #pragma once
 
 #include "platform/kwin/kwin_window_system.h"
+#include "platform/kwin/kwin_workspace.h"
 #include "platform/linux/qt/ui_desktop.h"
 
 namespace vesk::plasma {
 
 /// KWin always composites, so panels draw with their alpha and nothing of the screen is read;
 /// the first output KWin reports is the primary monitor. KWin's windows carry no icon pixels
-/// the program could read, so icons come from the icon theme.
+/// the program could read: an application's icon is its desktop entry's in the icon theme.
 class KWinUiDesktop final : public qt::UiDesktop {
 public:
-    explicit KWinUiDesktop(kwin::KWinWindowSystem& windows)
-        : windows_(windows) {}
+    KWinUiDesktop(kwin::KWinWindowSystem& windows, kwin::KWinWorkspace& workspace)
+        : windows_(windows)
+        , workspace_(workspace) {}
 
     Rect primaryMonitor() override;
     bool composited() override { return true; }
-    QImage icon(Image) override { return {}; }
+    QImage icon(Image image) override;
     QImage snapshot(const QRect&, std::uint32_t) override { return {}; }
     void watchUnder(bool) override {}
     QImage under(const QRect&, const std::vector<std::uint32_t>&, const QColor&) override {
@@ -25,6 +27,7 @@ public:
 
 private:
     kwin::KWinWindowSystem& windows_;
+    kwin::KWinWorkspace& workspace_;
 };
 
 } // namespace vesk::plasma

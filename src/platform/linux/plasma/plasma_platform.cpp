@@ -22,7 +22,8 @@ std::unique_ptr<PlasmaPlatform> PlasmaPlatform::open(double timeout, std::string
         return nullptr;
     }
     kwin::KWinWindowSystem& windows = platform->backend_->windows();
-    platform->uiDesktop_ = std::make_unique<KWinUiDesktop>(windows);
+    platform->uiDesktop_ =
+        std::make_unique<KWinUiDesktop>(windows, platform->backend_->workspace());
     platform->ui_ = std::make_unique<qt::QtUi>(platform->dispatch_, *platform->uiDesktop_);
     platform->placement_ = std::make_unique<OwnWindowPlacement>(platform->dispatch_, windows);
     platform->ui_->setPlacer(platform->placement_.get());
