@@ -169,6 +169,16 @@ protected:
         return titles;
     }
 
+    std::string activeTitle() {
+        const auto active = observer_->active();
+        for (const ScriptWindow& w : observer_->windows()) {
+            if (active && w.id == *active) {
+                return w.title;
+            }
+        }
+        return "none";
+    }
+
     /// Waits until the active window is the one titled title.
     bool waitActive(const std::string& title) {
         return observer_->waitUntil(
@@ -239,7 +249,33 @@ TEST_F(VeskOnKWin, CardsUrlCommandsOwnWindowsAndEveryWindowBackAfterSigterm) {
         EXPECT_LT(on[0].frame.width, screen_.width * 0.6) << describe(on);
     }
 
-    // Control+Alt+L pressed on the keyboard (KWin's fake input), a hot key through KWin's
+    // The card moved down the deck and back: the strip flashes at the right edge, placed by
+    // KWin's script, and takes the focus from nobody.
+    std::string focused;
+    for (const ScriptWindow& w : observer_->windows()) {
+        if (w.id == observer_->active()) {
+            focused = w.title;
+        }
+    }
+    ASSERT_NE(focused, "");
+    ASSERT_EQ(command("vesk://down"), 0);
+    const pid_t program = vesk->pid();
+    EXPECT_TRUE(observer_->waitUntil(
+        [&](const std::vector<ScriptWindow>& all, const std::optional<std::string>& active) {
+            const bool strip = std::any_of(all.begin(), all.end(), [&](const ScriptWindow& w) {
+                return w.pid == program && w.title.rfind("Vesk panel", 0) == 0 &&
+                       w.frame.x > screen_.width / 2 && inside(w.frame, screen_);
+            });
+            const bool kept = std::any_of(all.begin(), all.end(), [&](const ScriptWindow& w) {
+                return active && w.id == *active && w.title == focused;
+            });
+            return strip && kept;
+        },
+        programTime))
+        << describe(observer_->windows()) << "active: " << activeTitle() << ", before: " << focused;
+    ASSERT_EQ(command("vesk://up"), 0);
+
+        // Control+Alt+L pressed on the keyboard (KWin's fake input), a hot key through KWin's
     // shortcut service: the card's next layout, the two windows stacked.
     ASSERT_TRUE(session_->press({"+29", "+56", "+38", "-38", "-56", "-29"}));
     EXPECT_EQ(waitShown(2, {},
@@ -253,7 +289,6 @@ TEST_F(VeskOnKWin, CardsUrlCommandsOwnWindowsAndEveryWindowBackAfterSigterm) {
     // The settings panel is the program's own window, placed by KWin's script at the top right
     // (KWin itself would centre it), and never a card.
     ASSERT_EQ(command("vesk://settings"), 0);
-    const pid_t program = vesk->pid();
     EXPECT_TRUE(observer_->waitUntil(
         [&](const std::vector<ScriptWindow>& all, const std::optional<std::string>&) {
             return std::any_of(all.begin(), all.end(), [&](const ScriptWindow& w) {

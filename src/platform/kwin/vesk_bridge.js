@@ -343,6 +343,12 @@ function run(op) {
         w.skipSwitcher = true;
         emit({t: "flags", id: idOf(w), above: !!w.keepAbove, skipTaskbar: !!w.skipTaskbar,
               skipSwitcher: !!w.skipSwitcher, d: desktopsOf(w)});
+        // KWin activates a window as it maps, and a Wayland client cannot say it takes no
+        // focus: the card's window gets it back (a click on Vesk's window still focuses it).
+        var back = beforeActive && beforeActive !== idOf(w) ? find(beforeActive) : null;
+        if (idOf(activeWindow()) === idOf(w) && back) {
+            activate(back);
+        }
         return place(w, op);
     }
     return {ok: false};
@@ -388,7 +394,15 @@ on(api6 ? workspace.windowRemoved : workspace.clientRemoved, function (w) {
         checkScreens();
     }
 });
+// The ids of the window active now and of the one before it: where the focus goes back when
+// KWin gives it to one of Vesk's own windows as it appears.
+var lastActive = null;
+var beforeActive = null;
 on(api6 ? workspace.windowActivated : workspace.clientActivated, function (w) {
+    if (w && idOf(w) !== lastActive) {
+        beforeActive = lastActive;
+        lastActive = idOf(w);
+    }
     emit({t: "activated", id: idOf(w)});
 });
 function desktopChanged() {
