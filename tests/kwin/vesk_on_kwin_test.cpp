@@ -7,8 +7,11 @@
 #include "platform/kwin/config_entry.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -203,6 +206,11 @@ TEST_F(VeskOnKWin, CardsUrlCommandsOwnWindowsAndEveryWindowBackAfterSigterm) {
     if (IsSkipped()) {
         return;
     }
+    // Plasma's tray: the StatusNotifierWatcher on the session bus.
+    auto& tray = session_->spawn({VESK_TEST_SNI_WATCHER, "--host"});
+    ASSERT_TRUE(test::waitFor([&] {
+        return session_->output(tray).find("ready") != std::string::npos;
+    })) << session_->output(tray);
     test::ProgramRun* vesk = &runVesk();
 
     // Four cards of one window each: one on screen, filling most of the work area, focused.
@@ -275,7 +283,7 @@ TEST_F(VeskOnKWin, CardsUrlCommandsOwnWindowsAndEveryWindowBackAfterSigterm) {
         << describe(observer_->windows()) << "active: " << activeTitle() << ", before: " << focused;
     ASSERT_EQ(command("vesk://up"), 0);
 
-        // Control+Alt+L pressed on the keyboard (KWin's fake input), a hot key through KWin's
+    // Control+Alt+L pressed on the keyboard (KWin's fake input), a hot key through KWin's
     // shortcut service: the card's next layout, the two windows stacked.
     ASSERT_TRUE(session_->press({"+29", "+56", "+38", "-38", "-56", "-29"}));
     EXPECT_EQ(waitShown(2, {},
@@ -300,6 +308,21 @@ TEST_F(VeskOnKWin, CardsUrlCommandsOwnWindowsAndEveryWindowBackAfterSigterm) {
         programTime))
         << describe(observer_->windows()) << vesk->err();
     EXPECT_EQ(shown(observer_->windows()).size(), 2u) << "the panel took no card's place";
+
+    // The status icon is an item of Plasma's tray. (A connection of this session's own: Qt
+    // keeps its session bus for the process.)
+    {
+        const QString name = QStringLiteral("vesk-test-tray");
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS")), name);
+        QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                               QStringLiteral("/StatusNotifierWatcher"),
+                               QStringLiteral("org.kde.StatusNotifierWatcher"), bus);
+        EXPECT_EQ(watcher.property("RegisteredStatusNotifierItems").toStringList().size(), 1)
+            << vesk->err();
+        QDBusConnection::disconnectFromBus(name);
+    }
+    EXPECT_EQ(vesk->err().find("No system tray"), std::string::npos) << vesk->err();
 
     // Ended in order: status 0, every window on screen again, the groups saved.
     vesk->signal(SIGTERM);
