@@ -241,7 +241,8 @@ int runInstance(int argc, char** argv, SessionBackend session, const instance::I
 }
 
 /// `vesk --unpark`, run after the instance has ended (the unit's ExecStopPost): no lock.
-int unpark(int argc, char** argv, SessionBackend session) {
+int unpark([[maybe_unused]] int argc, [[maybe_unused]] char** argv,
+           [[maybe_unused]] SessionBackend session) {
 #if VESK_WITH_KWIN
     if (session == SessionBackend::kwin) {
         // The bus and the script's timing need an application, not a GUI.
@@ -249,9 +250,6 @@ int unpark(int argc, char** argv, SessionBackend session) {
         return plasma::unparkOnKWin(kwinTimeout);
     }
 #endif
-    (void)argc;
-    (void)argv;
-    (void)session;
     return x11::unpark("") ? 0 : 1;
 }
 
