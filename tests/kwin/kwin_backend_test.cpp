@@ -58,9 +58,11 @@ TEST(KWinBackendTest, StartsEverythingOnceAndGivesMetaBackAtTheEnd) {
               "com.halvorin.vesk.KWinInput,/Input,com.halvorin.vesk.KWinInput,ModifierTapped");
     InputServices input = backend->input();
     EXPECT_EQ(&input.hotKeys, &backend->keys());
-    EXPECT_EQ(
-        input.eventTaps.createScrollTap([](const ScrollEvent&) { return EventVerdict::pass; }),
-        nullptr);
+    // A tap that hears nothing, not none: the engine starts once a tap exists.
+    const auto tap =
+        input.eventTaps.createScrollTap([](const ScrollEvent&) { return EventVerdict::pass; });
+    ASSERT_NE(tap, nullptr);
+    EXPECT_TRUE(tap->isEnabled());
     EXPECT_FALSE(input.multitouch.createDeviceList());
     EXPECT_EQ(input.actuators.openDefault(), nullptr);
 

@@ -157,6 +157,12 @@ TEST_F(KWinWorkspaceTest, ApplicationsFollowKWinsWindows) {
     EXPECT_FALSE(find(alpha.pid())->terminated);
     EXPECT_EQ(workspace.application(beta.pid()), *find(beta.pid()));
     EXPECT_FALSE(workspace.application(987654));
+    // An icon per app id, which the UI draws from the icon theme.
+    const auto alphaIcon = find(alpha.pid())->icon;
+    ASSERT_TRUE(alphaIcon && find(beta.pid())->icon);
+    EXPECT_NE(alphaIcon, find(beta.pid())->icon);
+    EXPECT_EQ(workspace.iconAppId(*alphaIcon), "vesk.test.alpha");
+    EXPECT_FALSE(workspace.iconAppId(Image{987654}));
 
     std::vector<RunningApplication> activated, terminated;
     Subscription onActivated = workspace.onApplicationActivated(

@@ -62,6 +62,13 @@ TEST(DisplayKey, OneDisplayHasOneKeyAndDifferentDisplaysDiffer) {
     }
 }
 
+TEST(DisplayKey, AWaylandSocketHasAKeyApartFromEveryXDisplay) {
+    EXPECT_EQ(waylandKey("wayland-0"), "wayland-wayland-0");
+    EXPECT_EQ(waylandKey("/run/user/1000/wayland-1"), "wayland-_run_user_1000_wayland-1");
+    EXPECT_NE(waylandKey("wayland-0"), waylandKey("wayland-1"));
+    EXPECT_EQ(waylandKey(""), "");
+}
+
 class RuntimeDirectoryTest : public ::testing::Test {
 protected:
     std::filesystem::path tmp() const { return scratch.path(); }

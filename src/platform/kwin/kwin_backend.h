@@ -16,10 +16,21 @@
 namespace vesk::kwin {
 
 /// No scroll events reach a Wayland client from other windows and KWin passes none on: the
-/// modifier scroll gets no tap.
+/// modifier scroll's tap hears nothing. It exists all the same, since the engine starts once a
+/// tap does.
+class SilentScrollTap final : public ScrollTap {
+public:
+    void enable(bool on) override { enabled_ = on; }
+    bool isEnabled() const override { return enabled_; }
+
+private:
+    bool enabled_ = true;
+};
 class NoScrollTaps final : public EventTaps {
 public:
-    std::unique_ptr<ScrollTap> createScrollTap(ScrollTapHandler) override { return nullptr; }
+    std::unique_ptr<ScrollTap> createScrollTap(ScrollTapHandler) override {
+        return std::make_unique<SilentScrollTap>();
+    }
 };
 
 /// No contact frames: the three-finger swipe stays off.
@@ -64,6 +75,7 @@ public:
     InputServices input();
 
     KWinWindowSystem& windows() { return windows_; }
+    KWinWorkspace& workspace() { return *workspace_; }
     KWinInput& keys() { return keys_; }
 
 private:

@@ -220,6 +220,8 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
         bool ok = false;
         /// A placement: the frame KWin said the window will take (its size limits applied).
         Placement expected;
+        /// A park: how the record stood before it (given back when the park fails).
+        WindowRecord before;
     };
 
     TransactionResult result;
@@ -243,7 +245,7 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
             result.placements[i] = gone(p.window);
             continue;
         }
-        slots.push_back({Slot::Kind::place, i, p.window, {}, {}, true, false, p});
+        slots.push_back({Slot::Kind::place, i, p.window, {}, {}, true, false, p, {}});
         ops.push_back({ScriptOp::Kind::place,
                        record->facts.id,
                        p.frame,
@@ -257,7 +259,8 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
         if (record == nullptr) {
             result.focus = gone(*transaction.focus);
         } else {
-            slots.push_back({Slot::Kind::focus, 0, *transaction.focus, {}, {}, true, false, {}});
+            slots.push_back(
+                {Slot::Kind::focus, 0, *transaction.focus, {}, {}, true, false, {}, {}});
             ops.push_back(
                 {ScriptOp::Kind::focus, record->facts.id, {}, true, true, {}, options_.parkStyle});
         }
@@ -269,7 +272,7 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
             result.parks[i] = gone(park.window);
             continue;
         }
-        Slot slot{Slot::Kind::park, i, park.window, {}, record->facts.frame, true, false, {}};
+        Slot slot{Slot::Kind::park, i, park.window, {}, record->facts.frame, true, false, {}, {}};
         // A window parked already keeps the frame it had before its first park.
         if (auto mark = markMap_.find(record->facts.id); record->parked && mark != markMap_.end()) {
             slot.returnFrame = mark->second.frame;
@@ -288,6 +291,30 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
     }
     if (ops.empty()) {
         return result;
+    }
+    // Parked and marked before the park goes out. KWin moves the window off every output
+    // before the answer comes: a snapshot taken meanwhile would leave it out, and the deck
+    // would lose its card. An instance killed in between would leave it hidden with nothing
+    // to find it by. A failed park gives the record back; its mark is harmless, since a
+    // window not where its mark hides it is never moved by it.
+    bool marking = false;
+    for (Slot& slot : slots) {
+        if (slot.kind == Slot::Kind::park) {
+            WindowRecord* record = table_.find(slot.window);
+            slot.before = *record;
+            const Point corner = transaction.parks[slot.index].corner;
+            record->parked = true;
+            record->parkCorner = corner;
+            record->hiddenAt = slot.hiddenAt;
+            record->parkStyle = options_.parkStyle;
+            record->parking = true;
+            markMap_[record->facts.id] =
+                ParkMark{slot.returnFrame, slot.hiddenAt, options_.parkStyle, corner};
+            marking = true;
+        }
+    }
+    if (marking) {
+        writeMarks();
     }
 
     auto acks = run(std::move(ops), lock, until);
@@ -333,6 +360,16 @@ TransactionResult KWinWindowSystem::apply(const Transaction& transaction) {
     for (const Slot& slot : slots) {
         WindowRecord* record = table_.find(slot.window);
         WriteResult answer{slot.window, WriteOutcome::done, std::nullopt, ParkMethod::corner, {}};
+        if (slot.kind == Slot::Kind::park && record != nullptr) {
+            record->parking = false;
+        }
+        if (slot.kind == Slot::Kind::park && record != nullptr &&
+            !(acks && slot.ok && confirmed(slot))) {
+            record->parked = slot.before.parked;
+            record->parkCorner = slot.before.parkCorner;
+            record->hiddenAt = slot.before.hiddenAt;
+            record->parkStyle = slot.before.parkStyle;
+        }
         if (!acks) {
             answer.outcome = WriteOutcome::noAnswer;
             answer.reason = late;

@@ -49,7 +49,22 @@ std::vector<RunningApplication> KWinWorkspace::describeAll() {
             app.activationPolicy = ActivationPolicy::regular;
         }
     }
+    for (RunningApplication& app : result) {
+        if (app.bundleIdentifier) {
+            auto [it, added] = icons_.try_emplace(*app.bundleIdentifier, icons_.size() + 1);
+            app.icon = Image{it->second};
+        }
+    }
     return result;
+}
+
+std::optional<std::string> KWinWorkspace::iconAppId(Image icon) const {
+    for (const auto& [appId, id] : icons_) {
+        if (id == icon.id) {
+            return appId;
+        }
+    }
+    return std::nullopt;
 }
 
 ProcessId KWinWorkspace::currentProcessId() {

@@ -15,8 +15,9 @@ namespace vesk::kwin {
 /// windows is a normal window or a dialog, an accessory otherwise, and always for this program
 /// itself. The active application owns the active window; an activation is announced when
 /// the active window's process changes. The active space changes with KWin's current desktop.
-/// No icons: KWin's script interface hands out none. No wake notice is read, so "did wake"
-/// never fires. Main thread.
+/// KWin's script interface hands out no icon pixels: an application's icon is a handle for its
+/// app id, which the UI draws from the icon theme (`iconAppId`). No wake notice is read, so
+/// "did wake" never fires. Main thread.
 class KWinWorkspace final : public Workspace {
 public:
     explicit KWinWorkspace(KWinWindowSystem& windows);
@@ -34,6 +35,9 @@ public:
     /// Through xdg-open, started in the background; false when there is none.
     bool openURL(const std::string& url) override;
 
+    /// The app id an icon handle of this workspace stands for; absent for any other handle.
+    std::optional<std::string> iconAppId(Image icon) const;
+
 private:
     /// Every application with windows now, by pid, in window order.
     std::vector<RunningApplication> describeAll();
@@ -44,6 +48,8 @@ private:
     std::optional<ProcessId> lastActive_;
     /// The applications seen, for the snapshot of one that terminates.
     std::map<ProcessId, RunningApplication> known_;
+    /// One icon handle per app id, from 1 up, for the life of the workspace.
+    std::map<std::string, std::uint64_t> icons_;
     Observers<const RunningApplication&> activated_;
     Observers<const RunningApplication&> terminated_;
     Subscription events_;

@@ -246,6 +246,16 @@ function unpin(w) {
     }
 }
 
+// Whether a frame lies outside every output (a parked window's).
+function offScreen(g) {
+    var all = workspace.virtualScreenGeometry;
+    if (!all) {
+        return g.x + g.width <= 0 || g.y + g.height <= 0;
+    }
+    return g.x + g.width <= all.x || g.y + g.height <= all.y || g.x >= all.x + all.width ||
+           g.y >= all.y + all.height;
+}
+
 function place(w, op) {
     unpin(w);
     if (w.minimized) {
@@ -278,6 +288,12 @@ function place(w, op) {
                 e[3] = Math.min(e[3], w.maxSize.height + bh);
             }
         }
+    }
+    if (offScreen(g) && (target.width !== g.width || target.height !== g.height)) {
+        // KWin moves a Wayland window that is resized only once the client has drawn the new
+        // size, and a client off every output is never asked to draw (no frame callbacks):
+        // weston-terminal stayed parked. Moved first at its own size, it is on screen to draw.
+        w.frameGeometry = {x: target.x, y: target.y, width: g.width, height: g.height};
     }
     w.frameGeometry = target;
     return {ok: true, w: [target.x, target.y, target.width, target.height],
@@ -327,6 +343,12 @@ function run(op) {
         w.skipSwitcher = true;
         emit({t: "flags", id: idOf(w), above: !!w.keepAbove, skipTaskbar: !!w.skipTaskbar,
               skipSwitcher: !!w.skipSwitcher, d: desktopsOf(w)});
+        // KWin activates a window as it maps, and a Wayland client cannot say it takes no
+        // focus: the card's window gets it back (a click on Vesk's window still focuses it).
+        var back = beforeActive && beforeActive !== idOf(w) ? find(beforeActive) : null;
+        if (idOf(activeWindow()) === idOf(w) && back) {
+            activate(back);
+        }
         return place(w, op);
     }
     return {ok: false};
@@ -372,7 +394,15 @@ on(api6 ? workspace.windowRemoved : workspace.clientRemoved, function (w) {
         checkScreens();
     }
 });
+// The ids of the window active now and of the one before it: where the focus goes back when
+// KWin gives it to one of Vesk's own windows as it appears.
+var lastActive = null;
+var beforeActive = null;
 on(api6 ? workspace.windowActivated : workspace.clientActivated, function (w) {
+    if (w && idOf(w) !== lastActive) {
+        beforeActive = lastActive;
+        lastActive = idOf(w);
+    }
     emit({t: "activated", id: idOf(w)});
 });
 function desktopChanged() {

@@ -46,7 +46,7 @@ void WindowTable::frameChanged(WindowRecord& record, const Rect& frame,
     ++record.frameChanges;
     // Moved away from where its park hid it (by the user, or KWin pulling it back on screen):
     // no longer parked.
-    if (record.parked && record.parkStyle == ParkStyle::offScreen &&
+    if (record.parked && !record.parking && record.parkStyle == ParkStyle::offScreen &&
         frame.origin() != record.hiddenAt) {
         record.parked = false;
     }

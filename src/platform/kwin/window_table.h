@@ -25,6 +25,9 @@ struct WindowRecord {
     Point parkCorner;
     Point hiddenAt;
     ParkStyle parkStyle = ParkStyle::offScreen;
+    /// A park of this program's is under way: the frames KWin reports until its answer (a late
+    /// resize of the placement before it among them) are its own steps, not someone's move.
+    bool parking = false;
 };
 
 /// Not thread-safe: its owner holds the lock. KWin's coordinates are the seam's global ones

@@ -4,10 +4,10 @@
 // little more than a process start; everything else is the program's (vesk-program beside
 // it, or in libexec/vesk when installed), which it becomes by exec.
 #include "platform/linux/command_line.h"
-#include "platform/linux/instance/display_key.h"
 #include "platform/linux/instance/hand_off.h"
 #include "platform/linux/instance/runtime_directory.h"
 #include "platform/linux/instance/url_socket.h"
+#include "platform/linux/session_backend.h"
 
 #include <cerrno>
 #include <climits>
@@ -20,10 +20,9 @@
 
 namespace {
 
-/// Whether the running instance of this user and display took the URL.
+/// Whether the running instance of this user and session took the URL.
 bool handedOver(const std::string& url) {
-    const char* display = std::getenv("DISPLAY");
-    const std::string key = vesk::instance::displayKey(display != nullptr ? display : "");
+    const std::string key = vesk::currentSessionKind().instanceKey;
     if (key.empty()) {
         return false;
     }

@@ -3,11 +3,11 @@
 // instance and the URL hand-off are settled before any toolkit starts.
 #include "app/entry.h"
 #include "platform/linux/command_line.h"
-#include "platform/linux/instance/display_key.h"
 #include "platform/linux/instance/hand_off.h"
 #include "platform/linux/instance/runtime_directory.h"
 #include "platform/linux/instance/url_socket.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/session_backend.h"
 #include "platform/linux/settings/qt_settings_window.h"
 #include "platform/linux/settings/running_icon.h"
 #include "platform/linux/shell/linux_process_info.h"
@@ -20,11 +20,16 @@
 #include "platform/linux/tray/qt_status_bar.h"
 #include "platform/linux/x11/unpark.h"
 
+#if VESK_WITH_KWIN
+#include "platform/linux/plasma/plasma_platform.h"
+#endif
+
 #include <QApplication>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -49,15 +54,13 @@ void pause() {
     std::this_thread::sleep_for(waitStep);
 }
 
-/// The lock and socket of this user's instance on DISPLAY; none (after saying why on standard
-/// error) when there is no display or no safe runtime directory.
-std::optional<instance::InstancePaths> instanceFiles() {
-    const char* display = std::getenv("DISPLAY");
-    const std::string key = instance::displayKey(display != nullptr ? display : "");
-    if (key.empty()) {
-        std::cerr << "vesk: DISPLAY names no X display\n";
-        return std::nullopt;
-    }
+/// How long KWin may take to answer the program's script (at start, and for --unpark).
+constexpr double kwinTimeout = 1.0;
+
+/// The lock and socket of this user's instance in the session (its X display, or on KWin its
+/// Wayland socket); none (after saying why on standard error) when there is no safe runtime
+/// directory.
+std::optional<instance::InstancePaths> instanceFiles(const std::string& key) {
     const auto directory = instance::runtimeDirectory(std::getenv("XDG_RUNTIME_DIR"), ::getuid());
     if (!directory.usable()) {
         std::cerr << "vesk: no safe runtime directory: " << directory.problem << "\n";
@@ -90,21 +93,27 @@ bool displayAnswers() {
     ::_exit(status);
 }
 
+/// What the shell runs on: the seam's services of the session's backend, the Qt UI its windows
+/// use, the display its launch agent is for, and what ends the backend once the program has.
+struct Desktop {
+    Platform platform;
+    InputServices input;
+    qt::QtUi& ui;
+    Dispatch& dispatch;
+    std::string agentDisplay;
+    std::function<void()> close;
+};
+
 /// The instance on the toolkit's application: the shell's services on this desktop, the
 /// delegate that runProcess makes, and the end of the process.
-[[noreturn]] void runOnToolkit(const instance::InstancePaths& files,
-                               std::optional<instance::InstanceLock> lock,
-                               const std::optional<std::string>& url) {
-    auto backend = LinuxPlatform::open({});
-    if (!backend) {
-        std::cerr << "vesk: the X display does not answer\n";
-        endProcess(1);
-    }
+[[noreturn]] void runShell(Desktop desktop, const instance::InstancePaths& files,
+                           std::optional<instance::InstanceLock> lock,
+                           const std::optional<std::string>& url) {
     // The shell's services on this desktop, owned here so that they outlive the delegate that
     // runProcess makes and ends.
-    Platform platform = backend->platform();
+    Platform& platform = desktop.platform;
     std::optional<LockInstances> instances(std::in_place, files.lock, std::move(lock));
-    std::optional<SocketUrlEvents> urlEvents(std::in_place, backend->dispatch(), files.socket,
+    std::optional<SocketUrlEvents> urlEvents(std::in_place, desktop.dispatch, files.socket,
                                              ::getuid());
     if (!urlEvents->listening()) {
         std::cerr << "vesk: cannot listen at " << files.socket << "\n";
@@ -114,33 +123,76 @@ bool displayAnswers() {
     }
     QtUrlLoader urlLoader;
     LinuxProcessInfo processInfo(VESK_VERSION);
-    SystemdServiceManager serviceManager({"/usr/bin/systemctl", std::getenv("DISPLAY"),
+    SystemdServiceManager serviceManager({"/usr/bin/systemctl", desktop.agentDisplay,
                                           SystemdServiceManager::standardEnvironmentFile()});
     QtApplication app;
     QtSignals signals;
-    qt::QtStatusBar statusBar({backend->ui(), platform.screens, platform.log});
+    qt::QtStatusBar statusBar({desktop.ui, platform.screens, platform.log});
     // The panel's quit button ends the program as a termination does: windows come back first.
     // Its application tiles show a running application's own icon where no entry names one.
     qt::QtSettingsWindow settingsWindow(
-        backend->ui(), [&app] { app.terminate(); },
-        qt::runningIcons(platform.workspace, backend->ui().images()));
+        desktop.ui, [&app] { app.terminate(); },
+        qt::runningIcons(platform.workspace, desktop.ui.images()));
     const ShellPlatform shell{platform,   app,       statusBar,      settingsWindow,
                               *urlEvents, urlLoader, serviceManager, processInfo,
                               *instances, signals};
-    runProcess(shell, backend->input());
+    runProcess(shell, desktop.input);
     // The program has ended in order: its windows are back and its groups saved. Only the
-    // command socket (a sender would wait on it) and the lock go before the process does. The
-    // rest's teardown waits for network lookups nothing can cancel (the update check's host
-    // name, or its proxy from a PAC file through libproxy): it held an end for as long.
+    // command socket (a sender would wait on it), the lock and what the backend gives back to
+    // the desktop go before the process does. The rest's teardown waits for network lookups
+    // nothing can cancel (the update check's host name, or its proxy from a PAC file through
+    // libproxy): it held an end for as long.
     urlEvents.reset();
     instances.reset();
+    if (desktop.close) {
+        desktop.close();
+    }
     endProcess(app.exitStatus());
 }
+
+[[noreturn]] void runOnX11(const instance::InstancePaths& files,
+                           std::optional<instance::InstanceLock> lock,
+                           const std::optional<std::string>& url) {
+    auto backend = LinuxPlatform::open({});
+    if (!backend) {
+        std::cerr << "vesk: the X display does not answer\n";
+        endProcess(1);
+    }
+    const char* display = std::getenv("DISPLAY");
+    runShell({backend->platform(),
+              backend->input(),
+              backend->ui(),
+              backend->dispatch(),
+              display != nullptr ? display : "",
+              {}},
+             files, std::move(lock), url);
+}
+
+#if VESK_WITH_KWIN
+/// In a KDE Plasma Wayland session: the KWin backend, which also tells a second instance of the
+/// session (the script's bus name is taken).
+[[noreturn]] void runOnKWin(const instance::InstancePaths& files,
+                            std::optional<instance::InstanceLock> lock,
+                            const std::optional<std::string>& url) {
+    std::string error;
+    auto backend = plasma::PlasmaPlatform::open(kwinTimeout, error);
+    if (!backend) {
+        std::cerr << "vesk: " << error << "\n";
+        endProcess(1);
+    }
+    // The launch agent is DISPLAY's, as on X11: Plasma gives its Xwayland display to the
+    // user's service manager, whose environment carries the Wayland socket too.
+    const char* display = std::getenv("DISPLAY");
+    runShell({backend->platform(), backend->input(), backend->ui(), backend->dispatch(),
+              display != nullptr ? display : "", [&backend] { backend->close(); }},
+             files, std::move(lock), url);
+}
+#endif
 
 /// Runs the instance: holds the lock for the process's life, takes URL commands from the
 /// socket and ends in order on SIGTERM and SIGINT. Once the toolkit runs, the process ends
 /// here.
-int runInstance(int argc, char** argv, const instance::InstancePaths& files,
+int runInstance(int argc, char** argv, SessionBackend session, const instance::InstancePaths& files,
                 std::optional<instance::InstanceLock> lock, std::optional<std::string> url) {
     for (int step = 0; !lock; ++step) {
         lock = instance::InstanceLock::tryAcquire(files.lock);
@@ -153,8 +205,9 @@ int runInstance(int argc, char** argv, const instance::InstancePaths& files,
         pause();
     }
 
-    // Without a server the toolkit would abort; say so instead.
-    if (!displayAnswers()) {
+    // Without a server the toolkit would abort; say so instead. (On KWin the backend's start is
+    // the check.)
+    if (session == SessionBackend::x11 && !displayAnswers()) {
         std::cerr << "vesk: cannot connect to the X display " << std::getenv("DISPLAY") << "\n";
         return 1;
     }
@@ -167,14 +220,37 @@ int runInstance(int argc, char** argv, const instance::InstancePaths& files,
     sigaddset(&ending, SIGTERM);
     sigaddset(&ending, SIGINT);
     ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
-    // The platform's points are X pixels.
-    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
+    if (session == SessionBackend::x11) {
+        ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+        // The platform's points are X pixels.
+        ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
+    } else {
+        // Scaling stays: KWin's coordinates, the platform's points, are Qt's logical pixels.
+        ::setenv("QT_QPA_PLATFORM", "wayland", 0);
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-    runOnToolkit(files, std::move(lock), url);
+#if VESK_WITH_KWIN
+    if (session == SessionBackend::kwin) {
+        runOnKWin(files, std::move(lock), url);
+    }
+#endif
+    runOnX11(files, std::move(lock), url);
+}
+
+/// `vesk --unpark`, run after the instance has ended (the unit's ExecStopPost): no lock.
+int unpark([[maybe_unused]] int argc, [[maybe_unused]] char** argv,
+           [[maybe_unused]] SessionBackend session) {
+#if VESK_WITH_KWIN
+    if (session == SessionBackend::kwin) {
+        // The bus and the script's timing need an application, not a GUI.
+        QCoreApplication application(argc, argv);
+        return plasma::unparkOnKWin(kwinTimeout);
+    }
+#endif
+    return x11::unpark("") ? 0 : 1;
 }
 
 } // namespace
@@ -187,16 +263,20 @@ int main(int argc, char** argv) {
     if (const auto status = vesk::answerDirectly(command, VESK_VERSION)) {
         return *status;
     }
-    if (command.kind == CommandLine::Kind::unpark) {
-        // Run after the instance has ended (the unit's ExecStopPost): no lock, no toolkit.
-        return vesk::x11::unpark("") ? 0 : 1;
+    const vesk::SessionKind session = vesk::currentSessionKind();
+    if (!session.backend) {
+        std::cerr << "vesk: " << session.error << "\n";
+        return 1;
     }
-    const auto files = vesk::instanceFiles();
+    if (command.kind == CommandLine::Kind::unpark) {
+        return vesk::unpark(argc, argv, *session.backend);
+    }
+    const auto files = vesk::instanceFiles(session.instanceKey);
     if (!files) {
         return 1;
     }
     if (command.kind == CommandLine::Kind::run) {
-        return vesk::runInstance(argc, argv, *files, std::nullopt, std::nullopt);
+        return vesk::runInstance(argc, argv, *session.backend, *files, std::nullopt, std::nullopt);
     }
     auto handOff = vesk::instance::handOff(*files, command.url, vesk::waitSteps + 1, vesk::pause);
     if (handOff.handedOver) {
@@ -207,5 +287,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     // No instance runs: this process becomes it and runs the command once launched.
-    return vesk::runInstance(argc, argv, *files, std::move(handOff.lock), command.url);
+    return vesk::runInstance(argc, argv, *session.backend, *files, std::move(handOff.lock),
+                             command.url);
 }

@@ -1,4 +1,4 @@
-// Normalising a DISPLAY value into a file-name part.
+// Normalising a DISPLAY or WAYLAND_DISPLAY value into a file-name part.
 #include "platform/linux/instance/display_key.h"
 
 #include <cctype>
@@ -54,6 +54,15 @@ std::string displayKey(std::string_view display) {
         key.append("-").append(safe(host));
     }
     key.append("-").append(number);
+    return key;
+}
+
+std::string waylandKey(std::string_view socket) {
+    if (socket.empty()) {
+        return {};
+    }
+    std::string key = "wayland-";
+    key.append(safe(socket));
     return key;
 }
 

@@ -1,4 +1,4 @@
-// DisplayKey: the file-name part that tells instances of different X displays apart.
+// DisplayKey: the file-name part that tells instances of different displays apart.
 #pragma once
 
 #include <string>
@@ -10,5 +10,10 @@ namespace vesk::instance {
 /// spelling of one display (":1", ":1.0", "unix:1") and different for different displays
 /// (":0" and ":1", or another host). Empty when display names none.
 std::string displayKey(std::string_view display);
+
+/// The same for a Wayland socket (a WAYLAND_DISPLAY value: a name under XDG_RUNTIME_DIR or a
+/// path): "wayland-" and the name made file-name safe, apart from every X display's key.
+/// Empty when socket is.
+std::string waylandKey(std::string_view socket);
 
 } // namespace vesk::instance

@@ -17,7 +17,7 @@ namespace vesk::qt {
 /// The native window of a panel: paints what the panel prepared and hands the mouse to it.
 class PanelWindow final : public QRasterWindow {
 public:
-    explicit PanelWindow(QtPanel& owner)
+    PanelWindow(QtPanel& owner, const std::string& title)
         : owner_(owner) {
         // Override-redirect (bypassing the window manager) is what keeps every window manager
         // from decorating, placing, focusing or listing the panel, with or without one; the
@@ -30,7 +30,8 @@ public:
         setFormat(format);
         // Maps with a user time of 0: "do not activate me".
         setProperty("_q_showWithoutActivating", true);
-        setTitle(QStringLiteral("Vesk"));
+        // Unique: on Wayland the compositor tells the program's windows apart by their titles.
+        setTitle(QString::fromStdString(title));
     }
 
 protected:
@@ -56,7 +57,7 @@ QtPanel::QtPanel(QtUi& ui, Dispatch& dispatch)
     : ui_(ui)
     , dispatch_(dispatch)
     , timeline_(dispatch)
-    , window_(std::make_unique<PanelWindow>(*this)) {}
+    , window_(std::make_unique<PanelWindow>(*this, ui.uniqueTitle("Vesk panel"))) {}
 
 QtPanel::~QtPanel() {
     ticker_.cancel();
@@ -80,6 +81,9 @@ void QtPanel::setFrame(const Rect& frame) {
     }
     if (!frame_.isEmpty()) {
         window_->setGeometry(ui_.nativeRect(frame_, window_->devicePixelRatio()));
+        if (mapped()) {
+            ui_.placed(*window_, frame_);
+        }
     }
     changed(false);
 }
@@ -250,6 +254,7 @@ void QtPanel::updateMapping() {
             opaque_ = opaqueView(cache_, alpha(), backdrop_, QtUi::background());
         }
         window_->show();
+        ui_.placed(*window_, frame_);
         ui_.restack();
     } else if (!show && mapped()) {
         window_->hide();

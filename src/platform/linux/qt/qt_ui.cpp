@@ -148,6 +148,12 @@ void QtUi::windowRestacked(std::uint32_t window) {
     }
 }
 
+void QtUi::placed(const QWindow& window, const Rect& frame) {
+    if (placer_ != nullptr && !frame.isEmpty()) {
+        placer_->place(window.title().toStdString(), frame);
+    }
+}
+
 void QtUi::remove(QtPanel* panel) {
     std::erase(panels_, panel);
     watchUnder(false);

@@ -11,11 +11,22 @@
 #include <QRect>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QWindow;
 
 namespace vesk::qt {
+
+/// Places the program's own windows where the window system does not let a client place its
+/// own (Wayland): told, on the main thread, each time one of them is shown or moved.
+class OwnWindowPlacer {
+public:
+    virtual ~OwnWindowPlacer() = default;
+    /// The window titled `title` (unique among the program's windows) was shown at `frame`
+    /// (screen points, bottom-left origin), or moved there while shown.
+    virtual void place(const std::string& title, const Rect& frame) = 0;
+};
 
 /// Needs a QGuiApplication (or QApplication); panels show on its display, which must be the
 /// desktop's. Keeps the panels it made stacked by level above every other window. Must outlive
@@ -77,6 +88,15 @@ public:
     /// Keeps a window of the program's own (the settings window) above every panel while it is
     /// visible: raised last at each restack; null lets go of it.
     void setTopWindow(QWindow* window) { top_ = window; }
+    /// Who places the program's windows from now on; null (the default, as on X11) leaves it
+    /// to Qt's window geometry.
+    void setPlacer(OwnWindowPlacer* placer) { placer_ = placer; }
+    /// One of the program's windows was shown at frame or moved there: told to the placer.
+    void placed(const QWindow& window, const Rect& frame);
+    /// A window title no other window of the program has: base and a number.
+    std::string uniqueTitle(const std::string& base) {
+        return base + " " + std::to_string(++titles_);
+    }
 
 private:
     friend class QtPanel;
@@ -90,6 +110,8 @@ private:
     bool composited_ = false;
     WorkItem pendingRestack_;
     QWindow* top_ = nullptr;
+    OwnWindowPlacer* placer_ = nullptr;
+    int titles_ = 0;
 };
 
 } // namespace vesk::qt

@@ -39,7 +39,7 @@ QtSettingsWindow::QtSettingsWindow(QtUi& ui, std::function<void()> quit, Running
                                                      Qt::WindowStaysOnTopHint |
                                                      Qt::X11BypassWindowManagerHint)) {
     window_->setObjectName(QStringLiteral("settings"));
-    window_->setWindowTitle(QStringLiteral("Vesk"));
+    window_->setWindowTitle(QString::fromStdString(ui.uniqueTitle("Vesk settings")));
     window_->setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -76,6 +76,9 @@ void QtSettingsWindow::setFrame(const Rect& frame) {
     frame_ = frame;
     window_->setGeometry(ui_.nativeRect(frame, window_->devicePixelRatioF()));
     fit();
+    if (window_->isVisible() && window_->windowHandle() != nullptr) {
+        ui_.placed(*window_->windowHandle(), frame_);
+    }
 }
 
 void QtSettingsWindow::fit() {
@@ -87,6 +90,9 @@ void QtSettingsWindow::fit() {
 
 void QtSettingsWindow::makeKeyAndOrderFront() {
     window_->show();
+    if (window_->windowHandle() != nullptr) {
+        ui_.placed(*window_->windowHandle(), frame_);
+    }
     ui_.setTopWindow(window_->windowHandle());
     window_->raise();
     // Showing maps the window before the grab request reaches the server, so it is viewable.
