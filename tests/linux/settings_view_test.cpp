@@ -653,15 +653,15 @@ TEST(AppEntryTest, FindsTheEntryByClassThenByFileNameAndAlwaysAnIcon) {
     EXPECT_EQ(appEntry("org.example.Missing", {}, dirs).name,
               QStringLiteral("org.example.Missing"));
     // Without an icon of their own: the theme's, or the generic symbol.
-    for (const char* bundle : {"XClock", "broken", "org.example.Missing"}) {
-        EXPECT_FALSE(appEntry(bundle, {}, dirs).icon.isNull()) << bundle;
+    for (const char* applicationId : {"XClock", "broken", "org.example.Missing"}) {
+        EXPECT_FALSE(appEntry(applicationId, {}, dirs).icon.isNull()) << applicationId;
     }
     // A running application's icon comes before those; the one its entry names before it.
     QImage running(16, 16, QImage::Format_ARGB32);
     running.fill(QColor(200, 0, 0));
-    for (const char* bundle : {"XClock", "org.example.Missing"}) {
-        EXPECT_EQ(appEntry(bundle, running, dirs).icon.pixelColor(8, 8), QColor(200, 0, 0))
-            << bundle;
+    for (const char* applicationId : {"XClock", "org.example.Missing"}) {
+        EXPECT_EQ(appEntry(applicationId, running, dirs).icon.pixelColor(8, 8), QColor(200, 0, 0))
+            << applicationId;
     }
     EXPECT_EQ(appEntry("XTerm", running, dirs).icon.pixelColor(24, 24), QColor(0, 160, 0));
 }
@@ -673,8 +673,8 @@ TEST_F(SettingsViewTest, EveryApplicationTileShowsAnIcon) {
     // An excluded application that runs shows its own icon (no desktop entry names one).
     QImage own(32, 32, QImage::Format_ARGB32);
     own.fill(QColor(200, 0, 0));
-    const auto running = view(std::nullopt, [&](const std::string& bundle) {
-        return bundle == "org.example.Fixed" ? own : QImage();
+    const auto running = view(std::nullopt, [&](const std::string& applicationId) {
+        return applicationId == "org.example.Fixed" ? own : QImage();
     });
     const auto badges = running->findChildren<QLabel*>(QStringLiteral("badgeIcon"));
     ASSERT_EQ(badges.size(), 2);

@@ -50,8 +50,8 @@ std::vector<RunningApplication> KWinWorkspace::describeAll() {
         }
     }
     for (RunningApplication& app : result) {
-        if (app.bundleIdentifier) {
-            auto [it, added] = icons_.try_emplace(*app.bundleIdentifier, icons_.size() + 1);
+        if (app.applicationId) {
+            auto [it, added] = icons_.try_emplace(*app.applicationId, icons_.size() + 1);
             app.icon = Image{it->second};
         }
     }

@@ -46,7 +46,7 @@ protected:
     /// The seam's form of an added screen.
     Screen screenOf(std::uint32_t displayNumber);
 
-    /// Launches an application; pids are handed out from 501. An empty bundle gives an
+    /// Launches an application; pids are handed out from 501. An empty application id gives an
     /// application without an id.
     ProcessId launch(const std::string& bundle,
                      ActivationPolicy policy = ActivationPolicy::regular);
