@@ -1,15 +1,20 @@
 // The window-system seam on a real headless KWin: snapshot, events, transactions answered per
 // window, parks, and the park marks that outlive the process.
 #include "kwin/kwin_session.h"
+#include "platform/kwin/bridge_protocol.h"
 #include "platform/kwin/kwin_unpark.h"
 #include "platform/kwin/kwin_window_system.h"
+#include "platform/kwin/script_channel.h"
 #include "platform/sim/sim_dispatch.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -464,6 +469,64 @@ TEST_F(KWinContract, StalledKWinGivesNoAnswerWithinTheTimeout) {
     Transaction next;
     next.placements.push_back({w->id, Rect(40, 40, 300, 200)});
     EXPECT_EQ(system_->apply(next).placements[0].outcome, WriteOutcome::done);
+}
+
+TEST_F(KWinContract, AnOpTheScriptCannotCarryOutFailsAloneAndTheLoopGoesOn) {
+    // The channel alone, so that the batch is raw: an op that throws inside the script (here a
+    // move without a frame) fails alone, and neither the poll loop nor the events after it end.
+    auto& client = session_->qtClient("Thrower", "vesk.test.thrower", 400, 300);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::string windowId;
+    std::map<std::uint64_t, std::vector<kwin::OpResult>> acks;
+    std::vector<std::string> titles;
+    kwin::ScriptChannel channel([&](const std::string& json) {
+        std::lock_guard hold(lock);
+        for (const kwin::ScriptEvent& e : kwin::decodeEvents(json)) {
+            if (e.kind == kwin::ScriptEvent::Kind::ack) {
+                acks[e.seq] = e.results;
+            } else if (e.kind == kwin::ScriptEvent::Kind::title) {
+                titles.push_back(e.title);
+            }
+            for (const kwin::ScriptWindow& w : e.windows) {
+                if (w.desktopFile == "vesk.test.thrower") {
+                    windowId = w.id;
+                }
+            }
+            if (e.kind == kwin::ScriptEvent::Kind::added &&
+                e.window.desktopFile == "vesk.test.thrower") {
+                windowId = e.window.id;
+            }
+        }
+        changed.notify_all();
+    });
+    {
+        std::ofstream file(options().scriptFile);
+        file << kwin::bridgeScript();
+    }
+    std::string error;
+    ASSERT_TRUE(channel.open(options().scriptFile.string(), error)) << error;
+    auto waitUntil = [&](const std::function<bool()>& condition,
+                         std::chrono::seconds timeout = std::chrono::seconds(5)) {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, timeout, condition);
+    };
+    ASSERT_TRUE(waitUntil([&] { return !windowId.empty(); }, test::clientStart))
+        << session_->logTails();
+
+    channel.send(R"([{"seq":1,"ops":[{"o":"place","id":")" + windowId +
+                 R"(","m":true},{"o":"ping"}]}])");
+    ASSERT_TRUE(waitUntil([&] { return acks.contains(1); }));
+    ASSERT_EQ(acks[1].size(), 2U);
+    EXPECT_FALSE(acks[1][0].ok);
+    EXPECT_TRUE(acks[1][1].ok);
+
+    client.tell("title After the failure");
+    EXPECT_TRUE(waitUntil([&] {
+        return std::find(titles.begin(), titles.end(), "After the failure") != titles.end();
+    }));
+    channel.send(R"([{"seq":2,"ops":[{"o":"ping"}]}])");
+    EXPECT_TRUE(waitUntil([&] { return acks.contains(2); }));
 }
 
 TEST(KWinXwayland, XClientIsListedPlacedFocusedAndParkedLikeANativeOne) {

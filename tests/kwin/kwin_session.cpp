@@ -1,9 +1,11 @@
 // The private bus and KWin of one test program.
 #include "kwin/kwin_session.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QVariantMap>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,7 +91,7 @@ void KWinChild::tell(const std::string& line) {
 }
 
 bool KWinChild::running() {
-    if (stopped_) {
+    if (stopped_ || pid_ <= 0) {
         return false;
     }
     int status = 0;
@@ -289,35 +292,62 @@ std::unique_ptr<KWinChild> KWinSession::launch(const std::vector<std::string>& c
     }
     const fs::path log = directory_ / (fs::path(command.front()).filename().string() + "-" +
                                        std::to_string(++launched_) + ".log");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        ::dup2(pipes[0], STDIN_FILENO);
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (out >= 0) {
-            ::dup2(out, STDOUT_FILENO);
-            ::dup2(out, STDERR_FILENO);
+    // Everything the child needs is made here: this process has threads (the bus's, the
+    // channel's), and a forked child that allocates may hang on a lock one of them held.
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::size_t equals = text.find('=');
+        if (equals != std::string::npos) {
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
         }
-        for (const std::string& entry : environment) {
-            const std::size_t equals = entry.find('=');
-            const std::string name = entry.substr(0, equals);
-            const std::string value = entry.substr(equals + 1);
-            if (value.empty()) {
-                ::unsetenv(name.c_str());
-            } else {
-                ::setenv(name.c_str(), value.c_str(), 1);
-            }
-        }
-        std::vector<char*> argv;
-        for (const std::string& part : command) {
-            argv.push_back(const_cast<char*>(part.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(argv.front(), argv.data());
-        ::_exit(127);
     }
+    for (const std::string& entry : environment) {
+        const std::size_t equals = entry.find('=');
+        const std::string value = entry.substr(equals + 1);
+        if (value.empty()) {
+            variables.erase(entry.substr(0, equals));
+        } else {
+            variables[entry.substr(0, equals)] = value;
+        }
+    }
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : variables) {
+        entries.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : entries) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> arguments = command;
+    std::vector<char*> argv;
+    for (std::string& part : arguments) {
+        argv.push_back(part.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipes[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0); // a group of its own, stopped as one
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = 0;
+    const int failed =
+        ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     ::close(pipes[0]);
-    ::setpgid(pid, pid);
+    if (failed != 0) {
+        std::ofstream(log) << "cannot start " << command.front() << ": " << std::strerror(failed)
+                           << "\n";
+        pid = 0;
+    }
     logs_[pid] = log;
     return std::make_unique<KWinChild>(pid, pipes[1]);
 }
@@ -358,8 +388,43 @@ std::string KWinSession::output(const KWinChild& child) const {
     return text.str();
 }
 
+std::string KWinSession::kwinWindowTitles() const {
+    // KWin's window runner lists every window KWin manages, by caption: what KWin itself has,
+    // whatever the script reported.
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=") + QString::fromStdString((directory_ / "bus").string()),
+        QStringLiteral("vesk-test-runner"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.KWin"), QStringLiteral("/WindowsRunner"),
+        QStringLiteral("org.kde.krunner1"), QStringLiteral("Match"));
+    call.setArguments({QStringLiteral("window")});
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("vesk-test-runner"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return "(no answer: " + reply.errorMessage().toStdString() + ")";
+    }
+    // a(sssida{sv}): id, caption, icon, type, relevance, properties.
+    std::string titles;
+    const QDBusArgument matches = reply.arguments().front().value<QDBusArgument>();
+    matches.beginArray();
+    while (!matches.atEnd()) {
+        QString id;
+        QString caption;
+        QString icon;
+        int type = 0;
+        double relevance = 0;
+        QVariantMap properties;
+        matches.beginStructure();
+        matches >> id >> caption >> icon >> type >> relevance >> properties;
+        matches.endStructure();
+        titles += " \"" + caption.toStdString() + "\"";
+    }
+    matches.endArray();
+    return titles.empty() ? " none" : titles;
+}
+
 std::string KWinSession::logTails(std::size_t lines) const {
-    std::string text;
+    std::string text = "KWin's own window list:" + kwinWindowTitles() + "\n";
     for (const auto& [pid, log] : logs_) {
         std::ifstream in(log);
         std::vector<std::string> kept;
@@ -376,8 +441,11 @@ std::string KWinSession::logTails(std::size_t lines) const {
         const std::size_t close = statLine.rfind(')');
         const bool ended = close == std::string::npos || statLine.size() < close + 3 ||
                            statLine[close + 2] == 'Z' || statLine[close + 2] == 'X';
+        std::error_code unreadable;
+        const fs::path program =
+            fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", unreadable);
         text += "--- " + log.string() + " (pid " + std::to_string(pid) +
-                (ended ? ", ended" : ", running") + ")\n";
+                (ended ? ", ended" : ", running " + program.filename().string()) + ")\n";
         for (const std::string& line : kept) {
             text += line + "\n";
         }

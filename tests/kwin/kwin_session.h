@@ -90,6 +90,8 @@ public:
     /// The last lines of KWin's log and of every client's, each under its file's name: what a
     /// failure message shows when a window does not come.
     std::string logTails(std::size_t lines = 15) const;
+    /// The captions of every window KWin manages, asked of KWin itself (not of the script).
+    std::string kwinWindowTitles() const;
     /// weston-terminal.
     KWinChild& terminal();
     /// An X client on Xwayland.

@@ -13,10 +13,22 @@ namespace {
 
 class Window final : public QRasterWindow {
 protected:
+    // Said once, so that a window KWin never lists can be told from one never shown.
+    void exposeEvent(QExposeEvent* event) override {
+        if (!shown_ && isExposed()) {
+            shown_ = true;
+            std::cerr << "shown " << width() << "x" << height() << std::endl;
+        }
+        QRasterWindow::exposeEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(QRect(QPoint(), size()), QColor(40, 120, 200));
     }
+
+private:
+    bool shown_ = false;
 };
 
 } // namespace

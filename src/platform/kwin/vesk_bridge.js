@@ -354,14 +354,28 @@ function run(op) {
     return {ok: false};
 }
 
+// An op that throws (a window destroyed under it, a property this KWin lacks, an op it cannot
+// read) fails alone: the rest of the batch, the events held meanwhile and the poll loop go on.
+// Uncaught, the exception would leave the events held for good and end the loop.
+function runSafely(op) {
+    try {
+        return run(op);
+    } catch (e) {
+        console.warn("vesk_bridge.js: " + (op && op.o) + " failed: " + e);
+        return {ok: false};
+    }
+}
+
 function carryOut(batches) {
     held = [];
-    for (var i = 0; i < batches.length; ++i) {
+    var list = Array.isArray(batches) ? batches : [];
+    for (var i = 0; i < list.length; ++i) {
+        var ops = list[i] && Array.isArray(list[i].ops) ? list[i].ops : [];
         var results = [];
-        for (var j = 0; j < batches[i].ops.length; ++j) {
-            results.push(run(batches[i].ops[j]));
+        for (var j = 0; j < ops.length; ++j) {
+            results.push(runSafely(ops[j]));
         }
-        held.push({t: "ack", seq: batches[i].seq, r: results});
+        held.push({t: "ack", seq: list[i] ? list[i].seq : -1, r: results});
     }
     var events = held;
     held = null;
