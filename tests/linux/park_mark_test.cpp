@@ -87,7 +87,7 @@ TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilRestoredByAnotherClient) {
     EXPECT_FALSE(records.hidden(7));
     EXPECT_EQ(records.revealTarget(7), (Point{100, 100}));
     EXPECT_FALSE(records.restoredByAnother(7, 50)) << "the news of the own return";
-    records.arrived(records.revealTargets(7), {7});
+    records.arrived(records.revealTargets(), {7});
     records.parked(7, asked);
     records.hid(7, kept);
     EXPECT_TRUE(records.hidden(7));
@@ -99,6 +99,8 @@ TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilRestoredByAnotherClient) {
     EXPECT_FALSE(records.hidden(7));
     EXPECT_EQ(records.revealTarget(7), kept) << "and its return is awaited there";
     EXPECT_FALSE(records.restoredByAnother(7, 102)) << "once";
+    records.parked(7, asked);
+    EXPECT_FALSE(records.revealTarget(7).has_value()) << "a park takes over from its return";
     records.parked(7, asked);
     records.hid(7, kept);
     records.provedHidden(7, 0xfffffff0u);

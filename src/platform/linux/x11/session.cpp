@@ -66,21 +66,12 @@ Settled Session::settle() {
 }
 
 Settled Session::settle(Deadline deadline) {
-    return settleFor(std::nullopt, deadline);
-}
-
-Settled Session::settle(xcb_window_t window, Deadline deadline) {
-    return settleFor(window, deadline);
-}
-
-Settled Session::settleFor(std::optional<xcb_window_t> window, Deadline deadline) {
     const Settled settled = sync_->settle(root_.known().managed, deadline);
     // A read answers in a few milliseconds; a quarter of the timeout leaves it room under load.
     auto reserve = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(connection_->timeout() / 4));
-    reveals_.await(
-        window, [this](const auto& targets, Deadline d) { return arrived(targets, d); },
-        deadline - reserve);
+    reveals_.await([this](const auto& targets, Deadline d) { return arrived(targets, d); },
+                   deadline - reserve);
     return settled;
 }
 

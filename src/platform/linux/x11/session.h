@@ -48,12 +48,11 @@ public:
 
     /// Waits (bounded) until the window manager has carried out the writes sent so far, and
     /// until the windows mapped back from the iconified state stand where they were sent
-    /// (RevealWatch; with a window given, until that one does). How the window manager's part
-    /// ended. Any thread. The calls below that take a deadline share the one of a call already
-    /// under way: a call bounded by the messaging timeout waits that long at most in all.
+    /// (RevealWatch). How the window manager's part ended. Any thread. The calls below that
+    /// take a deadline share the one of a call already under way: a call bounded by the
+    /// messaging timeout waits that long at most in all.
     Settled settle();
     Settled settle(Deadline deadline);
-    Settled settle(xcb_window_t window, Deadline deadline);
 
     /// Returns once the window manager has carried out (bounded) and the server has processed
     /// every write sent so far: a barrier, then a round trip on the connection that carried
@@ -117,9 +116,7 @@ private:
     /// coordinates) at their target, and those that are gone.
     std::vector<xcb_window_t> arrived(const std::map<xcb_window_t, Point>& targets,
                                       Deadline deadline);
-    /// The barrier, then the wait for windows coming back (window's alone, when given): up to
-    /// the deadline but for a reserve in which the read itself is answered.
-    Settled settleFor(std::optional<xcb_window_t> window, Deadline deadline);
+
     /// The connection's event watcher: what the root reader and the records must forget.
     void watch(const xcb_generic_event_t* event);
 

@@ -42,6 +42,9 @@ bool minimized(const WindowState& state) {
     return state.iconic || state.hidden;
 }
 
+/// Activations of the focused window at most, when windows mapped back take the focus.
+constexpr int maxActivations = 3;
+
 /// The facts the confirmation reads of every window written.
 constexpr std::uint32_t confirmedFacts = factAttributes | factGeometry | factExtents | factState;
 
@@ -70,6 +73,8 @@ struct TransactionWriter::Parking {
     xcb_get_property_cookie_t mark{};
     /// The mark it was given before its reads were answered: the frame it was placed at.
     std::optional<Rect> provisional;
+    /// Parked while on its way back from the iconified state: its frame read now is no mark.
+    bool returning = false;
     /// The state, when no event since its last read changed it: a maximized, full-screen or
     /// shaded window is freed first, or the window manager keeps it where it is.
     std::optional<WindowState> state;
@@ -79,8 +84,8 @@ struct TransactionWriter::Parking {
 TransactionWriter::TransactionWriter(Session& session)
     : session_(session) {}
 
-void TransactionWriter::place(const PlacementWrite& write, Placing& p, const WriteContext& context,
-                              Deadline deadline) {
+void TransactionWriter::place(const PlacementWrite& write, Placing& p,
+                              const WriteContext& context) {
     WindowWriter& writer = session_.writer();
     WindowRecords& records = session_.records();
     const xcb_window_t w = write.window;
@@ -95,10 +100,7 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p, const Wri
     }
     const bool reveal = !p.revealed && (p.hidden || (p.state && minimized(*p.state)));
     if (reveal) {
-        // Back from the iconified state first; the window manager then takes the move. A map
-        // sent before the window manager has taken an iconify finds the window still mapped
-        // and does nothing (a park's iconify is confirmed, so this rarely waits).
-        session_.sync().settle(context.managed, deadline);
+        // Back from the iconified state first; the window manager then takes the move.
         std::optional<Point> back = corner;
         if (!back) {
             auto park = records.park(w);
@@ -195,6 +197,13 @@ void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
     session_.records().parked(write.window, write.corner);
 }
 
+xcb_timestamp_t TransactionWriter::serverTime(Deadline deadline) {
+    if (!stamp_) {
+        stamp_ = session_.sync().serverTime(deadline);
+    }
+    return *stamp_;
+}
+
 void TransactionWriter::sendFocus(xcb_window_t window, bool takesFocus, const WriteContext& context,
                                   Deadline deadline) {
     WindowWriter& writer = session_.writer();
@@ -207,13 +216,14 @@ void TransactionWriter::sendFocus(xcb_window_t window, bool takesFocus, const Wr
         }
         // A window manager raises a window it is asked to activate even when the window takes
         // no focus; some (fluxbox) raise it no other way, ignoring restacks without a sibling.
-        writer.activate(window, context,
-                        stamped ? session_.sync().serverTime(deadline) : XCB_CURRENT_TIME);
+        writer.activate(window, context, stamped ? serverTime(deadline) : XCB_CURRENT_TIME);
     }
 }
 
-WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window, const WriteContext& context,
-                                           Deadline deadline, const std::string& late) {
+WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window,
+                                           const std::vector<xcb_window_t>& returned,
+                                           const WriteContext& context, Deadline deadline,
+                                           const std::string& late) {
     Connection& c = session_.connection();
     if (context.managed && context.supportsActivate) {
         // The window manager says which window is active once it has made it so (fluxbox sets
@@ -226,13 +236,26 @@ WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window, const WriteConte
                    e->atom == active;
         });
         std::optional<xcb_window_t> now;
+        int asked = 1;
         for (;;) {
             RootFacts facts = session_.root().read(rootActive, deadline);
             if (facts.timedOut) {
                 return answer(WriteOutcome::noAnswer, late);
             }
             now = facts.activeWindow;
-            if (now == window || !changes.next(deadline)) {
+            if (now == window) {
+                break;
+            }
+            if (now && asked < maxActivations &&
+                std::find(returned.begin(), returned.end(), *now) != returned.end()) {
+                // A window manager that focuses a window it maps (xfwm4) may do so after the
+                // activation: the window asked for is activated again, with a newer time.
+                ++asked;
+                stamp_.reset();
+                sendFocus(window, true, context, deadline);
+                c.flush();
+            }
+            if (!changes.next(deadline)) {
                 break;
             }
         }
@@ -305,6 +328,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         return answers;
     }
     const WriteContext context = session_.writeContext();
+    stamp_.reset();
     const xcb_screen_t& screen = c.screen();
     const Rect root(0, 0, screen.width_in_pixels, screen.height_in_pixels);
     // A window whose geometry could not be read: gone, or a server that did not answer.
@@ -350,16 +374,18 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if (!p.known) {
             continue;
         }
-        if (records.revealTarget(w)) {
-            // A window still coming back is let arrive first: in the middle of its return its
-            // frame reads anywhere, and the mark would hold that.
-            session_.settle(w, deadline);
-        }
         p.outer = expanded(Rect(Point{0, 0}, p.known->client), p.known->decoration).size();
         p.mark = parkmark::ask(c, session_.atoms(), w);
         p.state = records.state(w);
         if (auto corner = records.placedCorner(w)) {
             p.provisional = Rect(*corner, p.outer);
+        }
+        if (auto target = records.revealTarget(w)) {
+            // Still on its way back from the iconified state: the park takes over at once (a
+            // wait for its arrival would hold the switch), and its mark is the frame it was
+            // coming back to, since in the middle of its return its frame reads anywhere.
+            p.provisional = Rect(*target, p.outer);
+            p.returning = true;
         }
         askedParks.push_back(w);
     }
@@ -375,12 +401,23 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                                                                  : std::vector<xcb_window_t>{},
                                             factFocus | factAttributes);
 
+    // A map sent before the window manager has taken an iconify finds the window still mapped
+    // and does nothing: an iconify that was not proved is awaited first, once for all.
+    const bool unprovedReturn =
+        std::any_of(placements.begin(), placements.end(), [&](const auto& w) {
+            auto park = records.park(w.window);
+            return park && park->hidden && !park->provenAt;
+        });
+    if (unprovedReturn) {
+        session_.sync().settle(context.managed, deadline);
+    }
+
     // Every write that needs no answer goes out now; a switch is on the wire before the first
     // wait. A park of a window this program placed is marked with the frame it placed it at
     // and corrected from the answers, so that no parked window is ever without its mark.
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (placing[i].known) {
-            place(placements[i], placing[i], context, deadline);
+            place(placements[i], placing[i], context);
         }
     }
     if (focus && takesFocus) {
@@ -403,6 +440,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     records.keepStates(placeFacts, seen);
     records.keepStates(parkFacts, seen);
     std::size_t next = 0;
+    bool activatedReturns = false;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         Placing& p = placing[i];
         if (!p.known || !p.asked) {
@@ -418,13 +456,19 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         const bool known = p.state.has_value();
         p.state = f.state;
         if ((!known && f.state.pinsGeometry()) || (!p.revealed && minimized(f.state))) {
-            place(placements[i], p, context, deadline);
+            place(placements[i], p, context);
         }
         if (p.revealed && f.viewable && (p.hidden || minimized(f.state))) {
             // Some window managers (mutter, muffin) keep a minimized window mapped and ignore a
             // map: only an activation brings it back.
-            session_.writer().activate(f.id, context, session_.sync().serverTime(deadline));
+            session_.writer().activate(f.id, context, serverTime(deadline));
+            activatedReturns = true;
         }
+    }
+    if (activatedReturns && focus && takesFocus) {
+        // Each of those activations took the focus: it goes to the window asked for again,
+        // after them, or the last window brought back keeps it.
+        sendFocus(*focus, *takesFocus, context, deadline);
     }
     if (focus && !takesFocus) {
         const WindowFacts& f = focusFacts.front();
@@ -460,8 +504,9 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             }
             if (before) {
                 parkmark::set(c, session_.atoms(), f.id, *before);
-            } else if (auto frame = f.exists ? session_.frameFor(f, context.managed, deadline)
-                                             : std::nullopt;
+            } else if (auto frame = f.exists && !p.returning
+                                        ? session_.frameFor(f, context.managed, deadline)
+                                        : std::nullopt;
                        frame && frame != p.provisional) {
                 parkmark::set(c, session_.atoms(), f.id, *frame);
             }
@@ -631,7 +676,13 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                                 ? answer(WriteOutcome::gone, "BadWindow")
                                 : answer(WriteOutcome::noAnswer, late);
         } else {
-            answers.focus = focusAnswer(*focus, context, deadline, late);
+            std::vector<xcb_window_t> returned;
+            for (std::size_t i = 0; i < placements.size(); ++i) {
+                if (placing[i].revealed) {
+                    returned.push_back(placements[i].window);
+                }
+            }
+            answers.focus = focusAnswer(*focus, returned, context, deadline, late);
         }
     }
     if (!answers.focus || answers.focus->outcome != WriteOutcome::done) {

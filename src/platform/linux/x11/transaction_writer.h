@@ -65,20 +65,23 @@ private:
     struct Placing;
     struct Parking;
 
-    void place(const PlacementWrite& write, Placing& p, const WriteContext& context,
-               Deadline deadline);
+    void place(const PlacementWrite& write, Placing& p, const WriteContext& context);
     /// Sends again, with the decoration read now, the placements of windows that a pinning
     /// state framed otherwise; their facts are read again.
     void correctDecorations(const std::vector<PlacementWrite>& placements,
                             std::vector<Placing>& placing, std::vector<WindowFacts>& facts,
                             const WriteContext& context, Deadline deadline);
     void sendPark(const ParkWrite& write, const Parking& p, const WriteContext& context);
+    /// The server time for the transaction's activations, asked once.
+    xcb_timestamp_t serverTime(Deadline deadline);
     /// Raises the window and, when it takes the focus, activates it.
     void sendFocus(xcb_window_t window, bool takesFocus, const WriteContext& context,
                    Deadline deadline);
     /// Whether the focus arrived: the window manager's active window, or the input focus
-    /// without one.
-    WriteAnswer focusAnswer(xcb_window_t window, const WriteContext& context, Deadline deadline,
+    /// without one. The window is activated again when one of the windows mapped back
+    /// (returned) took the focus after it.
+    WriteAnswer focusAnswer(xcb_window_t window, const std::vector<xcb_window_t>& returned,
+                            const WriteContext& context, Deadline deadline,
                             const std::string& late);
     /// Takes the focus off a window just parked, where it stayed (the window given the focus
     /// refused it, or none was given): to the window raised in its place when there is one,
@@ -88,6 +91,7 @@ private:
                        Deadline deadline);
 
     Session& session_;
+    std::optional<xcb_timestamp_t> stamp_;
 };
 
 } // namespace vesk::x11

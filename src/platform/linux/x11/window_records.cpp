@@ -203,6 +203,8 @@ void WindowRecords::parked(xcb_window_t window, Point asked) {
     }
     r.park = park;
     r.placed.reset();
+    // A window on its way back that is parked again is no longer awaited there.
+    r.revealTarget.reset();
 }
 
 void WindowRecords::hid(xcb_window_t window, Point kept) {
@@ -260,11 +262,11 @@ std::optional<Point> WindowRecords::revealTarget(xcb_window_t window) const {
     return r != nullptr ? r->revealTarget : std::nullopt;
 }
 
-std::map<xcb_window_t, Point> WindowRecords::revealTargets(std::optional<xcb_window_t> only) const {
+std::map<xcb_window_t, Point> WindowRecords::revealTargets() const {
     std::lock_guard lock(lock_);
     std::map<xcb_window_t, Point> targets;
     for (const auto& [window, r] : records_) {
-        if (r.revealTarget && (!only || *only == window)) {
+        if (r.revealTarget) {
             targets.emplace(window, *r.revealTarget);
         }
     }

@@ -91,7 +91,8 @@ public:
     /// A placement that maps a hidden window back, to corner (root coordinates): its return is
     /// awaited there, and the restore it brings is this program's own.
     void revealing(xcb_window_t window, Point corner);
-    /// A park to asked (global coordinates); a window parked again while iconified stays so.
+    /// A park to asked (global coordinates); a window parked again while iconified stays so, and
+    /// one on its way back is no longer awaited.
     void parked(xcb_window_t window, Point asked);
     /// The parked window was iconified, kept being where the window manager had kept it.
     void hid(xcb_window_t window, Point kept);
@@ -108,8 +109,8 @@ public:
 
     /// Where a window on its way back from the iconified state was sent (root coordinates).
     std::optional<Point> revealTarget(xcb_window_t window) const;
-    /// The windows on their way back (only `only`, when given) with their targets.
-    std::map<xcb_window_t, Point> revealTargets(std::optional<xcb_window_t> only) const;
+    /// The windows on their way back with their targets.
+    std::map<xcb_window_t, Point> revealTargets() const;
     /// Ends the wait for the windows of which whose target is still the one waited for.
     void arrived(const std::map<xcb_window_t, Point>& waited,
                  const std::vector<xcb_window_t>& which);
