@@ -108,6 +108,22 @@ TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilRestoredByAnotherClient) {
     EXPECT_FALSE(records.restoredByAnother(8, 200)) << "never hidden";
 }
 
+TEST(ParkMarkTest, MarksThisProgramWroteOrReadAreKnownUntilTheWindowGoes) {
+    Atoms atoms;
+    WindowRecords records(atoms);
+    EXPECT_FALSE(records.mark(7).has_value()) << "never written or read: asked";
+    records.noteMark(7, std::nullopt);
+    ASSERT_TRUE(records.mark(7).has_value());
+    EXPECT_FALSE(records.mark(7)->has_value()) << "known to have none";
+    records.noteMark(7, Rect(60, 40, 300, 200));
+    EXPECT_EQ(records.mark(7), std::optional<std::optional<Rect>>(Rect(60, 40, 300, 200)));
+    xcb_destroy_notify_event_t gone{};
+    gone.response_type = XCB_DESTROY_NOTIFY;
+    gone.event = gone.window = 7;
+    records.noteEvent(reinterpret_cast<const xcb_generic_event_t*>(&gone));
+    EXPECT_FALSE(records.mark(7).has_value()) << "its id may name another window next";
+}
+
 TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {
     Atoms atoms;
     atoms.netWmState = 300;

@@ -5,6 +5,7 @@
 #include "platform/linux/x11/park_mark.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace vesk::x11 {
@@ -70,7 +71,11 @@ struct TransactionWriter::Placing {
 struct TransactionWriter::Parking {
     std::optional<KnownGeometry> known;
     Size outer;
+    /// The mark as this program last wrote or read it; else mark is asked.
+    std::optional<std::optional<Rect>> knownMark;
     xcb_get_property_cookie_t mark{};
+    /// Its state and geometry are asked before the writes (not all it needs is known).
+    bool asked = false;
     /// The mark it was given before its reads were answered: the frame it was placed at.
     std::optional<Rect> provisional;
     /// Parked while on its way back from the iconified state: its frame read now is no mark.
@@ -133,7 +138,25 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p,
         session_.noteGeometry(w, known.decoration,
                               clientSizeFor(write.frame.size(), known.decoration), true);
     }
-    parkmark::clear(session_.connection(), session_.atoms(), w);
+    clearMark(w);
+}
+
+void TransactionWriter::setMark(xcb_window_t window, const Rect& frame) {
+    const Rect rounded(std::round(frame.x), std::round(frame.y), std::round(frame.width),
+                       std::round(frame.height));
+    if (auto known = session_.records().mark(window); known && *known == rounded) {
+        return;
+    }
+    parkmark::set(session_.connection(), session_.atoms(), window, rounded);
+    session_.records().noteMark(window, rounded);
+}
+
+void TransactionWriter::clearMark(xcb_window_t window) {
+    if (auto known = session_.records().mark(window); known && !*known) {
+        return;
+    }
+    parkmark::clear(session_.connection(), session_.atoms(), window);
+    session_.records().noteMark(window, std::nullopt);
 }
 
 void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& placements,
@@ -206,17 +229,22 @@ xcb_timestamp_t TransactionWriter::serverTime(Deadline deadline) {
 
 void TransactionWriter::sendFocus(xcb_window_t window, bool takesFocus, const WriteContext& context,
                                   Deadline deadline) {
-    WindowWriter& writer = session_.writer();
-    writer.raise(window, context);
+    session_.writer().raise(window, context);
+    activate(window, takesFocus, context, deadline);
+}
+
+void TransactionWriter::activate(xcb_window_t window, bool takesFocus, const WriteContext& context,
+                                 Deadline deadline) {
     const bool stamped = context.managed && context.supportsActivate;
     if (takesFocus || stamped) {
         if (stamped) {
-            // The placements go to the window manager while the time stamp is asked.
+            // What was written goes to the window manager while the time stamp comes.
             session_.connection().flush();
         }
         // A window manager raises a window it is asked to activate even when the window takes
         // no focus; some (fluxbox) raise it no other way, ignoring restacks without a sibling.
-        writer.activate(window, context, stamped ? serverTime(deadline) : XCB_CURRENT_TIME);
+        session_.writer().activate(window, context,
+                                   stamped ? serverTime(deadline) : XCB_CURRENT_TIME);
     }
 }
 
@@ -329,6 +357,10 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     }
     const WriteContext context = session_.writeContext();
     stamp_.reset();
+    if (focus && context.managed && context.supportsActivate) {
+        // The activation's time stamp comes back while the reads below are answered.
+        session_.sync().askServerTime();
+    }
     const xcb_screen_t& screen = c.screen();
     const Rect root(0, 0, screen.width_in_pixels, screen.height_in_pixels);
     // A window whose geometry could not be read: gone, or a server that did not answer.
@@ -375,7 +407,10 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             continue;
         }
         p.outer = expanded(Rect(Point{0, 0}, p.known->client), p.known->decoration).size();
-        p.mark = parkmark::ask(c, session_.atoms(), w);
+        p.knownMark = records.mark(w);
+        if (!p.knownMark) {
+            p.mark = parkmark::ask(c, session_.atoms(), w);
+        }
         p.state = records.state(w);
         if (auto corner = records.placedCorner(w)) {
             p.provisional = Rect(*corner, p.outer);
@@ -387,7 +422,14 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             p.provisional = Rect(*target, p.outer);
             p.returning = true;
         }
-        askedParks.push_back(w);
+        // Nothing is asked of a window whose state and mark are known, and whose frame (for a
+        // mark to write) is the one it was placed at and read back.
+        const bool markKnown =
+            p.knownMark && (*p.knownMark || (p.provisional && (p.returning || !p.known->written)));
+        p.asked = !p.state || !markKnown;
+        if (p.asked) {
+            askedParks.push_back(w);
+        }
     }
     std::optional<bool> takesFocus;
     if (focus) {
@@ -421,15 +463,22 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
     }
     if (focus && takesFocus) {
-        sendFocus(*focus, *takesFocus, context, deadline);
+        session_.writer().raise(*focus, context);
     }
     for (std::size_t j = 0; j < parks.size(); ++j) {
         Parking& p = parking[j];
-        if (p.known && p.provisional) {
-            parkmark::set(c, session_.atoms(), parks[j].window, *p.provisional);
+        const bool marked = p.knownMark && *p.knownMark;
+        if (p.known && (p.provisional || marked)) {
+            if (!marked) {
+                setMark(parks[j].window, *p.provisional);
+            }
             sendPark(parks[j], p, context);
             p.sent = true;
         }
+    }
+    // The activation last: its time stamp may still be on its way, and nothing else waits.
+    if (focus && takesFocus) {
+        activate(*focus, *takesFocus, context, deadline);
     }
     c.flush();
 
@@ -482,7 +531,8 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     next = 0;
     for (std::size_t j = 0; j < parks.size(); ++j) {
         Parking& p = parking[j];
-        if (!p.known) {
+        const xcb_window_t w = parks[j].window;
+        if (!p.known || !p.asked) {
             continue;
         }
         const WindowFacts& f = parkFacts[next++];
@@ -492,7 +542,15 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         // A mark that was there already (left by an earlier park, of this program or of one
         // that is gone) is the one that counts: the frame now is the parked one. Else the
         // frame the window had when the park was sent, where it differs from the one placed.
-        auto before = parkmark::read(c, p.mark, deadline);
+        std::optional<Rect> before;
+        if (p.knownMark) {
+            before = *p.knownMark;
+        } else {
+            before = parkmark::read(c, p.mark, deadline);
+            if (!p.sent && !f.timedOut) {
+                records.noteMark(w, before);
+            }
+        }
         const bool pinnedUnseen =
             f.exists && f.state.pinsGeometry() && !(p.state && p.state->pinsGeometry());
         if (f.exists) {
@@ -503,12 +561,12 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                 sendPark(parks[j], p, context); // pinned since its state was kept
             }
             if (before) {
-                parkmark::set(c, session_.atoms(), f.id, *before);
+                setMark(w, *before); // over the provisional mark, when one was written
             } else if (auto frame = f.exists && !p.returning
                                         ? session_.frameFor(f, context.managed, deadline)
                                         : std::nullopt;
                        frame && frame != p.provisional) {
-                parkmark::set(c, session_.atoms(), f.id, *frame);
+                setMark(w, *frame);
             }
             continue;
         }
@@ -517,7 +575,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         if (!before) {
             if (auto frame = session_.frameFor(f, context.managed, deadline)) {
-                parkmark::set(c, session_.atoms(), f.id, *frame);
+                setMark(w, *frame);
             }
         }
         sendPark(parks[j], p, context);
@@ -573,6 +631,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                                                                    "state: " +
                                                                        late);
         } else {
+            records.confirmPlaced(f.id, frame->origin());
             answers.placements[i] = done(rootToGlobal(*frame, primary));
         }
     }

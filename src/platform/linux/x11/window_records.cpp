@@ -58,7 +58,8 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
 WindowRecords::Record& WindowRecords::at(xcb_window_t window) {
     if (records_.size() >= maxRecords && records_.count(window) == 0) {
         std::erase_if(records_, [](const auto& entry) {
-            return !entry.second.park && !entry.second.revealTarget && !entry.second.followed;
+            return !entry.second.park && !entry.second.revealTarget && !entry.second.followed &&
+                   !(entry.second.mark && *entry.second.mark);
         });
         if (records_.size() >= maxRecords) {
             records_.clear();
@@ -181,6 +182,13 @@ void WindowRecords::placed(xcb_window_t window, std::optional<Point> corner) {
     }
 }
 
+void WindowRecords::confirmPlaced(xcb_window_t window, Point corner) {
+    std::lock_guard lock(lock_);
+    if (auto it = records_.find(window); it != records_.end() && it->second.placed) {
+        it->second.placed = corner;
+    }
+}
+
 void WindowRecords::revealing(xcb_window_t window, Point corner) {
     std::lock_guard lock(lock_);
     Record& r = at(window);
@@ -254,6 +262,17 @@ std::optional<Point> WindowRecords::restoredByAnother(xcb_window_t window, unsig
     r.park.reset();
     r.revealTarget = kept;
     return kept;
+}
+
+std::optional<std::optional<Rect>> WindowRecords::mark(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    return r != nullptr ? r->mark : std::nullopt;
+}
+
+void WindowRecords::noteMark(xcb_window_t window, std::optional<Rect> frame) {
+    std::lock_guard lock(lock_);
+    at(window).mark = frame;
 }
 
 std::optional<Point> WindowRecords::revealTarget(xcb_window_t window) const {

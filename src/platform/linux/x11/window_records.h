@@ -88,6 +88,9 @@ public:
     /// A placement to corner (root coordinates; absent for one that keeps the position): the
     /// park is over; a window still on its way back is awaited there instead.
     void placed(xcb_window_t window, std::optional<Point> corner);
+    /// A placement read back with its frame's corner at corner (root coordinates): where the
+    /// window stands as placed, unless it was parked since.
+    void confirmPlaced(xcb_window_t window, Point corner);
     /// A placement that maps a hidden window back, to corner (root coordinates): its return is
     /// awaited there, and the restore it brings is this program's own.
     void revealing(xcb_window_t window, Point corner);
@@ -107,6 +110,12 @@ public:
     /// park is then over and its return awaited.
     std::optional<Point> restoredByAnother(xcb_window_t window, unsigned int sentAfter);
 
+    /// The window's park mark as this program last wrote or read it (an empty frame inside
+    /// for no mark); absent when not known. Only this program writes marks while it runs
+    /// (the instance is single; `vesk --unpark` runs without one), so a known mark stays true.
+    std::optional<std::optional<Rect>> mark(xcb_window_t window) const;
+    void noteMark(xcb_window_t window, std::optional<Rect> frame);
+
     /// Where a window on its way back from the iconified state was sent (root coordinates).
     std::optional<Point> revealTarget(xcb_window_t window) const;
     /// The windows on their way back with their targets.
@@ -125,6 +134,7 @@ private:
         std::optional<Point> placed;
         std::optional<ParkRecord> park;
         std::optional<Point> revealTarget;
+        std::optional<std::optional<Rect>> mark;
     };
     /// The record of window, made when missing (the table bounded).
     Record& at(xcb_window_t window);
