@@ -18,7 +18,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vesk::x11 {
 
@@ -73,7 +75,8 @@ public:
     std::vector<xcb_window_t> clients(const RootFacts& root);
     /// Without an announced window manager, the client in each of the root's children, bottom
     /// to top (clientWindows): a window manager that sets no _NET_SUPPORTING_WM_CHECK still
-    /// frames its clients.
+    /// frames its clients. The search is kept while no event of the root's children came.
+    /// Main thread.
     std::vector<xcb_window_t> unmanagedClients(const RootFacts& root, Deadline deadline);
     std::vector<xcb_window_t> clients(const RootFacts& root, Deadline deadline);
 
@@ -134,6 +137,14 @@ private:
     WindowWriter writer_;
     ClientTracker tracker_;
     IconStore icons_;
+    /// The last search for clients in the root's children, and the count of the root
+    /// reader's forgettings of them it stands for.
+    struct UnmanagedSearch {
+        std::uint64_t forgotten = 0;
+        std::vector<xcb_window_t> children;
+        std::vector<xcb_window_t> clients;
+    };
+    std::optional<UnmanagedSearch> unmanaged_;
     std::mutex atomLock_;
     std::map<xcb_atom_t, std::string> atomNames_;
     Subscription clientRestored_;

@@ -47,7 +47,9 @@ bool minimized(const WindowState& state) {
 constexpr int maxActivations = 3;
 
 /// The facts the confirmation reads of every window written.
-constexpr std::uint32_t confirmedFacts = factAttributes | factGeometry | factExtents | factState;
+/// With the desktop and the opacity, it is all a snapshot reads: the next one asks nothing.
+constexpr std::uint32_t confirmedFacts =
+    factAttributes | factGeometry | factExtents | factState | factDesktop | factOpacity;
 
 } // namespace
 
@@ -95,6 +97,7 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p,
     WindowRecords& records = session_.records();
     const xcb_window_t w = write.window;
     const KnownGeometry& known = *p.known;
+    records.wrote(w);
     std::optional<Point> corner;
     if (write.move) {
         corner = globalToRoot(write.frame.origin(), context.primary);
@@ -183,6 +186,7 @@ void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& pl
         placing[i].known->decoration = now;
         const PlacementWrite& write = placements[i];
         WindowWriter& writer = session_.writer();
+        session_.records().wrote(write.window);
         if (write.move && write.resize) {
             writer.moveResize(write.window, write.frame, now, context);
         } else if (write.resize) {
@@ -210,6 +214,7 @@ void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& pl
 void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
                                  const WriteContext& context) {
     WindowWriter& writer = session_.writer();
+    session_.records().wrote(write.window);
     if (p.state) {
         writer.clearPinningStates(write.window, *p.state, context);
     }
@@ -600,10 +605,18 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     }
     const RootFacts monitors = session_.root().read(rootMonitors, deadline);
     const Rect& primary = monitors.primary();
+    c.catchUp();
+    std::vector<std::uint64_t> shownBefore;
+    for (xcb_window_t w : written) {
+        shownBefore.push_back(records.shownSeen(w));
+    }
     std::vector<WindowFacts> facts = reader.read(written, confirmedFacts, deadline);
     if (settled != Settled::timedOut) {
         correctDecorations(placements, placing, facts, context, deadline);
     }
+    // What stands is kept for the next snapshot, unless an event already told of more.
+    c.catchUp();
+    records.keepShown(facts, shownBefore);
     std::size_t at = 0;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (!placing[i].known) {
@@ -690,6 +703,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             });
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const xcb_window_t w = parks[iconifying[k]].window;
+            records.wrote(w);
             session_.writer().iconify(w);
             records.hid(w, keptFrames[k].origin());
         }
