@@ -89,7 +89,12 @@ TEST_P(EngineOnX11, AServerGrabbedPastTheTimeoutLeavesEveryCardAndTheFileAsTheyW
     const std::string saved = fileText();
     ASSERT_NE(saved.find("Right"), std::string::npos) << saved;
 
-    // Every read of the refresh times out while the other client holds the server.
+    // Every read of the refresh times out while the other client holds the server. A window
+    // whose opacity another client set just before has to be read again: what was kept of it
+    // is no answer.
+    ASSERT_TRUE(driver->session().run({"xprop", "-id", std::to_string(other.number), "-f",
+                                       "_NET_WM_WINDOW_OPACITY", "32c", "-set",
+                                       "_NET_WM_WINDOW_OPACITY", "0xffffffff"}));
     ASSERT_EQ(grabber.process->command("grab"), "ok");
     EXPECT_FALSE(controller->refresh());
     controller->sync();

@@ -87,7 +87,7 @@ TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilRestoredByAnotherClient) {
     EXPECT_FALSE(records.hidden(7));
     EXPECT_EQ(records.revealTarget(7), (Point{100, 100}));
     EXPECT_FALSE(records.restoredByAnother(7, 50)) << "the news of the own return";
-    records.arrived(records.revealTargets(7), {7});
+    records.arrived(records.revealTargets(), {7});
     records.parked(7, asked);
     records.hid(7, kept);
     EXPECT_TRUE(records.hidden(7));
@@ -100,10 +100,28 @@ TEST(ParkMarkTest, AnIconifiedParkStaysParkedUntilRestoredByAnotherClient) {
     EXPECT_EQ(records.revealTarget(7), kept) << "and its return is awaited there";
     EXPECT_FALSE(records.restoredByAnother(7, 102)) << "once";
     records.parked(7, asked);
+    EXPECT_FALSE(records.revealTarget(7).has_value()) << "a park takes over from its return";
+    records.parked(7, asked);
     records.hid(7, kept);
     records.provedHidden(7, 0xfffffff0u);
     EXPECT_EQ(records.restoredByAnother(7, 5), kept) << "past the wrap of sequence numbers";
     EXPECT_FALSE(records.restoredByAnother(8, 200)) << "never hidden";
+}
+
+TEST(ParkMarkTest, MarksThisProgramWroteOrReadAreKnownUntilTheWindowGoes) {
+    Atoms atoms;
+    WindowRecords records(atoms);
+    EXPECT_FALSE(records.mark(7).has_value()) << "never written or read: asked";
+    records.noteMark(7, std::nullopt);
+    ASSERT_TRUE(records.mark(7).has_value());
+    EXPECT_FALSE(records.mark(7)->has_value()) << "known to have none";
+    records.noteMark(7, Rect(60, 40, 300, 200));
+    EXPECT_EQ(records.mark(7), std::optional<std::optional<Rect>>(Rect(60, 40, 300, 200)));
+    xcb_destroy_notify_event_t gone{};
+    gone.response_type = XCB_DESTROY_NOTIFY;
+    gone.event = gone.window = 7;
+    records.noteEvent(reinterpret_cast<const xcb_generic_event_t*>(&gone));
+    EXPECT_FALSE(records.mark(7).has_value()) << "its id may name another window next";
 }
 
 TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {

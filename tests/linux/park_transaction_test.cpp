@@ -6,6 +6,7 @@
 #include "platform/linux/x11/unpark.h"
 #include "platform/linux/x11/x11_window_system.h"
 
+#include <chrono>
 #include <sstream>
 
 namespace vesk::test {
@@ -201,6 +202,57 @@ TEST_P(ParkTransactionTest, ParksLeftByAnInstanceThatIsGoneAreAdoptedOrBroughtBa
     EXPECT_FALSE(iconic(*probe, second.window));
     EXPECT_FALSE(x11::unpark(":")) << "no such display";
 }
+
+class SwitchTransactionTest : public BackendTest {};
+
+// Card switches in quick succession, as the engine sends them: each shows its card with the
+// focus on the window asked for and hides the other card, and none waits for a deadline.
+// Mutter and muffin bring a minimized window back only when it is activated, and each such
+// activation takes the focus; a window still on its way back from the iconified state is
+// parked again at once.
+TEST_P(SwitchTransactionTest, QuickSwitchesFocusTheWindowAskedForAndHideTheOtherCard) {
+    XSession::Client cards[2][2] = {
+        {client({"--geometry", "300x200+100+100"}), client({"--geometry", "300x200+450+100"})},
+        {client({"--geometry", "300x200+100+400"}), client({"--geometry", "300x200+450+400"})}};
+    const Rect homes[] = {Rect(40, 60, 600, 400), Rect(700, 60, 600, 400)};
+    // Followed, as every window the engine switches: their state changes prove the iconify.
+    for (const auto& card : cards) {
+        for (const auto& c : card) {
+            ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(c.window); }));
+        }
+    }
+    // A wait for the deadline shows as seconds.
+    constexpr double timeout = 4;
+    windowSystem().setTimeout(timeout);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const int shown = round % 2;
+        Transaction t;
+        for (int k = 0; k < 2; ++k) {
+            t.placements.push_back(Placement{cards[shown][k].window, homes[k]});
+            t.parks.push_back(Park{cards[1 - shown][k].window, corner});
+        }
+        t.focus = cards[shown][0].window;
+        const auto start = std::chrono::steady_clock::now();
+        TransactionResult result = windowSystem().apply(t);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took.count(), timeout / 2) << "waited for a deadline";
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(result.placements[k].outcome, WriteOutcome::done)
+                << describe(result.placements[k]);
+            EXPECT_EQ(result.parks[k].outcome, WriteOutcome::done) << describe(result.parks[k]);
+            EXPECT_TRUE(probe->viewable(cards[shown][k].window));
+        }
+        ASSERT_TRUE(result.focus.has_value());
+        EXPECT_EQ(result.focus->outcome, WriteOutcome::done) << describe(*result.focus);
+        EXPECT_EQ(windowSystem().activeWindow(), cards[shown][0].window);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SwitchTransactionTest,
+                         ::testing::ValuesIn(allWindowManagers), windowManagerName);
+INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, SwitchTransactionTest,
+                         ::testing::ValuesIn(desktopWindowManagers), windowManagerName);
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ParkTransactionTest,
                          ::testing::ValuesIn(allWindowManagers), windowManagerName);

@@ -1,7 +1,11 @@
 // The snapshot of a real X server's windows: order, owners, frames, kinds and opacity.
 #include "linux/backend_fixture.h"
+#include "platform/linux/x11/session.h"
+#include "platform/linux/x11/x11_window_system.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include <unistd.h>
 
@@ -117,6 +121,117 @@ TEST_P(WindowListTest, LeavesOutWindowsThatAreNotOnScreen) {
         ASSERT_TRUE(info.has_value());
         EXPECT_TRUE(info->states.minimized);
         EXPECT_FALSE(info->parked);
+    }
+}
+
+// The listing is kept from events: a second one asks the server nothing, and a change by
+// another client is seen by the first listing after it, with no event pump in between (only
+// the listing itself looks at the events).
+TEST_P(WindowListTest, AListingRightAfterAnotherClientsChangeSeesIt) {
+    XSession::Client changed = client({"--geometry", "300x200+100+100"});
+    XSession::Client sent = client({"--geometry", "300x200+600+300"});
+    auto desktop = x11::Session::open(session->display());
+    ASSERT_NE(desktop, nullptr);
+    desktop->tracker().start();
+    x11::X11WindowSystem windows(*desktop);
+    auto find = [&](xcb_window_t w) -> std::optional<WindowInfo> {
+        for (const WindowInfo& info : windows.windows().value_or(std::vector<WindowInfo>{})) {
+            if (info.id == w) {
+                return info;
+            }
+        }
+        return std::nullopt;
+    };
+    // Replies a lookup of the window takes (the window list also looks for clients among
+    // windows no tracker follows, which is read each time without a window manager).
+    auto replies = [&](xcb_window_t w) {
+        const std::uint64_t before = desktop->connection().replies();
+        windows.window(w);
+        return desktop->connection().replies() - before;
+    };
+    std::optional<Rect> before;
+    auto movedTo = [&](xcb_window_t w) {
+        return [&, w](const std::optional<WindowInfo>& info) {
+            return info && info->frame != before && info->frame == probe->frame(w);
+        };
+    };
+    auto gone = [](const std::optional<WindowInfo>& info) { return !info.has_value(); };
+    const std::string id = std::to_string(changed.window);
+    struct Case {
+        const char* name;
+        bool needsWindowManager;
+        xcb_window_t window;
+        std::vector<std::string> command;
+        std::function<bool()> done;
+        std::function<bool(const std::optional<WindowInfo>&)> seen;
+        /// Kept before the change; a window on another desktop is asked after each time
+        /// (fluxbox holds it iconified).
+        bool kept = true;
+    };
+    const Case cases[] = {
+        {"moved",
+         false,
+         changed.window,
+         {"xdotool", "windowmove", id, "200", "150"},
+         [&] { return probe->frame(changed.window) != before; },
+         movedTo(changed.window)},
+        {"resized",
+         false,
+         changed.window,
+         {"xdotool", "windowsize", id, "420", "260"},
+         [&] {
+             // The window manager resizes the frame and the client one after the other.
+             auto g = xcb_get_geometry_reply(
+                 probe->raw(), xcb_get_geometry(probe->raw(), changed.window), nullptr);
+             const bool client = g != nullptr && g->width == 420 && g->height == 260;
+             std::free(g);
+             auto frame = probe->frame(changed.window);
+             return client && frame && frame->width >= 420 && frame->height >= 260;
+         },
+         movedTo(changed.window)},
+        {"sent to another desktop",
+         true,
+         sent.window,
+         {"wmctrl", "-i", "-r", std::to_string(sent.window), "-t", "1"},
+         [&] { return probe->cardinal(sent.window, "_NET_WM_DESKTOP") == 1u; },
+         gone},
+        {"unmapped",
+         false,
+         changed.window,
+         {"xdotool", "windowunmap", id},
+         [&] { return !probe->viewable(changed.window); },
+         gone},
+        // Only its frame is mapped: the client itself hears nothing.
+        {"its desktop switched to",
+         true,
+         sent.window,
+         {"wmctrl", "-s", "1"},
+         [&] {
+             return probe->cardinal(probe->root(), "_NET_CURRENT_DESKTOP") == 1u &&
+                    probe->viewable(sent.window);
+         },
+         [](const std::optional<WindowInfo>& info) { return info.has_value(); },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.needsWindowManager && !managed()) {
+            continue;
+        }
+        // Kept once the window manager is done with its own changes; otherwise this would
+        // show nothing.
+        ASSERT_TRUE(!k.kept || waitUntil([&] { return replies(k.window) == 0; }))
+            << replies(k.window) << " replies";
+        before = probe->frame(k.window);
+        ASSERT_FALSE(k.seen(find(k.window)));
+        ASSERT_TRUE(session->run(k.command));
+        ASSERT_TRUE(waitUntil(k.done));
+        EXPECT_TRUE(k.seen(find(k.window)));
+        if (std::string(k.name) == "moved" || std::string(k.name) == "resized") {
+            auto one = windows.window(k.window);
+            EXPECT_EQ(one ? std::optional<Rect>(one->frame) : std::nullopt, probe->frame(k.window))
+                << "the window itself";
+        }
     }
 }
 

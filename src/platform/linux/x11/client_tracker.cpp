@@ -143,6 +143,7 @@ void ClientTracker::findFrames(const std::vector<xcb_window_t>& windows, bool re
         }
         client.frame = frames[i];
         byFrame_[frames[i]] = windows[i];
+        records_.setFrame(windows[i], frames[i]);
         const double b = g->border_width;
         frameConfigured(windows[i], Rect(g->x, g->y, g->width + 2 * b, g->height + 2 * b), report);
     }

@@ -7,9 +7,8 @@ RevealWatch::RevealWatch(Connection& connection, WindowRecords& records)
     : connection_(connection)
     , records_(records) {}
 
-void RevealWatch::await(std::optional<xcb_window_t> only, const Arrived& arrived,
-                        Deadline deadline) {
-    if (records_.revealTargets(only).empty()) {
+void RevealWatch::await(const Arrived& arrived, Deadline deadline) {
+    if (records_.revealTargets().empty()) {
         return;
     }
     const xcb_window_t root = connection_.root();
@@ -29,12 +28,12 @@ void RevealWatch::await(std::optional<xcb_window_t> only, const Arrived& arrived
         }
     });
     for (;;) {
-        std::map<xcb_window_t, Point> waited = records_.revealTargets(only);
+        std::map<xcb_window_t, Point> waited = records_.revealTargets();
         if (waited.empty()) {
             return;
         }
         records_.arrived(waited, arrived(waited, deadline));
-        waited = records_.revealTargets(only);
+        waited = records_.revealTargets();
         if (waited.empty()) {
             return;
         }

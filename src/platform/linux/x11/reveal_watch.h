@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <vector>
 
 namespace vesk::x11 {
@@ -25,9 +24,9 @@ public:
     /// Which of the windows given with their targets have arrived (or need no waiting: gone).
     using Arrived =
         std::function<std::vector<xcb_window_t>(const std::map<xcb_window_t, Point>&, Deadline)>;
-    /// Returns once every window coming back (only the one given, when given) has arrived, or
-    /// at the deadline; a window that has not arrived by then is not waited for again.
-    void await(std::optional<xcb_window_t> only, const Arrived& arrived, Deadline deadline);
+    /// Returns once every window coming back has arrived, or at the deadline; a window that has
+    /// not arrived by then is not waited for again.
+    void await(const Arrived& arrived, Deadline deadline);
 
 private:
     Connection& connection_;

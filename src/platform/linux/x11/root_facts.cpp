@@ -93,6 +93,7 @@ void RootReader::follow() {
     following_ = true;
     kept_ = 0;
     ++forgotten_;
+    ++clientsForgotten_;
 }
 
 void RootReader::noteEvent(const xcb_generic_event_t* event) {
@@ -163,6 +164,14 @@ void RootReader::forget(std::uint32_t facts) {
     std::lock_guard lock(lock_);
     kept_ &= ~facts;
     ++forgotten_;
+    if (facts & rootClients) {
+        ++clientsForgotten_;
+    }
+}
+
+std::uint64_t RootReader::clientsForgotten() const {
+    std::lock_guard lock(lock_);
+    return clientsForgotten_;
 }
 
 void RootReader::keep(const RootFacts& r, const RootRequest& q) {

@@ -112,6 +112,9 @@ public:
     RootFacts collect(const RootRequest& request, Deadline deadline);
 
     KnownRoot known() const;
+    /// Counts the times the client lists and the root's children were forgotten: while it
+    /// stays the same, no root child came, went, moved or was mapped or unmapped (or raised).
+    std::uint64_t clientsForgotten() const;
 
 private:
     RootFacts collectSent(const RootRequest& request, Deadline deadline);
@@ -141,6 +144,7 @@ private:
     /// RootFact bits whose kept answers stand, with keptCheck for the window manager's.
     std::uint32_t kept_ = 0;
     std::uint64_t forgotten_ = 0;
+    std::uint64_t clientsForgotten_ = 0;
     RootFacts keptFacts_;
 };
 

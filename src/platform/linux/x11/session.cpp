@@ -31,7 +31,7 @@ Session::Session(std::unique_ptr<Connection> connection, const Atoms& atoms,
     : connection_(std::move(connection))
     , atoms_(atoms)
     , sync_(std::move(sync))
-    , records_(atoms_)
+    , records_(atoms_, connection_->root())
     , reveals_(*connection_, records_)
     , numbers_([c = connection_.get()] { return c->answeredUpTo(); })
     , root_(*connection_, atoms_)
@@ -66,21 +66,12 @@ Settled Session::settle() {
 }
 
 Settled Session::settle(Deadline deadline) {
-    return settleFor(std::nullopt, deadline);
-}
-
-Settled Session::settle(xcb_window_t window, Deadline deadline) {
-    return settleFor(window, deadline);
-}
-
-Settled Session::settleFor(std::optional<xcb_window_t> window, Deadline deadline) {
     const Settled settled = sync_->settle(root_.known().managed, deadline);
     // A read answers in a few milliseconds; a quarter of the timeout leaves it room under load.
     auto reserve = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(connection_->timeout() / 4));
-    reveals_.await(
-        window, [this](const auto& targets, Deadline d) { return arrived(targets, d); },
-        deadline - reserve);
+    reveals_.await([this](const auto& targets, Deadline d) { return arrived(targets, d); },
+                   deadline - reserve);
     return settled;
 }
 
@@ -208,9 +199,22 @@ std::vector<xcb_window_t> Session::clients(const RootFacts& root, Deadline deadl
 }
 
 std::vector<xcb_window_t> Session::unmanagedClients(const RootFacts& root, Deadline deadline) {
+    // The events of the root's children tell of every change that could put another client
+    // in one: while none came, the last search stands.
+    connection_->catchUp();
+    const std::uint64_t forgotten = root_.clientsForgotten();
+    if (unmanaged_ && unmanaged_->forgotten == forgotten && unmanaged_->children == root.children) {
+        return unmanaged_->clients;
+    }
     std::vector<xcb_window_t> found =
         clientWindows(*connection_, atoms_.wmState, root.children, deadline);
+    const bool answered =
+        std::find(found.begin(), found.end(), xcb_window_t{XCB_WINDOW_NONE}) == found.end();
     std::erase(found, xcb_window_t{XCB_WINDOW_NONE});
+    connection_->catchUp();
+    if (answered && root_.clientsForgotten() == forgotten) {
+        unmanaged_ = UnmanagedSearch{forgotten, root.children, found};
+    }
     return found;
 }
 

@@ -18,7 +18,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vesk::x11 {
 
@@ -48,12 +50,11 @@ public:
 
     /// Waits (bounded) until the window manager has carried out the writes sent so far, and
     /// until the windows mapped back from the iconified state stand where they were sent
-    /// (RevealWatch; with a window given, until that one does). How the window manager's part
-    /// ended. Any thread. The calls below that take a deadline share the one of a call already
-    /// under way: a call bounded by the messaging timeout waits that long at most in all.
+    /// (RevealWatch). How the window manager's part ended. Any thread. The calls below that
+    /// take a deadline share the one of a call already under way: a call bounded by the
+    /// messaging timeout waits that long at most in all.
     Settled settle();
     Settled settle(Deadline deadline);
-    Settled settle(xcb_window_t window, Deadline deadline);
 
     /// Returns once the window manager has carried out (bounded) and the server has processed
     /// every write sent so far: a barrier, then a round trip on the connection that carried
@@ -74,7 +75,8 @@ public:
     std::vector<xcb_window_t> clients(const RootFacts& root);
     /// Without an announced window manager, the client in each of the root's children, bottom
     /// to top (clientWindows): a window manager that sets no _NET_SUPPORTING_WM_CHECK still
-    /// frames its clients.
+    /// frames its clients. The search is kept while no event of the root's children came.
+    /// Main thread.
     std::vector<xcb_window_t> unmanagedClients(const RootFacts& root, Deadline deadline);
     std::vector<xcb_window_t> clients(const RootFacts& root, Deadline deadline);
 
@@ -117,9 +119,7 @@ private:
     /// coordinates) at their target, and those that are gone.
     std::vector<xcb_window_t> arrived(const std::map<xcb_window_t, Point>& targets,
                                       Deadline deadline);
-    /// The barrier, then the wait for windows coming back (window's alone, when given): up to
-    /// the deadline but for a reserve in which the read itself is answered.
-    Settled settleFor(std::optional<xcb_window_t> window, Deadline deadline);
+
     /// The connection's event watcher: what the root reader and the records must forget.
     void watch(const xcb_generic_event_t* event);
 
@@ -137,6 +137,14 @@ private:
     WindowWriter writer_;
     ClientTracker tracker_;
     IconStore icons_;
+    /// The last search for clients in the root's children, and the count of the root
+    /// reader's forgettings of them it stands for.
+    struct UnmanagedSearch {
+        std::uint64_t forgotten = 0;
+        std::vector<xcb_window_t> children;
+        std::vector<xcb_window_t> clients;
+    };
+    std::optional<UnmanagedSearch> unmanaged_;
     std::mutex atomLock_;
     std::map<xcb_atom_t, std::string> atomNames_;
     Subscription clientRestored_;

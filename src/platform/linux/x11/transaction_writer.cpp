@@ -5,6 +5,7 @@
 #include "platform/linux/x11/park_mark.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace vesk::x11 {
@@ -42,8 +43,13 @@ bool minimized(const WindowState& state) {
     return state.iconic || state.hidden;
 }
 
+/// Activations of the focused window at most, when windows mapped back take the focus.
+constexpr int maxActivations = 3;
+
 /// The facts the confirmation reads of every window written.
-constexpr std::uint32_t confirmedFacts = factAttributes | factGeometry | factExtents | factState;
+/// With the desktop and the opacity, it is all a snapshot reads: the next one asks nothing.
+constexpr std::uint32_t confirmedFacts =
+    factAttributes | factGeometry | factExtents | factState | factDesktop | factOpacity;
 
 } // namespace
 
@@ -67,9 +73,15 @@ struct TransactionWriter::Placing {
 struct TransactionWriter::Parking {
     std::optional<KnownGeometry> known;
     Size outer;
+    /// The mark as this program last wrote or read it; else mark is asked.
+    std::optional<std::optional<Rect>> knownMark;
     xcb_get_property_cookie_t mark{};
+    /// Its state and geometry are asked before the writes (not all it needs is known).
+    bool asked = false;
     /// The mark it was given before its reads were answered: the frame it was placed at.
     std::optional<Rect> provisional;
+    /// Parked while on its way back from the iconified state: its frame read now is no mark.
+    bool returning = false;
     /// The state, when no event since its last read changed it: a maximized, full-screen or
     /// shaded window is freed first, or the window manager keeps it where it is.
     std::optional<WindowState> state;
@@ -79,12 +91,13 @@ struct TransactionWriter::Parking {
 TransactionWriter::TransactionWriter(Session& session)
     : session_(session) {}
 
-void TransactionWriter::place(const PlacementWrite& write, Placing& p, const WriteContext& context,
-                              Deadline deadline) {
+void TransactionWriter::place(const PlacementWrite& write, Placing& p,
+                              const WriteContext& context) {
     WindowWriter& writer = session_.writer();
     WindowRecords& records = session_.records();
     const xcb_window_t w = write.window;
     const KnownGeometry& known = *p.known;
+    records.wrote(w);
     std::optional<Point> corner;
     if (write.move) {
         corner = globalToRoot(write.frame.origin(), context.primary);
@@ -95,10 +108,7 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p, const Wri
     }
     const bool reveal = !p.revealed && (p.hidden || (p.state && minimized(*p.state)));
     if (reveal) {
-        // Back from the iconified state first; the window manager then takes the move. A map
-        // sent before the window manager has taken an iconify finds the window still mapped
-        // and does nothing (a park's iconify is confirmed, so this rarely waits).
-        session_.sync().settle(context.managed, deadline);
+        // Back from the iconified state first; the window manager then takes the move.
         std::optional<Point> back = corner;
         if (!back) {
             auto park = records.park(w);
@@ -131,7 +141,25 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p, const Wri
         session_.noteGeometry(w, known.decoration,
                               clientSizeFor(write.frame.size(), known.decoration), true);
     }
-    parkmark::clear(session_.connection(), session_.atoms(), w);
+    clearMark(w);
+}
+
+void TransactionWriter::setMark(xcb_window_t window, const Rect& frame) {
+    const Rect rounded(std::round(frame.x), std::round(frame.y), std::round(frame.width),
+                       std::round(frame.height));
+    if (auto known = session_.records().mark(window); known && *known == rounded) {
+        return;
+    }
+    parkmark::set(session_.connection(), session_.atoms(), window, rounded);
+    session_.records().noteMark(window, rounded);
+}
+
+void TransactionWriter::clearMark(xcb_window_t window) {
+    if (auto known = session_.records().mark(window); known && !*known) {
+        return;
+    }
+    parkmark::clear(session_.connection(), session_.atoms(), window);
+    session_.records().noteMark(window, std::nullopt);
 }
 
 void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& placements,
@@ -158,6 +186,7 @@ void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& pl
         placing[i].known->decoration = now;
         const PlacementWrite& write = placements[i];
         WindowWriter& writer = session_.writer();
+        session_.records().wrote(write.window);
         if (write.move && write.resize) {
             writer.moveResize(write.window, write.frame, now, context);
         } else if (write.resize) {
@@ -185,6 +214,7 @@ void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& pl
 void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
                                  const WriteContext& context) {
     WindowWriter& writer = session_.writer();
+    session_.records().wrote(write.window);
     if (p.state) {
         writer.clearPinningStates(write.window, *p.state, context);
     }
@@ -195,25 +225,38 @@ void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
     session_.records().parked(write.window, write.corner);
 }
 
+xcb_timestamp_t TransactionWriter::serverTime(Deadline deadline) {
+    if (!stamp_) {
+        stamp_ = session_.sync().serverTime(deadline);
+    }
+    return *stamp_;
+}
+
 void TransactionWriter::sendFocus(xcb_window_t window, bool takesFocus, const WriteContext& context,
                                   Deadline deadline) {
-    WindowWriter& writer = session_.writer();
-    writer.raise(window, context);
+    session_.writer().raise(window, context);
+    activate(window, takesFocus, context, deadline);
+}
+
+void TransactionWriter::activate(xcb_window_t window, bool takesFocus, const WriteContext& context,
+                                 Deadline deadline) {
     const bool stamped = context.managed && context.supportsActivate;
     if (takesFocus || stamped) {
         if (stamped) {
-            // The placements go to the window manager while the time stamp is asked.
+            // What was written goes to the window manager while the time stamp comes.
             session_.connection().flush();
         }
         // A window manager raises a window it is asked to activate even when the window takes
         // no focus; some (fluxbox) raise it no other way, ignoring restacks without a sibling.
-        writer.activate(window, context,
-                        stamped ? session_.sync().serverTime(deadline) : XCB_CURRENT_TIME);
+        session_.writer().activate(window, context,
+                                   stamped ? serverTime(deadline) : XCB_CURRENT_TIME);
     }
 }
 
-WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window, const WriteContext& context,
-                                           Deadline deadline, const std::string& late) {
+WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window,
+                                           const std::vector<xcb_window_t>& returned,
+                                           const WriteContext& context, Deadline deadline,
+                                           const std::string& late) {
     Connection& c = session_.connection();
     if (context.managed && context.supportsActivate) {
         // The window manager says which window is active once it has made it so (fluxbox sets
@@ -226,13 +269,26 @@ WriteAnswer TransactionWriter::focusAnswer(xcb_window_t window, const WriteConte
                    e->atom == active;
         });
         std::optional<xcb_window_t> now;
+        int asked = 1;
         for (;;) {
             RootFacts facts = session_.root().read(rootActive, deadline);
             if (facts.timedOut) {
                 return answer(WriteOutcome::noAnswer, late);
             }
             now = facts.activeWindow;
-            if (now == window || !changes.next(deadline)) {
+            if (now == window) {
+                break;
+            }
+            if (now && asked < maxActivations &&
+                std::find(returned.begin(), returned.end(), *now) != returned.end()) {
+                // A window manager that focuses a window it maps (xfwm4) may do so after the
+                // activation: the window asked for is activated again, with a newer time.
+                ++asked;
+                stamp_.reset();
+                sendFocus(window, true, context, deadline);
+                c.flush();
+            }
+            if (!changes.next(deadline)) {
                 break;
             }
         }
@@ -305,6 +361,11 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         return answers;
     }
     const WriteContext context = session_.writeContext();
+    stamp_.reset();
+    if (focus && context.managed && context.supportsActivate) {
+        // The activation's time stamp comes back while the reads below are answered.
+        session_.sync().askServerTime();
+    }
     const xcb_screen_t& screen = c.screen();
     const Rect root(0, 0, screen.width_in_pixels, screen.height_in_pixels);
     // A window whose geometry could not be read: gone, or a server that did not answer.
@@ -350,18 +411,30 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if (!p.known) {
             continue;
         }
-        if (records.revealTarget(w)) {
-            // A window still coming back is let arrive first: in the middle of its return its
-            // frame reads anywhere, and the mark would hold that.
-            session_.settle(w, deadline);
-        }
         p.outer = expanded(Rect(Point{0, 0}, p.known->client), p.known->decoration).size();
-        p.mark = parkmark::ask(c, session_.atoms(), w);
+        p.knownMark = records.mark(w);
+        if (!p.knownMark) {
+            p.mark = parkmark::ask(c, session_.atoms(), w);
+        }
         p.state = records.state(w);
         if (auto corner = records.placedCorner(w)) {
             p.provisional = Rect(*corner, p.outer);
         }
-        askedParks.push_back(w);
+        if (auto target = records.revealTarget(w)) {
+            // Still on its way back from the iconified state: the park takes over at once (a
+            // wait for its arrival would hold the switch), and its mark is the frame it was
+            // coming back to, since in the middle of its return its frame reads anywhere.
+            p.provisional = Rect(*target, p.outer);
+            p.returning = true;
+        }
+        // Nothing is asked of a window whose state and mark are known, and whose frame (for a
+        // mark to write) is the one it was placed at and read back.
+        const bool markKnown =
+            p.knownMark && (*p.knownMark || (p.provisional && (p.returning || !p.known->written)));
+        p.asked = !p.state || !markKnown;
+        if (p.asked) {
+            askedParks.push_back(w);
+        }
     }
     std::optional<bool> takesFocus;
     if (focus) {
@@ -375,24 +448,42 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                                                                  : std::vector<xcb_window_t>{},
                                             factFocus | factAttributes);
 
+    // A map sent before the window manager has taken an iconify finds the window still mapped
+    // and does nothing: an iconify that was not proved is awaited first, once for all.
+    const bool unprovedReturn =
+        std::any_of(placements.begin(), placements.end(), [&](const auto& w) {
+            auto park = records.park(w.window);
+            return park && park->hidden && !park->provenAt;
+        });
+    if (unprovedReturn) {
+        session_.sync().settle(context.managed, deadline);
+    }
+
     // Every write that needs no answer goes out now; a switch is on the wire before the first
     // wait. A park of a window this program placed is marked with the frame it placed it at
     // and corrected from the answers, so that no parked window is ever without its mark.
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (placing[i].known) {
-            place(placements[i], placing[i], context, deadline);
+            place(placements[i], placing[i], context);
         }
     }
     if (focus && takesFocus) {
-        sendFocus(*focus, *takesFocus, context, deadline);
+        session_.writer().raise(*focus, context);
     }
     for (std::size_t j = 0; j < parks.size(); ++j) {
         Parking& p = parking[j];
-        if (p.known && p.provisional) {
-            parkmark::set(c, session_.atoms(), parks[j].window, *p.provisional);
+        const bool marked = p.knownMark && *p.knownMark;
+        if (p.known && (p.provisional || marked)) {
+            if (!marked) {
+                setMark(parks[j].window, *p.provisional);
+            }
             sendPark(parks[j], p, context);
             p.sent = true;
         }
+    }
+    // The activation last: its time stamp may still be on its way, and nothing else waits.
+    if (focus && takesFocus) {
+        activate(*focus, *takesFocus, context, deadline);
     }
     c.flush();
 
@@ -403,6 +494,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     records.keepStates(placeFacts, seen);
     records.keepStates(parkFacts, seen);
     std::size_t next = 0;
+    bool activatedReturns = false;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         Placing& p = placing[i];
         if (!p.known || !p.asked) {
@@ -418,13 +510,19 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         const bool known = p.state.has_value();
         p.state = f.state;
         if ((!known && f.state.pinsGeometry()) || (!p.revealed && minimized(f.state))) {
-            place(placements[i], p, context, deadline);
+            place(placements[i], p, context);
         }
         if (p.revealed && f.viewable && (p.hidden || minimized(f.state))) {
             // Some window managers (mutter, muffin) keep a minimized window mapped and ignore a
             // map: only an activation brings it back.
-            session_.writer().activate(f.id, context, session_.sync().serverTime(deadline));
+            session_.writer().activate(f.id, context, serverTime(deadline));
+            activatedReturns = true;
         }
+    }
+    if (activatedReturns && focus && takesFocus) {
+        // Each of those activations took the focus: it goes to the window asked for again,
+        // after them, or the last window brought back keeps it.
+        sendFocus(*focus, *takesFocus, context, deadline);
     }
     if (focus && !takesFocus) {
         const WindowFacts& f = focusFacts.front();
@@ -438,7 +536,8 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     next = 0;
     for (std::size_t j = 0; j < parks.size(); ++j) {
         Parking& p = parking[j];
-        if (!p.known) {
+        const xcb_window_t w = parks[j].window;
+        if (!p.known || !p.asked) {
             continue;
         }
         const WindowFacts& f = parkFacts[next++];
@@ -448,7 +547,15 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         // A mark that was there already (left by an earlier park, of this program or of one
         // that is gone) is the one that counts: the frame now is the parked one. Else the
         // frame the window had when the park was sent, where it differs from the one placed.
-        auto before = parkmark::read(c, p.mark, deadline);
+        std::optional<Rect> before;
+        if (p.knownMark) {
+            before = *p.knownMark;
+        } else {
+            before = parkmark::read(c, p.mark, deadline);
+            if (!p.sent && !f.timedOut) {
+                records.noteMark(w, before);
+            }
+        }
         const bool pinnedUnseen =
             f.exists && f.state.pinsGeometry() && !(p.state && p.state->pinsGeometry());
         if (f.exists) {
@@ -459,11 +566,12 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                 sendPark(parks[j], p, context); // pinned since its state was kept
             }
             if (before) {
-                parkmark::set(c, session_.atoms(), f.id, *before);
-            } else if (auto frame = f.exists ? session_.frameFor(f, context.managed, deadline)
-                                             : std::nullopt;
+                setMark(w, *before); // over the provisional mark, when one was written
+            } else if (auto frame = f.exists && !p.returning
+                                        ? session_.frameFor(f, context.managed, deadline)
+                                        : std::nullopt;
                        frame && frame != p.provisional) {
-                parkmark::set(c, session_.atoms(), f.id, *frame);
+                setMark(w, *frame);
             }
             continue;
         }
@@ -472,7 +580,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         if (!before) {
             if (auto frame = session_.frameFor(f, context.managed, deadline)) {
-                parkmark::set(c, session_.atoms(), f.id, *frame);
+                setMark(w, *frame);
             }
         }
         sendPark(parks[j], p, context);
@@ -497,10 +605,18 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     }
     const RootFacts monitors = session_.root().read(rootMonitors, deadline);
     const Rect& primary = monitors.primary();
+    c.catchUp();
+    std::vector<std::uint64_t> shownBefore;
+    for (xcb_window_t w : written) {
+        shownBefore.push_back(records.shownSeen(w));
+    }
     std::vector<WindowFacts> facts = reader.read(written, confirmedFacts, deadline);
     if (settled != Settled::timedOut) {
         correctDecorations(placements, placing, facts, context, deadline);
     }
+    // What stands is kept for the next snapshot, unless an event already told of more.
+    c.catchUp();
+    records.keepShown(facts, shownBefore);
     std::size_t at = 0;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (!placing[i].known) {
@@ -528,6 +644,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                                                                    "state: " +
                                                                        late);
         } else {
+            records.confirmPlaced(f.id, frame->origin());
             answers.placements[i] = done(rootToGlobal(*frame, primary));
         }
     }
@@ -586,6 +703,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             });
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const xcb_window_t w = parks[iconifying[k]].window;
+            records.wrote(w);
             session_.writer().iconify(w);
             records.hid(w, keptFrames[k].origin());
         }
@@ -631,7 +749,13 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                                 ? answer(WriteOutcome::gone, "BadWindow")
                                 : answer(WriteOutcome::noAnswer, late);
         } else {
-            answers.focus = focusAnswer(*focus, context, deadline, late);
+            std::vector<xcb_window_t> returned;
+            for (std::size_t i = 0; i < placements.size(); ++i) {
+                if (placing[i].revealed) {
+                    returned.push_back(placements[i].window);
+                }
+            }
+            answers.focus = focusAnswer(*focus, returned, context, deadline, late);
         }
     }
     if (!answers.focus || answers.focus->outcome != WriteOutcome::done) {

@@ -42,17 +42,18 @@ struct TransactionAnswers {
 };
 
 /// Carries out a transaction in one go. First what the writes need and the records do not
-/// know is asked (geometry, states, park marks, whether the focused window takes the focus),
-/// then every write goes out before any answer is awaited: placements (pinning states cleared,
-/// iconified windows mapped back and lowered, position and size in one request), the focus (raise
-/// and activation with a fresh server time stamp, or the input focus without a window manager; a
-/// window that takes no focus is only raised), the parks (marked with the frame they return to,
-/// moved to the corner, lowered). Writes that needed an answer follow it (a state that pinned a
-/// window, the mark of a window never placed). Then the window manager's barrier and the
-/// returns from the iconified state are awaited and one read tells what stands: a park that
-/// left more than a pixel of the window on the root is iconified (ICCCM WM_CHANGE_STATE) and
-/// that is confirmed in turn; the focus is not left on a window just parked. Every wait shares
-/// the messaging timeout. Writer thread (never two at once).
+/// know is asked (geometry, states, park marks this program has not written or read, whether
+/// the focused window takes the focus), and a server time stamp for the activation; then every
+/// write goes out before any answer is awaited: placements (pinning states cleared, iconified
+/// windows mapped back and lowered, position and size in one request), the raise of the window
+/// focused, the parks (marked with the frame they return to where their mark differs, moved to
+/// the corner, lowered), and last the activation with the time stamp (or the input focus
+/// without a window manager; a window that takes no focus is only raised). Writes that needed an
+/// answer follow it (a state that pinned a window, the mark of a window never placed). Then the
+/// window manager's barrier and the returns from the iconified state are awaited and one read tells
+/// what stands: a park that left more than a pixel of the window on the root is iconified (ICCCM
+/// WM_CHANGE_STATE) and that is confirmed in turn; the focus is not left on a window just parked.
+/// Every wait shares the messaging timeout. Writer thread (never two at once).
 class TransactionWriter {
 public:
     explicit TransactionWriter(Session& session);
@@ -65,20 +66,31 @@ private:
     struct Placing;
     struct Parking;
 
-    void place(const PlacementWrite& write, Placing& p, const WriteContext& context,
-               Deadline deadline);
+    void place(const PlacementWrite& write, Placing& p, const WriteContext& context);
     /// Sends again, with the decoration read now, the placements of windows that a pinning
     /// state framed otherwise; their facts are read again.
     void correctDecorations(const std::vector<PlacementWrite>& placements,
                             std::vector<Placing>& placing, std::vector<WindowFacts>& facts,
                             const WriteContext& context, Deadline deadline);
     void sendPark(const ParkWrite& write, const Parking& p, const WriteContext& context);
-    /// Raises the window and, when it takes the focus, activates it.
+    /// Writes the window's park mark, unless it is known to hold that frame already.
+    void setMark(xcb_window_t window, const Rect& frame);
+    /// Removes the window's park mark, unless it is known to have none.
+    void clearMark(xcb_window_t window);
+    /// The server time for the transaction's activations, asked once.
+    xcb_timestamp_t serverTime(Deadline deadline);
+    /// Activates the window (where a window manager runs, also one that takes no focus, which
+    /// raises it).
+    void activate(xcb_window_t window, bool takesFocus, const WriteContext& context,
+                  Deadline deadline);
+    /// Raises the window and activates it.
     void sendFocus(xcb_window_t window, bool takesFocus, const WriteContext& context,
                    Deadline deadline);
     /// Whether the focus arrived: the window manager's active window, or the input focus
-    /// without one.
-    WriteAnswer focusAnswer(xcb_window_t window, const WriteContext& context, Deadline deadline,
+    /// without one. The window is activated again when one of the windows mapped back
+    /// (returned) took the focus after it.
+    WriteAnswer focusAnswer(xcb_window_t window, const std::vector<xcb_window_t>& returned,
+                            const WriteContext& context, Deadline deadline,
                             const std::string& late);
     /// Takes the focus off a window just parked, where it stayed (the window given the focus
     /// refused it, or none was given): to the window raised in its place when there is one,
@@ -88,6 +100,7 @@ private:
                        Deadline deadline);
 
     Session& session_;
+    std::optional<xcb_timestamp_t> stamp_;
 };
 
 } // namespace vesk::x11

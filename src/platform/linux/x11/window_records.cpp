@@ -13,8 +13,52 @@ constexpr std::size_t maxRecords = 4096;
 
 } // namespace
 
-WindowRecords::WindowRecords(const Atoms& atoms)
-    : atoms_(atoms) {}
+WindowRecords::WindowRecords(const Atoms& atoms, xcb_window_t root)
+    : atoms_(atoms)
+    , root_(root) {}
+
+void WindowRecords::forgetShown(Record& r) {
+    r.shown.reset();
+    ++r.shownChanges;
+}
+
+void WindowRecords::noteStructure(std::uint8_t type, const xcb_generic_event_t* event) {
+    // The reported-to and the reported window sit at the same place in all of them.
+    const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+    auto geometryOf = [event] {
+        const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        return std::array<std::int32_t, 5>{c->x, c->y, c->width, c->height, c->border_width};
+    };
+    Record* r = nullptr;
+    bool own = false;
+    if (e->event == e->window) {
+        auto it = records_.find(e->window);
+        r = it != records_.end() ? &it->second : nullptr;
+        own = true;
+    } else if (e->event == root_ && root_ != XCB_WINDOW_NONE) {
+        if (auto f = byFrame_.find(e->window); f != byFrame_.end()) {
+            auto it = records_.find(f->second);
+            r = it != records_.end() ? &it->second : nullptr;
+        }
+    }
+    if (r == nullptr) {
+        return;
+    }
+    if (type == XCB_CONFIGURE_NOTIFY) {
+        auto& last = own ? r->ownGeometry : r->frameGeometry;
+        const auto now = geometryOf();
+        if (last == now) {
+            return; // a restack
+        }
+        last = now;
+    }
+    if (type == XCB_REPARENT_NOTIFY && own) {
+        // In another frame now: nothing is kept until the tracker has found it.
+        byFrame_.erase(r->frame);
+        r->frame = XCB_WINDOW_NONE;
+    }
+    forgetShown(*r);
+}
 
 bool WindowRecords::describes(xcb_atom_t atom) const {
     const Atoms& a = atoms_;
@@ -27,6 +71,14 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
     const std::uint8_t type = event->response_type & 0x7f;
     if (type == XCB_PROPERTY_NOTIFY) {
         const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (e->atom == atoms_.netWmDesktop || e->atom == atoms_.netFrameExtents ||
+            e->atom == atoms_.netWmWindowOpacity) {
+            std::lock_guard lock(lock_);
+            if (auto it = records_.find(e->window); it != records_.end()) {
+                forgetShown(it->second);
+            }
+            return;
+        }
         if (!describes(e->atom)) {
             return;
         }
@@ -51,17 +103,93 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
         const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
         std::lock_guard lock(lock_);
         ++stateChanges_;
-        records_.erase(e->window);
+        noteStructure(type, event);
+        if (auto f = byFrame_.find(e->window); f != byFrame_.end()) {
+            if (auto client = records_.find(f->second); client != records_.end()) {
+                client->second.frame = XCB_WINDOW_NONE; // its frame is gone
+            }
+            byFrame_.erase(f);
+        }
+        if (auto it = records_.find(e->window); it != records_.end()) {
+            if (auto f = byFrame_.find(it->second.frame);
+                f != byFrame_.end() && f->second == e->window) {
+                byFrame_.erase(f);
+            }
+            records_.erase(it);
+        }
+    } else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY ||
+               type == XCB_REPARENT_NOTIFY || type == XCB_GRAVITY_NOTIFY ||
+               type == XCB_CIRCULATE_NOTIFY) {
+        std::lock_guard lock(lock_);
+        noteStructure(type, event);
     }
+}
+
+std::optional<WindowFacts> WindowRecords::shown(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    if (r == nullptr || !r->followed || r->frame == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    return r->shown;
+}
+
+std::uint64_t WindowRecords::shownSeen(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    return r != nullptr ? r->shownChanges : 0;
+}
+
+void WindowRecords::keepShown(const std::vector<WindowFacts>& facts,
+                              const std::vector<std::uint64_t>& seen) {
+    std::lock_guard lock(lock_);
+    for (std::size_t i = 0; i < facts.size() && i < seen.size(); ++i) {
+        const WindowFacts& f = facts[i];
+        auto it = records_.find(f.id);
+        if (!f.exists || f.timedOut || it == records_.end() || !it->second.followed ||
+            it->second.frame == XCB_WINDOW_NONE || it->second.shownChanges != seen[i]) {
+            continue;
+        }
+        WindowFacts kept = f;
+        // Only what changes without a described property; the rest the tracker keeps.
+        kept.icon.reset();
+        kept.title.reset();
+        kept.className.reset();
+        it->second.shown = std::move(kept);
+    }
+}
+
+void WindowRecords::wrote(xcb_window_t window) {
+    std::lock_guard lock(lock_);
+    if (auto it = records_.find(window); it != records_.end()) {
+        forgetShown(it->second);
+    }
+}
+
+void WindowRecords::setFrame(xcb_window_t window, xcb_window_t frame) {
+    std::lock_guard lock(lock_);
+    Record& r = at(window);
+    if (r.frame == frame) {
+        return;
+    }
+    if (auto f = byFrame_.find(r.frame); f != byFrame_.end() && f->second == window) {
+        byFrame_.erase(f);
+    }
+    r.frame = frame;
+    r.frameGeometry.reset();
+    byFrame_[frame] = window;
+    forgetShown(r);
 }
 
 WindowRecords::Record& WindowRecords::at(xcb_window_t window) {
     if (records_.size() >= maxRecords && records_.count(window) == 0) {
         std::erase_if(records_, [](const auto& entry) {
-            return !entry.second.park && !entry.second.revealTarget && !entry.second.followed;
+            return !entry.second.park && !entry.second.revealTarget && !entry.second.followed &&
+                   !(entry.second.mark && *entry.second.mark);
         });
         if (records_.size() >= maxRecords) {
             records_.clear();
+            byFrame_.clear();
         }
     }
     return records_[window];
@@ -83,6 +211,11 @@ void WindowRecords::follow(xcb_window_t window, bool followed) {
         it->second.stale = false;
         it->second.state.reset();
         it->second.takesFocus.reset();
+        forgetShown(it->second);
+        if (auto f = byFrame_.find(it->second.frame); f != byFrame_.end() && f->second == window) {
+            byFrame_.erase(f);
+        }
+        it->second.frame = XCB_WINDOW_NONE;
     }
 }
 
@@ -181,6 +314,13 @@ void WindowRecords::placed(xcb_window_t window, std::optional<Point> corner) {
     }
 }
 
+void WindowRecords::confirmPlaced(xcb_window_t window, Point corner) {
+    std::lock_guard lock(lock_);
+    if (auto it = records_.find(window); it != records_.end() && it->second.placed) {
+        it->second.placed = corner;
+    }
+}
+
 void WindowRecords::revealing(xcb_window_t window, Point corner) {
     std::lock_guard lock(lock_);
     Record& r = at(window);
@@ -203,6 +343,8 @@ void WindowRecords::parked(xcb_window_t window, Point asked) {
     }
     r.park = park;
     r.placed.reset();
+    // A window on its way back that is parked again is no longer awaited there.
+    r.revealTarget.reset();
 }
 
 void WindowRecords::hid(xcb_window_t window, Point kept) {
@@ -254,17 +396,28 @@ std::optional<Point> WindowRecords::restoredByAnother(xcb_window_t window, unsig
     return kept;
 }
 
+std::optional<std::optional<Rect>> WindowRecords::mark(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    return r != nullptr ? r->mark : std::nullopt;
+}
+
+void WindowRecords::noteMark(xcb_window_t window, std::optional<Rect> frame) {
+    std::lock_guard lock(lock_);
+    at(window).mark = frame;
+}
+
 std::optional<Point> WindowRecords::revealTarget(xcb_window_t window) const {
     std::lock_guard lock(lock_);
     const Record* r = find(window);
     return r != nullptr ? r->revealTarget : std::nullopt;
 }
 
-std::map<xcb_window_t, Point> WindowRecords::revealTargets(std::optional<xcb_window_t> only) const {
+std::map<xcb_window_t, Point> WindowRecords::revealTargets() const {
     std::lock_guard lock(lock_);
     std::map<xcb_window_t, Point> targets;
     for (const auto& [window, r] : records_) {
-        if (r.revealTarget && (!only || *only == window)) {
+        if (r.revealTarget) {
             targets.emplace(window, *r.revealTarget);
         }
     }

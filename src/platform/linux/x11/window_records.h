@@ -7,6 +7,7 @@
 #include "platform/linux/x11/frames.h"
 #include "platform/linux/x11/window_facts.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -51,7 +52,8 @@ struct ParkRecord {
 /// main thread share it.
 class WindowRecords {
 public:
-    explicit WindowRecords(const Atoms& atoms);
+    /// root: the root window, whose children's structure events tell of frames.
+    explicit WindowRecords(const Atoms& atoms, xcb_window_t root = XCB_WINDOW_NONE);
 
     /// Forgets what the event shows may have changed. Any thread.
     void noteEvent(const xcb_generic_event_t* event);
@@ -75,6 +77,24 @@ public:
     std::optional<bool> takesFocus(xcb_window_t window) const;
     void keepTakesFocus(xcb_window_t window, bool takes);
 
+    /// What a snapshot reads of a window and changes without a described property (map state,
+    /// geometry, desktop, frame extents, opacity), as last read while no event since said it
+    /// changed: a structure event of the client or of its frame (a restack that leaves the
+    /// frame's geometry alone is none), a change of one of those properties, or a write of
+    /// this program. Kept only for followed windows whose frame the tracker has told.
+    std::optional<WindowFacts> shown(xcb_window_t window) const;
+    /// The count of such changes of the window, to pass to keepShown for a read sent now
+    /// (after Connection::catchUp).
+    std::uint64_t shownSeen(xcb_window_t window) const;
+    /// Keeps what each read found, when no change of its window was seen since `seen` (taken
+    /// after the events that came with the answers were caught up).
+    void keepShown(const std::vector<WindowFacts>& facts, const std::vector<std::uint64_t>& seen);
+    /// A write of this program to the window: what was kept of it is read again.
+    void wrote(xcb_window_t window);
+    /// The root's child that holds the client (its frame, or the client itself), as the
+    /// tracker found it.
+    void setFrame(xcb_window_t window, xcb_window_t frame);
+
     std::optional<KnownGeometry> geometry(xcb_window_t window) const;
     void noteGeometry(xcb_window_t window, const KnownGeometry& geometry);
     /// Updates the client size of a window already known from a configure notification sent
@@ -88,10 +108,14 @@ public:
     /// A placement to corner (root coordinates; absent for one that keeps the position): the
     /// park is over; a window still on its way back is awaited there instead.
     void placed(xcb_window_t window, std::optional<Point> corner);
+    /// A placement read back with its frame's corner at corner (root coordinates): where the
+    /// window stands as placed, unless it was parked since.
+    void confirmPlaced(xcb_window_t window, Point corner);
     /// A placement that maps a hidden window back, to corner (root coordinates): its return is
     /// awaited there, and the restore it brings is this program's own.
     void revealing(xcb_window_t window, Point corner);
-    /// A park to asked (global coordinates); a window parked again while iconified stays so.
+    /// A park to asked (global coordinates); a window parked again while iconified stays so, and
+    /// one on its way back is no longer awaited.
     void parked(xcb_window_t window, Point asked);
     /// The parked window was iconified, kept being where the window manager had kept it.
     void hid(xcb_window_t window, Point kept);
@@ -106,10 +130,16 @@ public:
     /// park is then over and its return awaited.
     std::optional<Point> restoredByAnother(xcb_window_t window, unsigned int sentAfter);
 
+    /// The window's park mark as this program last wrote or read it (an empty frame inside
+    /// for no mark); absent when not known. Only this program writes marks while it runs
+    /// (the instance is single; `vesk --unpark` runs without one), so a known mark stays true.
+    std::optional<std::optional<Rect>> mark(xcb_window_t window) const;
+    void noteMark(xcb_window_t window, std::optional<Rect> frame);
+
     /// Where a window on its way back from the iconified state was sent (root coordinates).
     std::optional<Point> revealTarget(xcb_window_t window) const;
-    /// The windows on their way back (only `only`, when given) with their targets.
-    std::map<xcb_window_t, Point> revealTargets(std::optional<xcb_window_t> only) const;
+    /// The windows on their way back with their targets.
+    std::map<xcb_window_t, Point> revealTargets() const;
     /// Ends the wait for the windows of which whose target is still the one waited for.
     void arrived(const std::map<xcb_window_t, Point>& waited,
                  const std::vector<xcb_window_t>& which);
@@ -124,15 +154,28 @@ private:
         std::optional<Point> placed;
         std::optional<ParkRecord> park;
         std::optional<Point> revealTarget;
+        std::optional<std::optional<Rect>> mark;
+        std::optional<WindowFacts> shown;
+        std::uint64_t shownChanges = 0;
+        xcb_window_t frame = XCB_WINDOW_NONE;
+        /// The last configure notifications of the frame (on the root) and of the client
+        /// itself: x, y, width, height, border; a restack repeats them.
+        std::optional<std::array<std::int32_t, 5>> frameGeometry, ownGeometry;
     };
     /// The record of window, made when missing (the table bounded).
     Record& at(xcb_window_t window);
     const Record* find(xcb_window_t window) const;
     bool describes(xcb_atom_t atom) const;
+    /// Handles a structure event of a client or a root's child. Lock held.
+    void noteStructure(std::uint8_t type, const xcb_generic_event_t* event);
+    static void forgetShown(Record& r);
 
     const Atoms& atoms_;
+    const xcb_window_t root_;
     mutable std::mutex lock_;
     std::map<xcb_window_t, Record> records_;
+    /// The client in each frame the tracker told.
+    std::map<xcb_window_t, xcb_window_t> byFrame_;
     std::uint64_t stateChanges_ = 0;
 };
 

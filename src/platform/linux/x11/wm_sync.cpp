@@ -46,12 +46,34 @@ bool WmSync::await(Match match, Deadline deadline) {
     waits_.fetch_add(1);
     do {
         while (auto event = own_->pollEvent()) {
+            noteTime(event.get());
             if (match(event.get())) {
                 return true;
             }
         }
     } while (own_->awaitInput(deadline));
     return false;
+}
+
+bool WmSync::noteTime(const xcb_generic_event_t* event) {
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+        return false;
+    }
+    auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->window != window_ || notify->atom != atoms_.veskTimestamp) {
+        return false;
+    }
+    if (timeAsked_) {
+        time_ = notify->time;
+    }
+    return true;
+}
+
+void WmSync::drain() {
+    while (auto event = own_->pollEvent()) {
+        // Answers to barriers that timed out earlier would end a later one too soon.
+        noteTime(event.get());
+    }
 }
 
 Settled WmSync::settle(bool managed, Deadline deadline) {
@@ -70,9 +92,7 @@ Settled WmSync::settle(bool managed, Deadline deadline) {
         settled_ = target;
         return main_.sync(deadline) == WaitStatus::ok ? Settled::unconfirmed : Settled::timedOut;
     }
-    while (own_->pollEvent()) {
-        // Answers to barriers that timed out earlier would end this one too soon.
-    }
+    drain();
     // A new width each time: the late answer of a barrier that timed out (after another
     // client's grab) must not pass for this one's, as it would with two widths in turn.
     width_ = width_ % maxWidth + 1;
@@ -108,32 +128,36 @@ Settled WmSync::settle(bool managed, Deadline deadline) {
     return answered ? Settled::done : Settled::timedOut;
 }
 
-xcb_timestamp_t WmSync::serverTime(Deadline deadline) {
-    std::lock_guard lock(lock_);
-    while (own_->pollEvent()) {
-    }
+void WmSync::sendTimeRequest() {
+    drain();
+    time_.reset();
+    timeAsked_ = true;
     // Appending nothing changes no value but still makes the server report the change, with
     // its time.
     xcb_change_property(own_->raw(), XCB_PROP_MODE_APPEND, window_, atoms_.veskTimestamp,
                         XCB_ATOM_CARDINAL, 32, 0, nullptr);
     own_->flush();
-    xcb_timestamp_t time = XCB_CURRENT_TIME;
-    xcb_window_t window = window_;
-    xcb_atom_t atom = atoms_.veskTimestamp;
-    await(
-        [&time, window, atom](const xcb_generic_event_t* event) {
-            if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
-                return false;
-            }
-            auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-            if (notify->window != window || notify->atom != atom) {
-                return false;
-            }
-            time = notify->time;
-            return true;
-        },
-        deadline);
-    return time;
+}
+
+void WmSync::askServerTime() {
+    std::lock_guard lock(lock_);
+    sendTimeRequest();
+}
+
+xcb_timestamp_t WmSync::serverTime(Deadline deadline) {
+    std::lock_guard lock(lock_);
+    if (!timeAsked_) {
+        sendTimeRequest();
+    }
+    if (!time_) {
+        drain();
+    }
+    if (!time_) {
+        // Nothing else ends the wait: the answer is kept by noteTime on its way.
+        await([this](const xcb_generic_event_t*) { return time_.has_value(); }, deadline);
+    }
+    timeAsked_ = false;
+    return time_.value_or(XCB_CURRENT_TIME);
 }
 
 } // namespace vesk::x11

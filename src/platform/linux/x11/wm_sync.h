@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace vesk::x11 {
@@ -53,7 +54,11 @@ public:
     /// How long the barrier is left alone after it missed twice in a row.
     static constexpr std::chrono::milliseconds retryAfter{500};
 
-    /// The server's current time; XCB_CURRENT_TIME when it does not answer in time.
+    /// Asks the server for its current time without waiting: serverTime then takes the answer,
+    /// which comes while other requests are under way.
+    void askServerTime();
+    /// The server's current time (the answer to askServerTime when one is under way);
+    /// XCB_CURRENT_TIME when it does not answer in time.
     xcb_timestamp_t serverTime(Deadline deadline);
 
     /// Barriers and time stamps waited for on the private connection, for measurements.
@@ -62,9 +67,16 @@ public:
 private:
     WmSync(std::unique_ptr<Connection> own, Connection& main, const Atoms& atoms,
            xcb_window_t window);
-    /// Waits on the private connection for the first event that matches.
+    /// Waits on the private connection for the first event that matches; the answers to
+    /// askServerTime that come meanwhile are kept.
     template <typename Match>
     bool await(Match match, Deadline deadline);
+    /// Takes the events the private connection holds, keeping a time stamp's answer.
+    void drain();
+    /// Keeps the time an event answers askServerTime with; true for such an event.
+    bool noteTime(const xcb_generic_event_t* event);
+    /// Drains, then asks for a time stamp. Lock held.
+    void sendTimeRequest();
 
     std::unique_ptr<Connection> own_;
     Connection& main_;
@@ -75,6 +87,9 @@ private:
     std::atomic<std::uint64_t> waits_{0};
     std::uint64_t settled_ = 0;
     std::uint16_t width_ = 1;
+    /// A time stamp asked for and not yet taken, and its answer once it came.
+    bool timeAsked_ = false;
+    std::optional<xcb_timestamp_t> time_;
     /// Barriers in a row the window manager left unanswered; after two, the barrier is left
     /// alone until retryAt_.
     int misses_ = 0;

@@ -44,6 +44,11 @@ bool X11Spaces::isDesktop(SpaceId space) {
         return true;
     }
     // A full-screen window owns its monitor while it is active, as a full-screen space would.
+    // The tracker knows the states of its clients; only a full-screen one has its place read.
+    auto described = session_.tracker().described({*root.activeWindow}).front();
+    if (described && !described->state.fullscreen) {
+        return true;
+    }
     WindowFacts active = session_.facts().read(*root.activeWindow, factGeometry | factState);
     if (!active.exists || !active.state.fullscreen || !active.client) {
         return true;

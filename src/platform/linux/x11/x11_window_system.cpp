@@ -83,7 +83,7 @@ void X11WindowSystem::setTimeout(double seconds) {
 }
 
 std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t>& windows,
-                                                  Deadline deadline) {
+                                                  Deadline deadline, std::vector<bool>& readNow) {
     std::vector<std::optional<WindowFacts>> described = session_.tracker().described(windows);
     std::vector<xcb_window_t> unknown;
     std::vector<xcb_window_t> iconified;
@@ -94,15 +94,36 @@ std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t
             iconified.push_back(windows[i]);
         }
     }
+    // What events have not changed since the last read is kept; the rest is read now.
+    WindowRecords& records = session_.records();
+    session_.connection().catchUp();
+    std::vector<std::optional<WindowFacts>> kept(windows.size());
+    std::vector<xcb_window_t> unread;
+    std::vector<std::uint64_t> seen;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        kept[i] = records.shown(windows[i]);
+        if (!kept[i]) {
+            unread.push_back(windows[i]);
+            seen.push_back(records.shownSeen(windows[i]));
+        }
+    }
     FactsReader& reader = session_.facts();
-    FactsRequest now = reader.send(windows, snapshotFacts);
+    FactsRequest now = reader.send(unread, snapshotFacts);
     FactsRequest rest = reader.send(unknown, ClientTracker::describedFacts | factPid);
     // A window manager maps a client it restores before its state event can have been read:
     // the state of a window kept as iconified is asked along with its map state, so that the
     // two agree.
     FactsRequest restored = reader.send(iconified, factState);
-    std::vector<WindowFacts> facts = reader.collect(now, deadline);
+    std::vector<WindowFacts> fresh = reader.collect(now, deadline);
     std::vector<WindowFacts> others = reader.collect(rest, deadline);
+    session_.connection().catchUp();
+    records.keepShown(fresh, seen);
+    std::vector<WindowFacts> facts;
+    readNow.clear();
+    for (std::size_t i = 0, k = 0; i < windows.size(); ++i) {
+        facts.push_back(kept[i] ? std::move(*kept[i]) : std::move(fresh[k++]));
+        readNow.push_back(!kept[i]);
+    }
     for (const WindowFacts& f : reader.collect(restored, deadline)) {
         auto at = std::find(windows.begin(), windows.end(), f.id) - windows.begin();
         if (f.exists) {
@@ -128,11 +149,15 @@ std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t
     return facts;
 }
 
-WindowInfo X11WindowSystem::infoOf(const WindowFacts& f, const RootFacts& root, Deadline deadline) {
+WindowInfo X11WindowSystem::infoOf(const WindowFacts& f, bool readNow, const RootFacts& root,
+                                   Deadline deadline) {
     const bool managed = root.wm.has_value();
     WindowRecords& records = session_.records();
     const Decoration decoration = session_.decorationFor(f, managed, deadline);
-    session_.noteGeometry(f.id, decoration, f.client->size());
+    if (readNow) {
+        // Kept facts are older than the geometry writes may have noted since.
+        session_.noteGeometry(f.id, decoration, f.client->size());
+    }
     const Rect outer = expanded(*f.client, decoration);
     const xcb_screen_t& screen = session_.connection().screen();
     const Rect rootRect(0, 0, screen.width_in_pixels, screen.height_in_pixels);
@@ -185,11 +210,12 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
     // Without a window manager the clients in the root's children are the windows.
     const std::vector<xcb_window_t> order =
         managed ? session_.stacked(root, deadline) : session_.unmanagedClients(root, deadline);
-    std::vector<WindowFacts> facts = factsOf(order, deadline);
+    std::vector<bool> readNow;
+    std::vector<WindowFacts> facts = factsOf(order, deadline, readNow);
     WindowRecords& records = session_.records();
     std::vector<WindowInfo> list;
-    for (auto it = facts.rbegin(); it != facts.rend(); ++it) {
-        const WindowFacts& f = *it;
+    for (std::size_t i = facts.size(); i-- > 0;) {
+        const WindowFacts& f = facts[i];
         if (f.timedOut) {
             return std::nullopt; // an unreadable window list is no empty desktop
         }
@@ -203,7 +229,7 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
         if (!shown || !onDesktop(f, root.currentDesktop)) {
             continue;
         }
-        list.push_back(infoOf(f, root, deadline));
+        list.push_back(infoOf(f, readNow[i], root, deadline));
     }
     noteMonitorChange();
     return list;
@@ -227,7 +253,8 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowNumber id) {
     }
     const Deadline deadline = c.deadline();
     RootFacts root = session_.root().read(rootMonitors, deadline);
-    WindowFacts f = factsOf({*w}, deadline).front();
+    std::vector<bool> readNow;
+    WindowFacts f = factsOf({*w}, deadline, readNow).front();
     if (!f.exists) {
         if (!f.timedOut) {
             session_.numbers().markGone(*w);
@@ -237,7 +264,7 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowNumber id) {
     if (root.timedOut || !f.client) {
         return std::nullopt;
     }
-    WindowInfo info = infoOf(f, root, deadline);
+    WindowInfo info = infoOf(f, readNow.front(), root, deadline);
     noteMonitorChange();
     return info;
 }

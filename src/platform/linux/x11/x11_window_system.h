@@ -17,7 +17,9 @@ namespace vesk::x11 {
 /// or parked by this program on the current desktop. Descriptions (class, title, type, state,
 /// whether a client takes the focus) come from the tracker, which re-reads a client's only
 /// after its property events said it changed; frames are outer frames (border and frame
-/// extents) in global top-left coordinates, read with the snapshot. Events come from the
+/// extents) in global top-left coordinates, kept in the window records from the last read
+/// (the snapshot's or a transaction's confirmation) until an event says they changed
+/// (WindowRecords::shown). Events come from the
 /// tracker, the one handler of the connection's events, on the main thread. Transactions go
 /// through TransactionWriter. Every call waits for one deadline at most, the messaging timeout.
 class X11WindowSystem final : public WindowSystem {
@@ -36,13 +38,16 @@ public:
     void flush() override;
 
 private:
-    /// The facts of windows a snapshot needs: what changes without an event (map state,
-    /// geometry, desktop, extents, opacity) read now, the descriptions from the tracker where
-    /// it has them, and read along for the others.
-    std::vector<WindowFacts> factsOf(const std::vector<xcb_window_t>& windows, Deadline deadline);
-    /// A window's entry: its outer frame in global coordinates (noted for later writes), kind,
-    /// states, and where this program parked it or is bringing it back.
-    WindowInfo infoOf(const WindowFacts& facts, const RootFacts& root, Deadline deadline);
+    /// The facts of windows a snapshot needs: what changes without a described property (map
+    /// state, geometry, desktop, extents, opacity) as the records keep it from the last read
+    /// while no event said it changed, else read now (readNow tells which); the descriptions
+    /// from the tracker where it has them, and read along for the others.
+    std::vector<WindowFacts> factsOf(const std::vector<xcb_window_t>& windows, Deadline deadline,
+                                     std::vector<bool>& readNow);
+    /// A window's entry: its outer frame in global coordinates (noted for later writes when
+    /// read now), kind, states, and where this program parked it or is bringing it back.
+    WindowInfo infoOf(const WindowFacts& facts, bool readNow, const RootFacts& root,
+                      Deadline deadline);
     void emit(WindowEvent::Kind kind, xcb_window_t window, ProcessId pid);
     /// Reports a change of the monitors that the last reads found.
     void noteMonitorChange();

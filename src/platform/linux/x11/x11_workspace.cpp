@@ -260,6 +260,10 @@ std::optional<RunningApplication> X11Workspace::activeApplication() {
     if (!active) {
         return std::nullopt;
     }
+    // The tracker knows the process of each client it follows.
+    if (auto pid = session_.tracker().pidOf(*active)) {
+        return application(*pid, deadline);
+    }
     WindowFacts f = session_.facts().read(*active, factPid, deadline);
     if (!f.exists || !f.pid) {
         return std::nullopt;
