@@ -36,6 +36,9 @@ protected:
 };
 
 TEST_P(RootFactsTest, AReadRightAfterAnotherClientsChangeSeesIt) {
+    if (GetParam() == XSession::WindowManager::muffin) {
+        GTEST_SKIP() << "muffin here never switches to the desktop another client asks for";
+    }
     struct Case {
         const char* name;
         std::uint32_t facts;
@@ -103,7 +106,7 @@ TEST_P(RootFactsTest, AWriteOfThisProgramForgetsTheStackingButNotTheDesktops) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, RootFactsTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, RootFactsTest,
-                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
+                         ::testing::ValuesIn(desktopWindowManagers), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

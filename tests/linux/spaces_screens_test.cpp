@@ -29,6 +29,9 @@ TEST_P(SpacesScreensTest, DesktopsAreTheSpacesOfTheDisplay) {
 }
 
 TEST_P(SpacesScreensTest, ADesktopSwitchChangesTheActiveSpaceAndTellsTheWorkspace) {
+    if (GetParam() == XSession::WindowManager::muffin) {
+        GTEST_SKIP() << "muffin here never switches to the desktop another client asks for";
+    }
     if (!managed()) {
         GTEST_SKIP() << "desktops need a window manager";
     }
@@ -149,7 +152,7 @@ TEST_P(SpacesScreensTest, ThePointerIsInTheBottomLeftConvention) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SpacesScreensTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, SpacesScreensTest,
-                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
+                         ::testing::ValuesIn(desktopWindowManagers), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

@@ -200,6 +200,9 @@ TEST_P(WindowServerOnX11, AWindowWhoseIdComesBackIsANewWindowWithItsOwnOwnerKeyA
 }
 
 TEST_P(WindowServerOnX11, ADesktopSwitchChangesTheActiveSpace) {
+    if (GetParam() == XSession::WindowManager::muffin) {
+        GTEST_SKIP() << "muffin here never switches to the desktop another client asks for";
+    }
     if (!managed()) {
         GTEST_SKIP() << "one space per display without a window manager";
     }
@@ -240,7 +243,7 @@ TEST_P(WindowServerOnX11, TwoMonitorsGiveTwoScreensAndTheScreenOfEachWindow) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowServerOnX11, ::testing::ValuesIn(allWindowManagers),
                          [](const auto& info) { return std::string(nameOf(info.param)); });
 INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, WindowServerOnX11,
-                         ::testing::Values(XSession::WindowManager::kwin),
+                         ::testing::ValuesIn(desktopWindowManagers),
                          [](const auto& info) { return std::string(nameOf(info.param)); });
 
 } // namespace

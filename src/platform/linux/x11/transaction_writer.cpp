@@ -1,6 +1,7 @@
 // A transaction's writes sent together, then confirmed from what the window manager did.
 #include "platform/linux/x11/transaction_writer.h"
 
+#include "platform/linux/x11/client_tracker.h"
 #include "platform/linux/x11/focus.h"
 #include "platform/linux/x11/park_mark.h"
 
@@ -586,6 +587,10 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             });
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const xcb_window_t w = parks[iconifying[k]].window;
+            // The state change below is awaited by its event: a window the tracker has not
+            // taken on yet (listed since its last drain) sends none unless selected here.
+            const std::uint32_t mask = clientEventMask;
+            xcb_change_window_attributes(c.raw(), w, XCB_CW_EVENT_MASK, &mask);
             session_.writer().iconify(w);
             records.hid(w, keptFrames[k].origin());
         }
