@@ -37,7 +37,9 @@ protected:
 
 TEST_P(RootFactsTest, AReadRightAfterAnotherClientsChangeSeesIt) {
     if (GetParam() == XSession::WindowManager::muffin) {
-        GTEST_SKIP() << "muffin here never switches to the desktop another client asks for";
+        // Asked within half a second of the backend's start, muffin leaves that switch and
+        // every later one undone (asked later, it switches at once): not yet understood.
+        GTEST_SKIP() << "muffin: a desktop switch asked this early is never carried out";
     }
     struct Case {
         const char* name;
