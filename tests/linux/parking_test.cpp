@@ -77,7 +77,7 @@ Exposure exposureOf(XProbe& probe, xcb_window_t client) {
     int count = xcb_query_tree_children_length(tree);
     // A frame above covers what the user sees of it: its client with the decoration
     // (mutter's, marco's and muffin's frame windows hold invisible resize borders), nothing
-    // while its client is iconic.
+    // while its client is iconic; windows that bypass the window manager are not the cards'.
     std::map<xcb_window_t, xcb_window_t> clientIn;
     for (std::uint32_t c : probe.cardinals(probe.root(), "_NET_CLIENT_LIST")) {
         for (int i = 0; i < count; ++i) {
@@ -108,6 +108,10 @@ Exposure exposureOf(XProbe& probe, xcb_window_t client) {
         if (auto inside = clientIn.find(child); inside != clientIn.end()) {
             drawn = drawn && !probe.iconic(inside->second);
             cover = probe.frame(inside->second);
+        } else if (probe.overrideRedirect(child)) {
+            // Marco draws its minimize animation with boxes of its own that shrink towards the
+            // corner for a moment: no window of a card covers these pixels.
+            drawn = false;
         }
         if (drawn && cover) {
             const int cx = static_cast<int>(cover->x);
@@ -376,10 +380,6 @@ TEST_P(ParkingOnX11, SwitchingBackAndForthAtOnceLosesNoWindow) {
 }
 
 TEST_P(ParkingOnX11, AParkedWindowNeverCoversTheWindowsOfTheCardOnScreen) {
-    if (GetParam() == XSession::WindowManager::marco) {
-        GTEST_SKIP() << "not yet right here: under marco a viewable window above covers part of "
-                        "the card on screen";
-    }
     // Only one window of a card is focused (and raised); a window parked where the window
     // manager keeps it on screen must still go below the others.
     std::vector<std::uint32_t> windows = xterms(3);
@@ -419,10 +419,6 @@ TEST_P(ParkingOnX11, AParkedWindowNeverCoversTheWindowsOfTheCardOnScreen) {
 }
 
 TEST_P(ParkingOnX11, MaximizedWindowsArePlacedAndParkedLikeAnyOther) {
-    if (GetParam() == XSession::WindowManager::marco) {
-        GTEST_SKIP() << "not yet right here: under marco a viewable window above covers part of "
-                        "the card on screen";
-    }
     if (!managed()) {
         GTEST_SKIP() << "maximizing is the window manager's";
     }
