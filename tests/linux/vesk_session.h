@@ -265,12 +265,12 @@ protected:
         return failure << "(work area " << workarea.x << "," << workarea.y << " " << workarea.width
                        << "x" << workarea.height << ")";
     }
-    /// Every window back on screen: none parked, each frame inside the screen.
+    /// Every window back on screen: none parked or iconic, each frame inside the screen.
     bool allBack(const std::vector<std::uint32_t>& all) {
         return std::all_of(all.begin(), all.end(), [&](std::uint32_t window) {
             const auto frame = probe->frame(window);
             return frame && frame->x < screenWidth - 1 && frame->y < screenHeight - 1 &&
-                   probe->viewable(window);
+                   probe->viewable(window) && !probe->iconic(window);
         });
     }
 

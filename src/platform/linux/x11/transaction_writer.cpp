@@ -404,6 +404,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     records.keepStates(placeFacts, seen);
     records.keepStates(parkFacts, seen);
     std::size_t next = 0;
+    bool activatedOthers = false;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         Placing& p = placing[i];
         if (!p.known || !p.asked) {
@@ -424,8 +425,16 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if (p.revealed && f.viewable && (p.hidden || minimized(f.state))) {
             // Some window managers (mutter, muffin) keep a minimized window mapped and ignore a
             // map: only an activation brings it back.
+            // The activation raises it: back to the bottom, as after a map (the focus raises
+            // the window of a card being shown, again below).
             session_.writer().activate(f.id, context, session_.sync().serverTime(deadline));
+            session_.writer().lower(f.id, context);
+            activatedOthers = true;
         }
+    }
+    if (focus && takesFocus && activatedOthers) {
+        // Those activations took the focus from the window to focus, sent before them.
+        sendFocus(*focus, *takesFocus, context, deadline);
     }
     if (focus && !takesFocus) {
         const WindowFacts& f = focusFacts.front();
