@@ -22,11 +22,8 @@ bool replaces(XSession::WindowManager wm) {
 /// Pixels of the window's frame on the root, nothing when it is unmapped or iconified (mutter
 /// keeps iconified windows mapped and paints nothing of them).
 double showing(XProbe& probe, xcb_window_t window) {
-    constexpr std::uint32_t iconicState = 3;
-    auto state = probe.cardinals(window, "WM_STATE");
     auto frame = probe.frame(window);
-    if (!probe.viewable(window) || (!state.empty() && state.front() == iconicState) || !frame ||
-        !frame->intersects(rootRect)) {
+    if (!probe.viewable(window) || probe.iconic(window) || !frame || !frame->intersects(rootRect)) {
         return 0;
     }
     Rect shared = frame->intersection(rootRect);
@@ -117,6 +114,11 @@ TEST_P(WindowManagerRestartTest, ClientsKeepTheirNumbersAndNothingCloses) {
     EXPECT_EQ(placed.outcome, WriteOutcome::done) << describe(placed);
     WriteResult focused = focus(clients[1].window);
     EXPECT_EQ(focused.outcome, WriteOutcome::done) << describe(focused);
+    // The window parked before the restart comes back where it is placed, shown.
+    WriteResult back = place(parked, Rect(500, 300, 300, 200));
+    EXPECT_EQ(back.outcome, WriteOutcome::done) << describe(back);
+    EXPECT_TRUE(waitUntil([&] { return showing(*probe, parked) > 1; }))
+        << "the window parked before the restart stays hidden";
     // A window manager that still takes windows on may put one back where it was: the park is
     // done again, as the system does, until it holds.
     WriteResult again;
