@@ -129,6 +129,10 @@ TEST_P(WindowManagerRestartTest, ClientsKeepTheirNumbersAndNothingCloses) {
         },
         std::chrono::seconds(5)))
         << describe(again) << ", showing " << showing(*probe, clients[0].window) << " px";
+    WriteResult shown = place(clients[0].window, Rect(60, 40, 400, 300));
+    EXPECT_EQ(shown.outcome, WriteOutcome::done) << describe(shown);
+    EXPECT_TRUE(waitUntil([&] { return showing(*probe, clients[0].window) > 1; }))
+        << "a window parked under the new window manager stays hidden";
 }
 
 INSTANTIATE_TEST_SUITE_P(
