@@ -114,11 +114,20 @@ TEST_P(WindowManagerRestartTest, ClientsKeepTheirNumbersAndNothingCloses) {
     EXPECT_EQ(placed.outcome, WriteOutcome::done) << describe(placed);
     WriteResult focused = focus(clients[1].window);
     EXPECT_EQ(focused.outcome, WriteOutcome::done) << describe(focused);
-    // The window parked before the restart comes back where it is placed, shown.
-    WriteResult back = place(parked, Rect(500, 300, 300, 200));
-    EXPECT_EQ(back.outcome, WriteOutcome::done) << describe(back);
-    EXPECT_TRUE(waitUntil([&] { return showing(*probe, parked) > 1; }))
-        << "the window parked before the restart stays hidden";
+    // The window parked before the restart comes back where it is placed, shown (placed
+    // again, as the system does, while the new window manager is slow to confirm it).
+    auto bringBack = [&](xcb_window_t window, Rect frame) {
+        WriteResult back;
+        return spinUntil(
+                   [&] {
+                       back = place(window, frame);
+                       return back.outcome == WriteOutcome::done && showing(*probe, window) > 1;
+                   },
+                   std::chrono::seconds(5))
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << describe(back) << ", still hidden";
+    };
+    EXPECT_TRUE(bringBack(parked, Rect(500, 300, 300, 200))) << "parked before the restart";
     // A window manager that still takes windows on may put one back where it was: the park is
     // done again, as the system does, until it holds.
     WriteResult again;
@@ -129,10 +138,8 @@ TEST_P(WindowManagerRestartTest, ClientsKeepTheirNumbersAndNothingCloses) {
         },
         std::chrono::seconds(5)))
         << describe(again) << ", showing " << showing(*probe, clients[0].window) << " px";
-    WriteResult shown = place(clients[0].window, Rect(60, 40, 400, 300));
-    EXPECT_EQ(shown.outcome, WriteOutcome::done) << describe(shown);
-    EXPECT_TRUE(waitUntil([&] { return showing(*probe, clients[0].window) > 1; }))
-        << "a window parked under the new window manager stays hidden";
+    EXPECT_TRUE(bringBack(clients[0].window, Rect(60, 40, 400, 300)))
+        << "parked under the new window manager";
 }
 
 INSTANTIATE_TEST_SUITE_P(
