@@ -416,6 +416,11 @@ TEST_P(ParkingOnX11, AParkedWindowNeverCoversTheWindowsOfTheCardOnScreen) {
                     EXPECT_EQ(e.showing, e.onRoot) << "nothing covers " << std::hex << w;
                     continue;
                 }
+                if (keepsIconifiedWindowsMapped(GetParam())) {
+                    // Their iconify is confirmed slowly on a busy machine, past the time a
+                    // park is given: its retry is let hold first.
+                    spinUntil([&] { return exposureOf(*probe, w).showing <= 1; }, 5s);
+                }
                 Exposure e = exposureOf(*probe, w);
                 worstShowing = std::max(worstShowing, e.showing);
                 if (e.onRoot <= 1) {

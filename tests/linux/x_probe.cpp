@@ -114,8 +114,12 @@ std::optional<Rect> XProbe::frame(xcb_window_t window) {
     // What the user sees: the client with the decoration the window manager says it drew.
     // Mutter, marco and muffin make their frame windows 8 to 10 px larger on each side, an
     // invisible resize border that no window manager counts in _NET_FRAME_EXTENTS.
+    // A client may write absurd extents over the window manager's: the frame window then.
     const auto extents = cardinals(window, "_NET_FRAME_EXTENTS");
-    if (extents.size() == 4 && windowManagerRuns()) {
+    const bool plausible =
+        extents.size() == 4 && std::all_of(extents.begin(), extents.end(),
+                                           [](std::uint32_t side) { return side <= 1000; });
+    if (plausible && windowManagerRuns()) {
         auto g = own(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr));
         auto at = own(xcb_translate_coordinates_reply(
             c_, xcb_translate_coordinates(c_, window, root_, 0, 0), nullptr));

@@ -32,7 +32,7 @@ public:
     bool isManagedAndMapped(xcb_window_t window);
     /// The outer frame in root coordinates as the user sees it: the client and the
     /// _NET_FRAME_EXTENTS the window manager set (not the frame window, which may hold
-    /// invisible resize borders), or without extents the client's top-level ancestor.
+    /// invisible resize borders), or without plausible extents the client's top-level ancestor.
     std::optional<Rect> frame(xcb_window_t window);
     std::optional<xcb_window_t> activeWindow();
     /// The given windows ordered front to back by where their frames stand in the root's

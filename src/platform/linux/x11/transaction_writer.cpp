@@ -617,6 +617,8 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         while (hid == Settled::done && unproved() && stateChange.next(deadline)) {
             after = reader.read(hiding, factAttributes | factState, deadline);
         }
+        // Still shown when the deadline came: late, not refused (mutter on a busy machine).
+        const bool waitedOut = hid == Settled::done && unproved();
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const std::size_t j = iconifying[k];
             const WindowFacts& f = after[k];
@@ -627,7 +629,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                 records.provedHidden(f.id, c.answeredUpTo());
                 answers.parks[j] =
                     done(Rect(parks[j].corner, keptFrames[k].size()), ParkMethod::iconified);
-            } else if (hid == Settled::timedOut) {
+            } else if (hid == Settled::timedOut || waitedOut) {
                 answers.parks[j] = answer(WriteOutcome::noAnswer, late);
             } else {
                 answers.parks[j] =
