@@ -191,7 +191,7 @@ TEST_P(ClientTrackerTest, AMoveCarriesTheSizeLastWrittenOrReadNotAnOlderNotifica
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ClientTrackerTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, ClientTrackerTest,
-                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
+                         ::testing::ValuesIn(desktopWindowManagers), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

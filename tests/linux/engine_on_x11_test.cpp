@@ -240,7 +240,7 @@ TEST_P(EngineOnX11, CardsThatTakeNoFocusStayCurrentAndLeaveItOnNoParkedWindow) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, EngineOnX11, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, EngineOnX11,
-                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
+                         ::testing::ValuesIn(desktopWindowManagers), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

@@ -15,12 +15,6 @@ namespace {
 constexpr Rect rootRect(0, 0, 1440, 900);
 constexpr Point corner{1439, 899};
 
-bool iconic(XProbe& probe, xcb_window_t window) {
-    constexpr std::uint32_t iconicState = 3;
-    auto state = probe.cardinals(window, "WM_STATE");
-    return !state.empty() && state.front() == iconicState;
-}
-
 std::optional<Rect> markOf(XProbe& probe, xcb_window_t window) {
     auto v = probe.cardinals(window, "_VESK_PARKED_FRAME");
     if (v.size() != 4) {
@@ -52,13 +46,13 @@ protected:
         EXPECT_EQ(result.frame->origin(), corner);
         if (iconifies()) {
             EXPECT_EQ(result.method, ParkMethod::iconified) << describe(result);
-            EXPECT_FALSE(probe->viewable(window));
-            EXPECT_TRUE(iconic(*probe, window));
+            EXPECT_TRUE(probe->iconic(window));
+            EXPECT_NE(probe->viewable(window), !keepsIconifiedWindowsMapped(GetParam()));
         } else {
             EXPECT_EQ(result.method, ParkMethod::corner) << describe(result);
             EXPECT_LE(onRoot(*probe, window), 1);
             EXPECT_EQ(probe->frame(window), result.frame);
-            EXPECT_FALSE(iconic(*probe, window)) << "the corner is enough here";
+            EXPECT_FALSE(probe->iconic(window)) << "the corner is enough here";
         }
     }
 };
@@ -146,8 +140,13 @@ TEST_P(ParkTransactionTest, AParkedWindowAnotherClientBringsBackIsActivated) {
     ASSERT_TRUE(spinUntil([&] { return tracker.activeWindow() != parked.window; }));
     std::vector<WindowEvent> events;
     Subscription heard = windowSystem().onEvent([&](const WindowEvent& e) { events.push_back(e); });
-    // A plain ICCCM client (a task bar) maps it.
-    ASSERT_TRUE(session->run({"xdotool", "windowmap", std::to_string(parked.window)}));
+    // A plain ICCCM client (a task bar) maps it; where the window manager keeps iconified
+    // windows mapped a map does nothing, and a task bar activates it instead.
+    if (keepsIconifiedWindowsMapped(GetParam())) {
+        ASSERT_TRUE(session->run({"wmctrl", "-i", "-a", std::to_string(parked.window)}));
+    } else {
+        ASSERT_TRUE(session->run({"xdotool", "windowmap", std::to_string(parked.window)}));
+    }
     EXPECT_TRUE(spinUntil([&] {
         return std::find(events.begin(), events.end(),
                          WindowEvent{WindowEvent::Kind::activated, parked.window,
@@ -199,7 +198,7 @@ TEST_P(ParkTransactionTest, ParksLeftByAnInstanceThatIsGoneAreAdoptedOrBroughtBa
     EXPECT_TRUE(waitUntil([&] { return probe->viewable(second.window); })) << "mapped again";
     EXPECT_EQ(probe->frame(second.window), homes[1]);
     EXPECT_FALSE(markOf(*probe, second.window).has_value());
-    EXPECT_FALSE(iconic(*probe, second.window));
+    EXPECT_FALSE(probe->iconic(second.window));
     EXPECT_FALSE(x11::unpark(":")) << "no such display";
 }
 
@@ -257,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, SwitchTransactionTest,
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ParkTransactionTest,
                          ::testing::ValuesIn(allWindowManagers), windowManagerName);
 INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, ParkTransactionTest,
-                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
+                         ::testing::ValuesIn(desktopWindowManagers), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

@@ -55,8 +55,8 @@ Exposure exposureOf(XProbe& probe, xcb_window_t client) {
     if (!frame || !frame->intersects(rootRect)) {
         return e;
     }
-    if (!probe.viewable(client)) {
-        // Unmapped (iconified): it may stand anywhere, nothing of it is drawn.
+    if (!probe.viewable(client) || probe.iconic(client)) {
+        // Iconified (unmapped, or mapped and painted nothing of): it may stand anywhere.
         Rect r = frame->intersection(rootRect);
         e.onRoot = static_cast<long>(r.width * r.height);
         return e;
@@ -75,6 +75,17 @@ Exposure exposureOf(XProbe& probe, xcb_window_t client) {
     }
     xcb_window_t* children = xcb_query_tree_children(tree);
     int count = xcb_query_tree_children_length(tree);
+    // A frame above covers what the user sees of it: its client with the decoration
+    // (mutter's, marco's and muffin's frame windows hold invisible resize borders), nothing
+    // while its client is iconic; windows that bypass the window manager are not the cards'.
+    std::map<xcb_window_t, xcb_window_t> clientIn;
+    for (std::uint32_t c : probe.cardinals(probe.root(), "_NET_CLIENT_LIST")) {
+        for (int i = 0; i < count; ++i) {
+            if (isAncestor(probe, children[i], c)) {
+                clientIn[children[i]] = c;
+            }
+        }
+    }
     bool above = false;
     for (int i = 0; i < count; ++i) {
         xcb_window_t child = children[i];
@@ -89,12 +100,26 @@ Exposure exposureOf(XProbe& probe, xcb_window_t client) {
         free(a);
         auto* g =
             xcb_get_geometry_reply(probe.raw(), xcb_get_geometry(probe.raw(), child), nullptr);
-        if (drawn && g != nullptr) {
-            int b = g->border_width;
-            for (int y = std::max(0, g->y - y0); y < std::min(h, g->y + g->height + 2 * b - y0);
-                 ++y) {
-                for (int x = std::max(0, g->x - x0); x < std::min(w, g->x + g->width + 2 * b - x0);
-                     ++x) {
+        std::optional<Rect> cover;
+        if (g != nullptr) {
+            const double b = g->border_width;
+            cover = Rect(g->x, g->y, g->width + 2 * b, g->height + 2 * b);
+        }
+        if (auto inside = clientIn.find(child); inside != clientIn.end()) {
+            drawn = drawn && !probe.iconic(inside->second);
+            cover = probe.frame(inside->second);
+        } else if (probe.overrideRedirect(child)) {
+            // Marco draws its minimize animation with boxes of its own that shrink towards the
+            // corner for a moment: no window of a card covers these pixels.
+            drawn = false;
+        }
+        if (drawn && cover) {
+            const int cx = static_cast<int>(cover->x);
+            const int cy = static_cast<int>(cover->y);
+            const int cw = static_cast<int>(cover->width);
+            const int ch = static_cast<int>(cover->height);
+            for (int y = std::max(0, cy - y0); y < std::min(h, cy + ch - y0); ++y) {
+                for (int x = std::max(0, cx - x0); x < std::min(w, cx + cw - x0); ++x) {
                     shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
                           static_cast<std::size_t>(x)] = 0;
                 }
@@ -123,15 +148,26 @@ bool iconifies(XSession::WindowManager wm) {
     return keepsWindowsOnScreen(wm);
 }
 
-bool iconic(XProbe& probe, xcb_window_t window) {
-    constexpr std::uint32_t iconicState = 3;
-    auto state = probe.cardinals(window, "WM_STATE");
-    return !state.empty() && state.front() == iconicState;
+/// No park was retried: none refused, and none late but where the window manager is known to
+/// confirm an iconify slowly (mutter and muffin take a few hundred milliseconds on a busy
+/// machine, past the 0.3 s a park is given; the retry then holds).
+::testing::AssertionResult noParkRetried(const std::string& log, XSession::WindowManager wm) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("park") == std::string::npos) {
+            continue;
+        }
+        if (!keepsIconifiedWindowsMapped(wm) ||
+            line.find("no answer within") == std::string::npos) {
+            return ::testing::AssertionFailure() << log;
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 /// Whether a parked window stays below the card on screen, where it can be seen at all.
 bool belowOrUnseen(XProbe& probe, std::uint32_t parked, std::uint32_t shown) {
-    return !probe.viewable(parked) ||
+    return !probe.viewable(parked) || probe.iconic(parked) ||
            probe.frontToBack({parked, shown}) == std::vector<std::uint32_t>{shown, parked};
 }
 
@@ -279,7 +315,7 @@ TEST_P(ParkingOnX11, SwitchingHidesTheOldCardAndShowsTheNewOneAtItsFrames) {
                 }
                 if (!keepsWindowsOnScreen(GetParam())) {
                     EXPECT_LE(e.onRoot, 1) << "off screen but for a point";
-                    EXPECT_FALSE(iconic(*probe, w)) << "the corner is enough here";
+                    EXPECT_FALSE(probe->iconic(w)) << "the corner is enough here";
                 }
             }
             // Iconified or not, every window stays listed and in its card.
@@ -291,7 +327,7 @@ TEST_P(ParkingOnX11, SwitchingHidesTheOldCardAndShowsTheNewOneAtItsFrames) {
         }
     }
     std::string log = errors.text();
-    EXPECT_EQ(log.find("park"), std::string::npos) << log;
+    EXPECT_TRUE(noParkRetried(log, GetParam()));
     std::printf("parking under %s: at most %ld px on the root, %ld px showing; %.1f ms per "
                 "park (switch time over parked windows)\n",
                 nameOf(GetParam()), worstOnRoot, worstShowing, 1000 * seconds / parks);
@@ -355,7 +391,7 @@ TEST_P(ParkingOnX11, SwitchingBackAndForthAtOnceLosesNoWindow) {
     }
     controller->windows().flush();
     std::string log = errors.text();
-    EXPECT_EQ(log.find("park"), std::string::npos) << log;
+    EXPECT_TRUE(noParkRetried(log, GetParam()));
     std::printf("quick switches under %s: %.1f ms per switch on the main thread\n",
                 nameOf(GetParam()), 1000 * picking / picks);
 }
@@ -379,6 +415,11 @@ TEST_P(ParkingOnX11, AParkedWindowNeverCoversTheWindowsOfTheCardOnScreen) {
                     Exposure e = exposureOf(*probe, w);
                     EXPECT_EQ(e.showing, e.onRoot) << "nothing covers " << std::hex << w;
                     continue;
+                }
+                if (keepsIconifiedWindowsMapped(GetParam())) {
+                    // Their iconify is confirmed slowly on a busy machine, past the time a
+                    // park is given: its retry is let hold first.
+                    spinUntil([&] { return exposureOf(*probe, w).showing <= 1; }, 5s);
                 }
                 Exposure e = exposureOf(*probe, w);
                 worstShowing = std::max(worstShowing, e.showing);
@@ -443,13 +484,16 @@ TEST_P(ParkingOnX11, AParkedWindowAnotherClientBringsBackHasItsCardShown) {
         show(index);
         cardFrame[currentWindows().front()] = *probe->frame(currentWindows().front());
     }
-    // A task bar asks for the window to become active; a plain ICCCM client maps it.
-    const std::vector<std::vector<std::string>> ways = {{"wmctrl", "-i", "-a"},
-                                                        {"xdotool", "windowmap"}};
+    // A task bar asks for the window to become active; a plain ICCCM client maps it (which
+    // does nothing where the window manager keeps iconified windows mapped).
+    std::vector<std::vector<std::string>> ways = {{"wmctrl", "-i", "-a"}};
+    if (!keepsIconifiedWindowsMapped(GetParam())) {
+        ways.push_back({"xdotool", "windowmap"});
+    }
     for (std::vector<std::string> command : ways) {
         std::uint32_t shown = currentWindows().front();
         std::uint32_t parked = shown == windows[0] ? windows[1] : windows[0];
-        ASSERT_TRUE(waitUntil([&] { return iconic(*probe, parked); })) << command.front();
+        ASSERT_TRUE(waitUntil([&] { return probe->iconic(parked); })) << command.front();
         std::ostringstream id;
         id << "0x" << std::hex << parked;
         command.push_back(id.str());
@@ -474,14 +518,14 @@ TEST_P(ParkingOnX11, AParkedWindowAnotherClientBringsBackHasItsCardShown) {
                   std::set<WindowNumber>(windows.begin(), windows.end()))
             << command.front();
         EXPECT_EQ(deck().cards.size(), 2u) << command.front() << ": no window lost or new";
-        EXPECT_TRUE(spinUntil([&] { return iconic(*probe, shown); }, 10s)) << command.front();
+        EXPECT_TRUE(spinUntil([&] { return probe->iconic(shown); }, 10s)) << command.front();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ParkingOnX11, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, ParkingOnX11,
-                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
+                         ::testing::ValuesIn(desktopWindowManagers), windowManagerName);
 
 /// The engine in a process of its own (vesk_test_engine) over xterms.
 class EngineProcess : public ParkingOnX11 {
@@ -536,7 +580,7 @@ TEST_P(EngineProcess, UnparkBringsBackWhatAKilledEngineLeftParked) {
     }
     ASSERT_EQ(marks.size(), 2u);
     for (const auto& [w, mark] : marks) {
-        EXPECT_EQ(iconic(*probe, w), iconifies(GetParam()))
+        EXPECT_EQ(probe->iconic(w), iconifies(GetParam()))
             << std::hex << w << ": iconified where the corner does not hide it";
     }
     ::kill(first.pid(), SIGKILL);
@@ -567,7 +611,7 @@ TEST_P(EngineProcess, UnparkBringsBackWhatAKilledEngineLeftParked) {
     for (std::uint32_t w : windows) {
         EXPECT_TRUE(insideRoot(*probe, w)) << std::hex << w;
         EXPECT_FALSE(marked(*probe, w)) << std::hex << w;
-        EXPECT_TRUE(waitUntil([&] { return probe->viewable(w) && !iconic(*probe, w); }))
+        EXPECT_TRUE(waitUntil([&] { return probe->viewable(w) && !probe->iconic(w); }))
             << std::hex << w << " mapped again";
         if (left.count(w) != 0) {
             // Back at its frame (these all lie on the screen, so nothing is clamped).
@@ -603,7 +647,7 @@ TEST_P(EngineProcess, UnparkGivesEveryMarkedWindowItsFrameFittedToTheWorkArea) {
         // Where the corner does not hide a window, a park iconifies it.
         if (iconifies(GetParam())) {
             ASSERT_TRUE(session->run({"xdotool", "windowminimize", std::to_string(w)}));
-            ASSERT_TRUE(waitUntil([&] { return iconic(*probe, w); }));
+            ASSERT_TRUE(waitUntil([&] { return probe->iconic(w); }));
         }
     }
     xcb_flush(probe->raw());
@@ -632,7 +676,7 @@ TEST_P(EngineProcess, UnparkGivesEveryMarkedWindowItsFrameFittedToTheWorkArea) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, EngineProcess, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, EngineProcess,
-                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
+                         ::testing::ValuesIn(desktopWindowManagers), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

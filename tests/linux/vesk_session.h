@@ -58,9 +58,23 @@ protected:
         std::filesystem::create_directory(home.path() / "run");
         ::chmod((home.path() / "run").c_str(), 0700);
         probe = std::make_unique<test::XProbe>(session.display());
-        const auto area = probe->cardinals(probe->root(), "_NET_WORKAREA");
-        ASSERT_GE(area.size(), 4u);
-        workarea = Rect(area[0], area[1], area[2], area[3]);
+        if (!session.managed()) {
+            // Nothing reserves any of the screen without a window manager.
+            workarea = Rect(0, 0, screenWidth, screenHeight);
+            return;
+        }
+        // kwin_x11 sets no _NET_WORKAREA: the screen is then the work area.
+        std::vector<std::uint32_t> area;
+        if (test::waitUntil(
+                [&] {
+                    area = probe->cardinals(probe->root(), "_NET_WORKAREA");
+                    return area.size() >= 4;
+                },
+                2s)) {
+            workarea = Rect(area[0], area[1], area[2], area[3]);
+        } else {
+            workarea = Rect(0, 0, screenWidth, screenHeight);
+        }
     }
     void TearDown() override {
         const auto active = probe ? probe->activeWindow() : std::nullopt;
@@ -126,8 +140,26 @@ protected:
         ASSERT_TRUE(session.run({"xdotool", "key", combination})) << combination;
     }
 
+    /// The window manager's clients, or without one the root's mapped children that do not
+    /// bypass it.
     std::vector<std::uint32_t> clients() {
-        return probe->cardinals(probe->root(), "_NET_CLIENT_LIST");
+        if (session.managed()) {
+            return probe->cardinals(probe->root(), "_NET_CLIENT_LIST");
+        }
+        std::vector<std::uint32_t> found;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(
+            probe->raw(), xcb_query_tree(probe->raw(), probe->root()), nullptr);
+        if (tree == nullptr) {
+            return found;
+        }
+        const xcb_window_t* first = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (probe->viewable(first[i]) && !probe->overrideRedirect(first[i])) {
+                found.push_back(first[i]);
+            }
+        }
+        std::free(tree);
+        return found;
     }
     /// Starts an application and returns the client window it brought.
     std::uint32_t open(const std::vector<std::string>& application) {
@@ -233,12 +265,12 @@ protected:
         return failure << "(work area " << workarea.x << "," << workarea.y << " " << workarea.width
                        << "x" << workarea.height << ")";
     }
-    /// Every window back on screen: none parked, each frame inside the screen.
+    /// Every window back on screen: none parked or iconic, each frame inside the screen.
     bool allBack(const std::vector<std::uint32_t>& all) {
         return std::all_of(all.begin(), all.end(), [&](std::uint32_t window) {
             const auto frame = probe->frame(window);
             return frame && frame->x < screenWidth - 1 && frame->y < screenHeight - 1 &&
-                   probe->viewable(window);
+                   probe->viewable(window) && !probe->iconic(window);
         });
     }
 

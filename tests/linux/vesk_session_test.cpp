@@ -352,12 +352,13 @@ protected:
     VeskEndUnder()
         : VeskSession(GetParam()) {}
     /// Only `shown` on screen, at its card's slot (window managers that keep the size steps of
-    /// an xterm make it a little smaller): the others parked, at the corner or hidden.
+    /// an xterm make it a little smaller): the others parked, at the corner or hidden
+    /// (unmapped, or iconic where the window manager keeps iconified windows mapped).
     bool showsAlone(std::uint32_t shown, const std::vector<std::uint32_t>& all) {
         const Rect slot = slots(Arrangement::full)[0];
         return std::all_of(all.begin(), all.end(), [&](std::uint32_t window) {
             if (window != shown) {
-                return parked(window) || !probe->viewable(window);
+                return parked(window) || !probe->viewable(window) || probe->iconic(window);
             }
             const auto frame = probe->frame(window);
             return probe->viewable(window) && frame && frame->origin() == slot.origin();
@@ -393,11 +394,14 @@ TEST_P(VeskEndUnder, TheCardOnScreenStaysInFront) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, VeskEndUnder,
-                         ::testing::Values(test::XSession::WindowManager::fluxbox,
-                                           test::XSession::WindowManager::openbox,
-                                           test::XSession::WindowManager::icewm),
-                         [](const auto& info) { return std::string(test::nameOf(info.param)); });
+INSTANTIATE_TEST_SUITE_P(
+    WindowManagers, VeskEndUnder,
+    ::testing::Values(test::XSession::WindowManager::fluxbox,
+                      test::XSession::WindowManager::openbox, test::XSession::WindowManager::icewm,
+                      test::XSession::WindowManager::xfwm4, test::XSession::WindowManager::kwin,
+                      test::XSession::WindowManager::mutter, test::XSession::WindowManager::marco,
+                      test::XSession::WindowManager::muffin),
+    [](const auto& info) { return std::string(test::nameOf(info.param)); });
 
 class VeskEnd : public VeskSession, public ::testing::WithParamInterface<int> {};
 

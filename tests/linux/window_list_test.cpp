@@ -115,7 +115,8 @@ TEST_P(WindowListTest, LeavesOutWindowsThatAreNotOnScreen) {
     if (managed()) {
         // Minimized by another client (a task bar): no longer on screen.
         ASSERT_TRUE(session->run({"xdotool", "windowminimize", std::to_string(shown.window)}));
-        EXPECT_TRUE(waitUntil([&] { return !probe->viewable(shown.window); }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return !probe->viewable(shown.window) || probe->iconic(shown.window); }));
         EXPECT_FALSE(listed(shown.window).has_value());
         auto info = windowSystem().window(shown.window);
         ASSERT_TRUE(info.has_value());
@@ -238,7 +239,7 @@ TEST_P(WindowListTest, AListingRightAfterAnotherClientsChangeSeesIt) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowListTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, WindowListTest,
-                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
+                         ::testing::ValuesIn(desktopWindowManagers), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

@@ -50,10 +50,7 @@ TEST_P(WindowSystemTest, PlacesWindowsAtTheirOuterFrameAndAnswersWithTheFrameThe
         EXPECT_EQ(probe->frame(a->window), result.frame);
         EXPECT_EQ(windowSystem().window(a->window)->frame, result.frame);
         EXPECT_EQ(result.frame->origin(), frame.origin());
-        if (GetParam() == XSession::WindowManager::openbox ||
-            GetParam() == XSession::WindowManager::icewm ||
-            GetParam() == XSession::WindowManager::kwin) {
-            // They hold xterm and xclock to their size increments, below the size asked for.
+        if (keepsSizeIncrements(GetParam())) {
             EXPECT_LE(result.frame->width, frame.width);
             EXPECT_LE(result.frame->height, frame.height);
             EXPECT_GT(result.frame->width, frame.width - 16);
@@ -209,7 +206,16 @@ TEST_P(WindowSystemTest, AWindowThatTakesNoFocusIsRaisedAndTheFocusRefused) {
     EXPECT_TRUE(waitUntil([&] {
         return probe->frontToBack({focused.window, clock.window}).front() == clock.window;
     })) << "raised all the same";
-    EXPECT_EQ(windowSystem().activeWindow(), focused.window) << "the focus stays where it was";
+    const XSession::WindowManager wm = GetParam();
+    if (wm == XSession::WindowManager::mutter || wm == XSession::WindowManager::marco ||
+        wm == XSession::WindowManager::muffin) {
+        // The activation that raises it takes the focus off the other window all the same:
+        // marco then names the clock active (it focuses its frame), mutter and muffin nothing.
+        const auto active = windowSystem().activeWindow();
+        EXPECT_TRUE(!active || active == clock.window) << *active;
+    } else {
+        EXPECT_EQ(windowSystem().activeWindow(), focused.window) << "the focus stays where it was";
+    }
     EXPECT_FALSE(windowSystem().window(clock.window)->takesFocus);
 }
 
@@ -314,7 +320,7 @@ TEST_P(WindowSystemTest, EverythingFailsAtOnceWhenTheServerIsGone) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowSystemTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, WindowSystemTest,
-                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
+                         ::testing::ValuesIn(desktopWindowManagers), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

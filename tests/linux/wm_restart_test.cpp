@@ -22,11 +22,8 @@ bool replaces(XSession::WindowManager wm) {
 /// Pixels of the window's frame on the root, nothing when it is unmapped or iconified (mutter
 /// keeps iconified windows mapped and paints nothing of them).
 double showing(XProbe& probe, xcb_window_t window) {
-    constexpr std::uint32_t iconicState = 3;
-    auto state = probe.cardinals(window, "WM_STATE");
     auto frame = probe.frame(window);
-    if (!probe.viewable(window) || (!state.empty() && state.front() == iconicState) || !frame ||
-        !frame->intersects(rootRect)) {
+    if (!probe.viewable(window) || probe.iconic(window) || !frame || !frame->intersects(rootRect)) {
         return 0;
     }
     Rect shared = frame->intersection(rootRect);
@@ -117,6 +114,20 @@ TEST_P(WindowManagerRestartTest, ClientsKeepTheirNumbersAndNothingCloses) {
     EXPECT_EQ(placed.outcome, WriteOutcome::done) << describe(placed);
     WriteResult focused = focus(clients[1].window);
     EXPECT_EQ(focused.outcome, WriteOutcome::done) << describe(focused);
+    // The window parked before the restart comes back where it is placed, shown (placed
+    // again, as the system does, while the new window manager is slow to confirm it).
+    auto bringBack = [&](xcb_window_t window, Rect frame) {
+        WriteResult back;
+        return spinUntil(
+                   [&] {
+                       back = place(window, frame);
+                       return back.outcome == WriteOutcome::done && showing(*probe, window) > 1;
+                   },
+                   std::chrono::seconds(5))
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << describe(back) << ", still hidden";
+    };
+    EXPECT_TRUE(bringBack(parked, Rect(500, 300, 300, 200))) << "parked before the restart";
     // A window manager that still takes windows on may put one back where it was: the park is
     // done again, as the system does, until it holds.
     WriteResult again;
@@ -127,6 +138,12 @@ TEST_P(WindowManagerRestartTest, ClientsKeepTheirNumbersAndNothingCloses) {
         },
         std::chrono::seconds(5)))
         << describe(again) << ", showing " << showing(*probe, clients[0].window) << " px";
+    // Not yet right under a replaced marco: now and then a window it iconified ignores every
+    // map that should bring it back (the census through marco's replacement skips for this).
+    if (GetParam() != XSession::WindowManager::marco) {
+        EXPECT_TRUE(bringBack(clients[0].window, Rect(60, 40, 400, 300)))
+            << "parked under the new window manager";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

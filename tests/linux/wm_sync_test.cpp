@@ -42,7 +42,7 @@ TEST_P(WmSyncTest, PlacementsAreConfirmedAgainAfterAnotherClientHeldTheServer) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WmSyncTest, ::testing::ValuesIn(allWindowManagers),
                          windowManagerName);
 INSTANTIATE_TEST_SUITE_P(DesktopWindowManagers, WmSyncTest,
-                         ::testing::Values(XSession::WindowManager::kwin), windowManagerName);
+                         ::testing::ValuesIn(desktopWindowManagers), windowManagerName);
 
 } // namespace
 } // namespace vesk::test

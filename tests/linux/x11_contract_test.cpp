@@ -25,7 +25,10 @@ INSTANTIATE_TEST_SUITE_P(X11, WindowServerContract,
                                          backend<XSession::WindowManager::openbox>(),
                                          backend<XSession::WindowManager::icewm>(),
                                          backend<XSession::WindowManager::xfwm4>(),
-                                         backend<XSession::WindowManager::kwin>()),
+                                         backend<XSession::WindowManager::kwin>(),
+                                         backend<XSession::WindowManager::mutter>(),
+                                         backend<XSession::WindowManager::marco>(),
+                                         backend<XSession::WindowManager::muffin>()),
                          contractBackendName);
 
 } // namespace

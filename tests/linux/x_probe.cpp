@@ -111,6 +111,28 @@ bool XProbe::isManagedAndMapped(xcb_window_t window) {
 }
 
 std::optional<Rect> XProbe::frame(xcb_window_t window) {
+    // What the user sees: the client with the decoration the window manager says it drew.
+    // Mutter, marco and muffin make their frame windows 8 to 10 px larger on each side, an
+    // invisible resize border that no window manager counts in _NET_FRAME_EXTENTS.
+    // A client may write absurd extents over the window manager's: the frame window then.
+    const auto extents = cardinals(window, "_NET_FRAME_EXTENTS");
+    const bool plausible =
+        extents.size() == 4 && std::all_of(extents.begin(), extents.end(),
+                                           [](std::uint32_t side) { return side <= 1000; });
+    if (plausible && windowManagerRuns()) {
+        auto g = own(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr));
+        auto at = own(xcb_translate_coordinates_reply(
+            c_, xcb_translate_coordinates(c_, window, root_, 0, 0), nullptr));
+        if (!g || !at) {
+            return std::nullopt;
+        }
+        const double b = g->border_width;
+        const auto side = [&](int i) {
+            return static_cast<double>(static_cast<std::int32_t>(extents[i]));
+        };
+        return Rect(at->dst_x - b - side(0), at->dst_y - b - side(2),
+                    g->width + 2 * b + side(0) + side(1), g->height + 2 * b + side(2) + side(3));
+    }
     xcb_window_t w = window;
     for (int depth = 0; depth < 16; ++depth) {
         auto tree = own(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr));
@@ -173,6 +195,12 @@ std::vector<std::uint32_t> XProbe::frontToBack(const std::vector<std::uint32_t>&
         result.push_back(entry.second);
     }
     return result;
+}
+
+bool XProbe::iconic(xcb_window_t window) {
+    constexpr std::uint32_t iconicState = 3;
+    const auto state = cardinals(window, "WM_STATE");
+    return !state.empty() && state.front() == iconicState;
 }
 
 bool XProbe::acceptsFocus(xcb_window_t window) {

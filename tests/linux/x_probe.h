@@ -30,8 +30,9 @@ public:
     std::vector<xcb_window_t> windowsOf(int pid);
     /// True when the window is viewable and, with a window manager, in its client list.
     bool isManagedAndMapped(xcb_window_t window);
-    /// The outer frame in root coordinates: the window manager's frame window (the
-    /// client's top-level ancestor), or the window itself.
+    /// The outer frame in root coordinates as the user sees it: the client and the
+    /// _NET_FRAME_EXTENTS the window manager set (not the frame window, which may hold
+    /// invisible resize borders), or without plausible extents the client's top-level ancestor.
     std::optional<Rect> frame(xcb_window_t window);
     std::optional<xcb_window_t> activeWindow();
     /// The given windows ordered front to back by where their frames stand in the root's
@@ -46,6 +47,9 @@ public:
     bool overrideRedirect(xcb_window_t window);
     /// Whether the window is mapped and all its ancestors are (it can be seen).
     bool viewable(xcb_window_t window);
+    /// Whether its WM_STATE says iconic: hidden, even where the window manager keeps it
+    /// mapped (mutter and muffin do; their compositor paints nothing of it).
+    bool iconic(xcb_window_t window);
     /// The window that holds the input focus; none for PointerRoot or none.
     std::optional<xcb_window_t> inputFocus();
     void setInputFocus(xcb_window_t window);

@@ -146,6 +146,20 @@ inline bool keepsWindowsOnScreen(XSession::WindowManager wm) {
            wm == XSession::WindowManager::marco || wm == XSession::WindowManager::muffin;
 }
 
+/// Window managers that keep an iconified window mapped (their compositor paints nothing of
+/// it): iconic is then the proof that it is hidden, not unmapped.
+inline bool keepsIconifiedWindowsMapped(XSession::WindowManager wm) {
+    return wm == XSession::WindowManager::mutter || wm == XSession::WindowManager::muffin;
+}
+
+/// Window managers that hold xterm and xclock to their size increments, a little below the size
+/// asked for (fluxbox and xfwm4 give the size asked for).
+inline bool keepsSizeIncrements(XSession::WindowManager wm) {
+    return wm == XSession::WindowManager::openbox || wm == XSession::WindowManager::icewm ||
+           wm == XSession::WindowManager::kwin || wm == XSession::WindowManager::mutter ||
+           wm == XSession::WindowManager::marco || wm == XSession::WindowManager::muffin;
+}
+
 /// Names the window manager in test listings instead of a byte dump.
 inline void PrintTo(XSession::WindowManager wm, std::ostream* out) {
     *out << nameOf(wm);

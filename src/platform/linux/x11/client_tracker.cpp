@@ -10,13 +10,6 @@
 
 namespace vesk::x11 {
 
-namespace {
-
-constexpr std::uint32_t clientEvents =
-    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
-
-} // namespace
-
 ClientTracker::ClientTracker(Connection& connection, const Atoms& atoms, RootReader& root,
                              FactsReader& facts, WindowNumbers& numbers, WindowRecords& records)
     : connection_(connection)
@@ -36,7 +29,7 @@ void ClientTracker::start() {
 }
 
 void ClientTracker::selectClientEvents(xcb_window_t window) {
-    std::uint32_t mask = clientEvents;
+    std::uint32_t mask = clientEventMask;
     xcb_change_window_attributes(connection_.raw(), window, XCB_CW_EVENT_MASK, &mask);
     records_.follow(window, true);
 }

@@ -20,6 +20,12 @@
 
 namespace vesk::x11 {
 
+/// The events of client windows this program follows: the tracker selects them, and a
+/// transaction that waits for a client's state selects them too (the same mask, so that
+/// neither undoes the other) when the tracker has not taken the window on yet.
+inline constexpr std::uint32_t clientEventMask =
+    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
+
 /// The desktop's clients as seen from events: with an EWMH window manager its client list and
 /// active window; without one the mapped top-level windows and the input focus. Each client's
 /// description (class, title, type, state, whether it takes the focus) is read once and again

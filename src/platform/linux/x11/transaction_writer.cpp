@@ -1,6 +1,7 @@
 // A transaction's writes sent together, then confirmed from what the window manager did.
 #include "platform/linux/x11/transaction_writer.h"
 
+#include "platform/linux/x11/client_tracker.h"
 #include "platform/linux/x11/focus.h"
 #include "platform/linux/x11/park_mark.h"
 
@@ -515,7 +516,10 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if (p.revealed && f.viewable && (p.hidden || minimized(f.state))) {
             // Some window managers (mutter, muffin) keep a minimized window mapped and ignore a
             // map: only an activation brings it back.
+            // The activation raises it: back to the bottom, as after a map (the focus raises
+            // the window of a card being shown, again below).
             session_.writer().activate(f.id, context, serverTime(deadline));
+            session_.writer().lower(f.id, context);
             activatedReturns = true;
         }
     }
@@ -704,6 +708,10 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const xcb_window_t w = parks[iconifying[k]].window;
             records.wrote(w);
+            // The state change below is awaited by its event: a window the tracker has not
+            // taken on yet (listed since its last drain) sends none unless selected here.
+            const std::uint32_t mask = clientEventMask;
+            xcb_change_window_attributes(c.raw(), w, XCB_CW_EVENT_MASK, &mask);
             session_.writer().iconify(w);
             records.hid(w, keptFrames[k].origin());
         }
@@ -721,6 +729,8 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         while (hid == Settled::done && unproved() && stateChange.next(deadline)) {
             after = reader.read(hiding, factAttributes | factState, deadline);
         }
+        // Still shown when the deadline came: late, not refused (mutter on a busy machine).
+        const bool waitedOut = hid == Settled::done && unproved();
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const std::size_t j = iconifying[k];
             const WindowFacts& f = after[k];
@@ -731,7 +741,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                 records.provedHidden(f.id, c.answeredUpTo());
                 answers.parks[j] =
                     done(Rect(parks[j].corner, keptFrames[k].size()), ParkMethod::iconified);
-            } else if (hid == Settled::timedOut) {
+            } else if (hid == Settled::timedOut || waitedOut) {
                 answers.parks[j] = answer(WriteOutcome::noAnswer, late);
             } else {
                 answers.parks[j] =
