@@ -39,9 +39,15 @@ protected:
         QPainter painter(this);
         owner_.paint(painter);
     }
-    void mousePressEvent(QMouseEvent* event) override { owner_.mouse(*event, true, false); }
-    void mouseReleaseEvent(QMouseEvent* event) override { owner_.mouse(*event, false, true); }
-    void mouseMoveEvent(QMouseEvent* event) override { owner_.mouse(*event, false, false); }
+    void mousePressEvent(QMouseEvent* event) override {
+        owner_.mouse(*event, QtPanel::MouseAction::press);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        owner_.mouse(*event, QtPanel::MouseAction::release);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        owner_.mouse(*event, QtPanel::MouseAction::motion);
+    }
 
 private:
     QtPanel& owner_;
@@ -279,16 +285,17 @@ void QtPanel::paint(QPainter& painter) {
     }
 }
 
-void QtPanel::mouse(const QMouseEvent& event, bool press, bool release) {
+void QtPanel::mouse(const QMouseEvent& event, MouseAction action) {
     if (!visible_ || ignoresMouseEvents_ || !onMouse) {
         return;
     }
     MouseEventType type;
-    if (press || release) {
+    if (action != MouseAction::motion) {
         if (event.button() != Qt::LeftButton) {
             return;
         }
-        type = press ? MouseEventType::leftMouseDown : MouseEventType::leftMouseUp;
+        type = action == MouseAction::press ? MouseEventType::leftMouseDown
+                                            : MouseEventType::leftMouseUp;
     } else if (event.buttons() & Qt::LeftButton) {
         type = MouseEventType::leftMouseDragged;
     } else if (acceptsMouseMoved_) {

@@ -75,7 +75,9 @@ public:
 private:
     friend class PanelWindow;
     void paint(QPainter& painter);
-    void mouse(const QMouseEvent& event, bool press, bool release);
+    /// What a mouse event of the panel's window was.
+    enum class MouseAction { press, release, motion };
+    void mouse(const QMouseEvent& event, MouseAction action);
     /// Something to draw changed: draws once at the next turn of the loop.
     void changed(bool sceneChanged);
     /// Draws the presented scene into the cache and, without a compositor, blends it over the
