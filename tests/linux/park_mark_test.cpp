@@ -142,7 +142,7 @@ TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {
     facts.state.maximizedVert = true;
     records.keepStates({facts}, records.statesSeen());
     ASSERT_EQ(records.state(7), facts.state);
-    records.noteGeometry(7, KnownGeometry{{}, Size{300, 200}, 10, false});
+    records.noteGeometry(7, KnownGeometry{{}, Size{300, 200}, 10, false, false});
 
     property(7, XCB_ATOM_WM_ICON_NAME);
     EXPECT_TRUE(records.state(7).has_value()) << "a property that describes nothing";
@@ -162,7 +162,7 @@ TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {
     EXPECT_EQ(records.geometry(7)->client, (Size{300, 200}));
     records.noteClientSize(7, Size{320, 210}, 11);
     EXPECT_EQ(records.geometry(7)->client, (Size{320, 210}));
-    records.noteGeometry(7, KnownGeometry{{}, Size{500, 400}, 12, true});
+    records.noteGeometry(7, KnownGeometry{{}, Size{500, 400}, 12, true, false});
     records.noteClientSize(7, Size{320, 210}, 13);
     EXPECT_EQ(records.geometry(7)->client, (Size{500, 400}));
 

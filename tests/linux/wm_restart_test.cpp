@@ -146,6 +146,84 @@ TEST_P(WindowManagerRestartTest, ClientsKeepTheirNumbersAndNothingCloses) {
     }
 }
 
+/// A root property by which a window manager announces itself, taken away to be put back.
+struct Announcement {
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    xcb_atom_t type = XCB_ATOM_NONE;
+    std::vector<std::uint32_t> values;
+};
+
+Announcement takeAway(XProbe& probe, const std::string& name) {
+    Announcement a;
+    a.atom = probe.atom(name);
+    auto* reply = xcb_get_property_reply(
+        probe.raw(), xcb_get_property(probe.raw(), 0, probe.root(), a.atom, XCB_ATOM_ANY, 0, 4096),
+        nullptr);
+    if (reply != nullptr) {
+        a.type = reply->type;
+        const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        a.values.assign(first, first + xcb_get_property_value_length(reply) / 4);
+        std::free(reply);
+    }
+    xcb_delete_property(probe.raw(), probe.root(), a.atom);
+    return a;
+}
+
+void putBack(XProbe& probe, const Announcement& a) {
+    xcb_change_property(probe.raw(), XCB_PROP_MODE_REPLACE, probe.root(), a.atom, a.type, 32,
+                        static_cast<std::uint32_t>(a.values.size()), a.values.data());
+}
+
+class WindowManagerAnnouncedLateTest : public BackendTest {};
+
+// A window manager started again frames the windows before it announces itself (fluxbox): a
+// window read in between has no decoration as far as the backend knows then. Once the window
+// manager is known, a placement still puts the frame where it is asked, though nothing of the
+// window itself changed since that read. The announcement is taken away and put back here, under
+// window managers whose frames are not override-redirect (a client in one of fluxbox's is
+// tracked only until the next rescan without a window manager).
+TEST_P(WindowManagerAnnouncedLateTest, APlacementFramesTheWindowAsTheWindowManagerDoes) {
+    XSession::Client c = client({"--geometry", "300x200+100+100"});
+    ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(c.window); }));
+    ASSERT_TRUE(spinUntil([&] { return listed(c.window).has_value(); }));
+    const auto framed = probe->frame(c.window);
+    ASSERT_TRUE(framed);
+    ASSERT_NE(framed->size(), Size(300, 200)) << "no decoration to lose";
+
+    Announcement check = takeAway(*probe, "_NET_SUPPORTING_WM_CHECK");
+    Announcement supported = takeAway(*probe, "_NET_SUPPORTED");
+    // A change that has the window read again while no window manager is known.
+    const std::uint32_t opaque = 0xffffffffu;
+    xcb_change_property(probe->raw(), XCB_PROP_MODE_REPLACE, c.window,
+                        probe->atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 32, 1, &opaque);
+    xcb_flush(probe->raw());
+    // Listed as its own frame, until what was read is kept.
+    ASSERT_TRUE(spinUntil([&] {
+        auto info = listed(c.window);
+        return info && info->frame.size() == Size(300, 200) &&
+               backend->session().records().shown(c.window).has_value();
+    })) << "listed as its own frame while no window manager is known";
+
+    putBack(*probe, check);
+    putBack(*probe, supported);
+    xcb_flush(probe->raw());
+    ASSERT_TRUE(spinUntil([&] {
+        auto info = listed(c.window);
+        return info && info->frame.size() == framed->size();
+    })) << "listed with its frame once the window manager is known";
+
+    const Rect asked(60, 40, 400, 300);
+    WriteResult placed = place(c.window, asked);
+    EXPECT_EQ(placed.outcome, WriteOutcome::done) << describe(placed);
+    EXPECT_EQ(placed.frame, std::optional<Rect>(asked)) << describe(placed);
+    EXPECT_EQ(probe->frame(c.window), std::optional<Rect>(asked));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerAnnouncedLateTest,
+                         ::testing::Values(XSession::WindowManager::openbox,
+                                           XSession::WindowManager::xfwm4),
+                         windowManagerName);
+
 INSTANTIATE_TEST_SUITE_P(
     WindowManagers, WindowManagerRestartTest,
     ::testing::Values(XSession::WindowManager::fluxbox, XSession::WindowManager::openbox,

@@ -262,8 +262,12 @@ std::vector<std::optional<KnownGeometry>>
 Session::geometries(const std::vector<xcb_window_t>& windows, Deadline deadline) {
     std::vector<std::optional<KnownGeometry>> result;
     std::vector<xcb_window_t> unknown;
+    const bool managed = root_.known().managed;
     for (xcb_window_t w : windows) {
         result.push_back(records_.geometry(w));
+        if (result.back() && result.back()->managed != managed) {
+            result.back().reset();
+        }
         if (!result.back()) {
             unknown.push_back(w);
         }
@@ -271,7 +275,6 @@ Session::geometries(const std::vector<xcb_window_t>& windows, Deadline deadline)
     if (unknown.empty()) {
         return result;
     }
-    const bool managed = root_.known().managed;
     std::map<xcb_window_t, KnownGeometry> read;
     for (const WindowFacts& f : facts_.read(unknown, factGeometry | factExtents, deadline)) {
         if (!f.exists && !f.timedOut) {
@@ -280,7 +283,8 @@ Session::geometries(const std::vector<xcb_window_t>& windows, Deadline deadline)
         if (f.exists && f.client) {
             Decoration d = decorationFor(f, managed, deadline);
             noteGeometry(f.id, d, f.client->size());
-            read[f.id] = KnownGeometry{d, f.client->size(), connection_->answeredUpTo(), false};
+            read[f.id] =
+                KnownGeometry{d, f.client->size(), connection_->answeredUpTo(), false, managed};
         }
     }
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -295,8 +299,8 @@ Session::geometries(const std::vector<xcb_window_t>& windows, Deadline deadline)
 
 void Session::noteGeometry(xcb_window_t window, const Decoration& decoration, Size client,
                            bool written) {
-    records_.noteGeometry(window,
-                          KnownGeometry{decoration, client, connection_->answeredUpTo(), written});
+    records_.noteGeometry(window, KnownGeometry{decoration, client, connection_->answeredUpTo(),
+                                                written, root_.known().managed});
 }
 
 std::string Session::monitorName(const Monitor& monitor) {

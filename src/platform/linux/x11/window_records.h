@@ -27,6 +27,10 @@ struct KnownGeometry {
     unsigned int answered = 0;
     /// Noted from a write: it stands until a read, whatever notifications say.
     bool written = false;
+    /// Whether a window manager was known to run when the decoration was found: one that
+    /// announces itself after framing the windows (fluxbox started again) frames them
+    /// otherwise than the decoration found before.
+    bool managed = false;
 };
 
 /// A park of this program.

@@ -154,8 +154,10 @@ WindowInfo X11WindowSystem::infoOf(const WindowFacts& f, bool readNow, const Roo
     const bool managed = root.wm.has_value();
     WindowRecords& records = session_.records();
     const Decoration decoration = session_.decorationFor(f, managed, deadline);
-    if (readNow) {
-        // Kept facts are older than the geometry writes may have noted since.
+    // Kept facts are older than the geometry writes may have noted since, but a decoration
+    // noted before the window manager came or went is no longer the window's.
+    const auto known = records.geometry(f.id);
+    if (readNow || (known && known->managed != managed)) {
         session_.noteGeometry(f.id, decoration, f.client->size());
     }
     const Rect outer = expanded(*f.client, decoration);
