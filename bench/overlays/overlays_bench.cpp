@@ -57,7 +57,7 @@ void BM_StripShow(benchmark::State& state) {
         cards.push_back({Layout::grid, neutralSplit, {Image{1}, Image{2}, Image{3}, Image{4}}});
     }
     for (auto _ : state) {
-        strip.show(cards, 0, false, screen);
+        strip.show(cards, 0, NewCardRow::hidden, screen);
         d.sim.advance(0.2); // lets the fade-in finish, as between two real refreshes
     }
 }

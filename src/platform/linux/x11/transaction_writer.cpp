@@ -468,8 +468,10 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             place(placements[i], placing[i], context);
         }
     }
+    // The activation follows the placements, ahead of the parks, as a pager's switch sends it:
+    // the window manager focuses the card shown while it still moves the others away.
     if (focus && takesFocus) {
-        session_.writer().raise(*focus, context);
+        sendFocus(*focus, *takesFocus, context, deadline);
     }
     for (std::size_t j = 0; j < parks.size(); ++j) {
         Parking& p = parking[j];
@@ -481,10 +483,6 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             sendPark(parks[j], p, context);
             p.sent = true;
         }
-    }
-    // The activation last: its time stamp may still be on its way, and nothing else waits.
-    if (focus && takesFocus) {
-        activate(*focus, *takesFocus, context, deadline);
     }
     c.flush();
 

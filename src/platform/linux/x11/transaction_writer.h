@@ -45,10 +45,10 @@ struct TransactionAnswers {
 /// know is asked (geometry, states, park marks this program has not written or read, whether
 /// the focused window takes the focus), and a server time stamp for the activation; then every
 /// write goes out before any answer is awaited: placements (pinning states cleared, iconified
-/// windows mapped back and lowered, position and size in one request), the raise of the window
-/// focused, the parks (marked with the frame they return to where their mark differs, moved to
-/// the corner, lowered), and last the activation with the time stamp (or the input focus
-/// without a window manager; a window that takes no focus is only raised). Writes that needed an
+/// windows mapped back and lowered, position and size in one request), the raise and activation
+/// of the window focused with the time stamp (or the input focus without a window manager; a
+/// window that takes no focus is only raised), then the parks (marked with the frame they return
+/// to where their mark differs, moved to the corner, lowered). Writes that needed an
 /// answer follow it (a state that pinned a window, the mark of a window never placed). Then the
 /// window manager's barrier and the returns from the iconified state are awaited and one read tells
 /// what stands: a park that left more than a pixel of the window on the root is iconified (ICCCM
