@@ -34,7 +34,8 @@ std::vector<WindowNumber> Controller::heldAbsent(SpaceId space,
     double earliest = std::numeric_limits<double>::infinity();
     for (WindowNumber window : missing) {
         const bool parked = shown == visible_.end() || !shown->second.contains(window);
-        if ((parked || revealing_.contains(window)) && windows_.isMinimized(window)) {
+        const bool moving = parked || revealing_.contains(window);
+        if (moving && windows_.isMinimized(window)) {
             // Minimized by a park, or a return the window manager has not carried out yet:
             // the minimize is this program's, not the user's.
             held.push_back(window);
@@ -42,7 +43,10 @@ std::vector<WindowNumber> Controller::heldAbsent(SpaceId space,
         }
         auto since = missingSince_.find(window);
         if (since == missingSince_.end()) {
-            if (!together) {
+            // A window being parked or brought back that the window system still describes
+            // may have been read in between (muffin left it minimized at the listing and
+            // restored it by the look after): held like a vanishing, not taken for closed.
+            if (!together && !(moving && windows_.isKnown(window))) {
                 revealing_.erase(window);
                 continue;
             }

@@ -136,6 +136,10 @@ bool WindowServer::isMinimized(WindowNumber window) const {
     return known && known->states.minimized;
 }
 
+bool WindowServer::isKnown(WindowNumber window) const {
+    return owners_.contains(window) && platform_.windowSystem.window(window).has_value();
+}
+
 std::optional<WindowNumber> WindowServer::focusedWindow(std::optional<ProcessId> pid) const {
     auto active = platform_.windowSystem.activeWindow();
     if (!active || !pid) {

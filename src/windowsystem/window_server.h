@@ -107,6 +107,9 @@ public:
     /// True when the window system knows the window and has it minimized (listed or not).
     bool isMinimized(WindowNumber window) const;
 
+    /// True when the window system still describes the window (listed or not).
+    bool isKnown(WindowNumber window) const;
+
     /// The window with the keyboard focus, when pid is absent or owns it; absent when there is
     /// none, another application has it or it cannot be read.
     std::optional<WindowNumber> focusedWindow(std::optional<ProcessId> pid = std::nullopt) const;

@@ -124,24 +124,35 @@ TEST_P(SpacesScreensTest, MonitorsSetWithoutAnEventAreReportedChanged) {
     ASSERT_TRUE(listed(c.window).has_value());
     std::vector<WindowEvent> events;
     Subscription heard = windowSystem().onEvent([&](const WindowEvent& e) { events.push_back(e); });
-    const std::vector<std::vector<std::string>> changes = {
-        {"xrandr", "--setmonitor", "VIRT2", "720/190x900/238+1440+0", "none"},
-        {"xrandr", "--delmonitor", "VIRT2"},
-        {"xrandr", "--setmonitor", "LEFT", "720/190x900/238+0+0", "none"},
-        {"xrandr", "--setmonitor", "RIGHT", "720/190x900/238+720+0", "none"},
-        {"xrandr", "--delmonitor", "LEFT"},
-        {"xrandr", "--delmonitor", "RIGHT"},
+    struct Change {
+        std::vector<std::string> command;
+        std::size_t screens; ///< how many there are afterwards
     };
-    for (const auto& change : changes) {
-        SCOPED_TRACE(change[1] + " " + change[2]);
-        events.clear();
-        ASSERT_TRUE(session->run(change));
+    const std::vector<Change> changes = {
+        {{"xrandr", "--setmonitor", "VIRT2", "720/190x900/238+1440+0", "none"}, 2},
+        {{"xrandr", "--delmonitor", "VIRT2"}, 1},
+        {{"xrandr", "--setmonitor", "LEFT", "720/190x900/238+0+0", "none"}, 2},
+        {{"xrandr", "--setmonitor", "RIGHT", "720/190x900/238+720+0", "none"}, 3},
+        {{"xrandr", "--delmonitor", "LEFT"}, 2},
+        {{"xrandr", "--delmonitor", "RIGHT"}, 1},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.command[1] + " " + change.command[2]);
+        ASSERT_TRUE(session->run(change.command));
+        // Mutter writes the work area at times of its own, which is a screen change too: only
+        // an event from a read that may have found this change counts, or the next change could
+        // undo this one before any read saw it.
+        bool found = false;
         EXPECT_TRUE(spinUntil([&] {
+            if (!found) {
+                events.clear();
+            }
             // The system reads the list on the events it hears; a read is what finds this one.
             windowSystem().windows();
-            return std::any_of(events.begin(), events.end(), [](const WindowEvent& e) {
-                return e.kind == WindowEvent::Kind::screensChanged;
-            });
+            found = found || backend->platform().screens.screens().size() == change.screens;
+            return found && std::any_of(events.begin(), events.end(), [](const WindowEvent& e) {
+                       return e.kind == WindowEvent::Kind::screensChanged;
+                   });
         }));
     }
 }

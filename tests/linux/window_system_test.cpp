@@ -211,8 +211,14 @@ TEST_P(WindowSystemTest, AWindowThatTakesNoFocusIsRaisedAndTheFocusRefused) {
         wm == XSession::WindowManager::muffin) {
         // The activation that raises it takes the focus off the other window all the same:
         // marco then names the clock active (it focuses its frame), mutter and muffin nothing.
-        const auto active = windowSystem().activeWindow();
-        EXPECT_TRUE(!active || active == clock.window) << *active;
+        // That is the window manager's own change, made after the refusal was answered (late
+        // under load).
+        std::optional<WindowNumber> active;
+        EXPECT_TRUE(waitUntil([&] {
+            active = windowSystem().activeWindow();
+            return !active || active == clock.window;
+        })) << "the window manager still names "
+            << *active << " active";
     } else {
         EXPECT_EQ(windowSystem().activeWindow(), focused.window) << "the focus stays where it was";
     }

@@ -151,6 +151,50 @@ TEST_F(VanishingTest, AWindowTheWindowManagerKeepsMinimizedForAParkKeepsItsCard)
     EXPECT_EQ(saved, 3u);
 }
 
+TEST_F(VanishingTest, AWindowBeingParkedOrBroughtBackThatAListingMissesKeepsItsCard) {
+    // Under load muffin was caught in the middle of a quick switch: the listing found the
+    // window brought back still minimized, the look at it just after already restored. A
+    // window the window system still describes is no window closed, whether it is on its way
+    // back or parked.
+    open(editor, "A");
+    open(browser, "B");
+    const WindowNumber c = open(terminal, "C");
+    start();
+    pastQuiet();
+    const std::vector<WindowNumber> all = deckWindows();
+    ASSERT_EQ(all.size(), 3u);
+    ASSERT_TRUE(command(DeckCommand::next));
+    const WindowNumber back = currentCard().windows.front();
+    WindowNumber parked = 0;
+    for (const WindowNumber window : all) {
+        if (window != back && isParked(window)) {
+            parked = window;
+        }
+    }
+    ASSERT_NE(parked, 0u);
+    // Alone: several windows leaving together are held anyway.
+    for (const WindowNumber window : {back, parked}) {
+        sim.desktop().editWindow(window, [](sim::SimWindow& w) {
+            w.onScreen = false;
+            w.parkedFrame.reset();
+        });
+        controller->sync();
+        settle();
+        EXPECT_EQ(deckWindows(), all) << "window " << window << " left its card for one listing";
+        sim.desktop().editWindow(window, [](sim::SimWindow& w) { w.onScreen = true; });
+        wait(Controller::vanishGrace + 1);
+        controller->sync();
+        settle();
+        EXPECT_EQ(deckWindows(), all);
+    }
+
+    // One that really closes leaves at once.
+    sim.desktop().closeWindow(c);
+    controller->sync();
+    settle();
+    EXPECT_EQ(deckWindows().size(), 2u);
+}
+
 TEST_F(VanishingTest, MonitorChangesKeepEveryCardAndTheGroupsFile) {
     struct Case {
         const char* name;
