@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusMessage>
+#include <QRegularExpression>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -373,6 +375,99 @@ TEST_F(VeskOnKWin, WindowsAKilledInstanceLeftParkedComeBackWithUnpark) {
     EXPECT_EQ(atTheirOwn, 2u) << "the two parked at start came back where they were:\n"
                               << describe(observer_->windows());
     EXPECT_EQ(metaBinding(kwinrc), "") << "Meta's own binding given back";
+}
+
+/// The scripts KWin runs now: KWin puts each loaded script on the bus as an object "/N".
+int loadedScripts() {
+    const QString name = QStringLiteral("vesk-test-scripts");
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS")), name);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.KWin"), QStringLiteral("/"),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    QDBusConnection::disconnectFromBus(name);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return -1;
+    }
+    const QRegularExpression script(QStringLiteral("<node name=\"[0-9]+\"/>"));
+    return static_cast<int>(reply.arguments().front().toString().count(script));
+}
+
+TEST_F(VeskOnKWin, LayoutSplitAndTheDeckBackAfterARestartOnTheSameKWin) {
+    start({}, {"alpha", "beta", "gamma"});
+    if (IsSkipped()) {
+        return;
+    }
+    const auto sideBySide = [&](const std::vector<ScriptWindow>& on) {
+        return !overlaps(on[0].frame, on[1].frame) && on[0].frame.width < screen_.width * 0.6 &&
+               on[1].frame.width < screen_.width * 0.6 && inside(on[0].frame, screen_) &&
+               inside(on[1].frame, screen_);
+    };
+    const auto stacked = [&](const std::vector<ScriptWindow>& on) {
+        return !overlaps(on[0].frame, on[1].frame) && on[0].frame.width > screen_.width * 0.8 &&
+               on[1].frame.width > screen_.width * 0.8 && inside(on[0].frame, screen_) &&
+               inside(on[1].frame, screen_);
+    };
+    const auto filling = [&](const std::vector<ScriptWindow>& on) {
+        return on[0].frame.width > screen_.width * 0.8 && inside(on[0].frame, screen_);
+    };
+    test::ProgramRun* vesk = &runVesk();
+    const auto first = waitShown(1, {}, filling);
+    ASSERT_EQ(first.size(), 1u);
+
+    // Merged, then the card's next layout: side by side, then one over the other.
+    ASSERT_EQ(command("vesk://merge"), 0);
+    const auto merged = waitShown(2, {}, sideBySide);
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_NE(std::find(merged.begin(), merged.end(), first[0]), merged.end());
+    ASSERT_EQ(command("vesk://layout"), 0);
+    EXPECT_EQ(waitShown(2, {}, stacked), merged) << vesk->err();
+
+    // Split: a card of its own for each window, the current one filling the screen again.
+    ASSERT_EQ(command("vesk://split"), 0);
+    const auto single = waitShown(1, {}, filling);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_NE(std::find(merged.begin(), merged.end(), single[0]), merged.end());
+    // Merged again and stacked: the deck the restarts must bring back.
+    ASSERT_EQ(command("vesk://merge"), 0);
+    const auto again = waitShown(2, {}, sideBySide);
+    ASSERT_EQ(again.size(), 2u);
+    ASSERT_EQ(command("vesk://layout"), 0);
+    ASSERT_EQ(waitShown(2, {}, stacked), again);
+    EXPECT_EQ(loadedScripts(), 2) << "the program's script and the observer's";
+
+    // Ended in order and started again while KWin keeps running: the script taken up again
+    // (one copy, its poll alive), the merged card merged and stacked as it was.
+    vesk->signal(SIGTERM);
+    ASSERT_EQ(vesk->wait(programTime), 0) << vesk->err();
+    EXPECT_EQ(waitShown(3).size(), 3u);
+    const auto keepsTheDeck = [&](const char* after) {
+        vesk = &runVesk();
+        EXPECT_EQ(waitShown(2, {}, stacked), again) << after << "\n" << vesk->err();
+        EXPECT_EQ(loadedScripts(), 2) << after << ": one script of the program's";
+        ASSERT_EQ(command("vesk://next"), 0) << after;
+        const auto other = waitShown(1, {}, filling);
+        ASSERT_EQ(other.size(), 1u) << after;
+        EXPECT_EQ(std::find(again.begin(), again.end(), other[0]), again.end()) << after;
+        EXPECT_TRUE(waitActive(other[0])) << after;
+        ASSERT_EQ(command("vesk://prev"), 0) << after;
+        EXPECT_EQ(waitShown(2, {}, stacked), again) << after << "\n" << vesk->err();
+    };
+    keepsTheDeck("after SIGTERM");
+
+    // Killed, its parks undone, and started again: the same deck from the groups file.
+    vesk->signal(SIGKILL);
+    EXPECT_EQ(vesk->wait(programTime), 128 + SIGKILL);
+    std::string err;
+    EXPECT_EQ(command("--unpark", &err), 0) << err;
+    EXPECT_EQ(waitShown(3).size(), 3u);
+    keepsTheDeck("after SIGKILL");
+
+    vesk->signal(SIGTERM);
+    EXPECT_EQ(vesk->wait(programTime), 0) << vesk->err();
+    EXPECT_EQ(waitShown(3).size(), 3u);
+    EXPECT_EQ(vesk->err().find("ERROR"), std::string::npos) << vesk->err();
 }
 
 } // namespace
