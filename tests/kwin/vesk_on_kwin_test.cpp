@@ -464,6 +464,12 @@ TEST_F(VeskOnKWin, LayoutSplitAndTheDeckBackAfterARestartOnTheSameKWin) {
     EXPECT_EQ(waitShown(3).size(), 3u);
     keepsTheDeck("after SIGKILL");
 
+    // Killed and started again at once, as a service manager restarts it: the new instance
+    // takes up the windows the dead one left parked.
+    vesk->signal(SIGKILL);
+    EXPECT_EQ(vesk->wait(programTime), 128 + SIGKILL);
+    keepsTheDeck("after SIGKILL, started again without --unpark");
+
     vesk->signal(SIGTERM);
     EXPECT_EQ(vesk->wait(programTime), 0) << vesk->err();
     EXPECT_EQ(waitShown(3).size(), 3u);
