@@ -235,8 +235,8 @@ private:
     std::uint64_t seq_ = 0;
 };
 
-/// Vesk's switch between two cards of two windows, then the floor on the same windows between
-/// the same two cards as Vesk left them. The time is Vesk's; the medians and their ratio are
+/// Vesk's switch between two cards of two windows, and the floor on the same windows between
+/// the same two cards as Vesk shows them. The time is Vesk's; the medians and their ratio are
 /// the counters.
 void BM_VeskCommandSwitchVsFloor(benchmark::State& state) {
     Bench bench(state);

@@ -442,6 +442,7 @@ TEST_F(VeskOnKWin, LayoutSplitAndTheDeckBackAfterARestartOnTheSameKWin) {
     vesk->signal(SIGTERM);
     ASSERT_EQ(vesk->wait(programTime), 0) << vesk->err();
     EXPECT_EQ(waitShown(3).size(), 3u);
+    EXPECT_EQ(loadedScripts(), 1) << "the program's script left with it";
     const auto keepsTheDeck = [&](const char* after) {
         vesk = &runVesk();
         EXPECT_EQ(waitShown(2, {}, stacked), again) << after << "\n" << vesk->err();
