@@ -5,6 +5,9 @@
 #include "kwin/kwin_session.h"
 #include "linux/program_run.h"
 #include "platform/kwin/config_entry.h"
+#include "platform/linux/instance/display_key.h"
+#include "platform/linux/instance/hand_off.h"
+#include "platform/linux/instance/runtime_directory.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -20,6 +23,8 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesk {
 namespace {
@@ -128,6 +133,17 @@ protected:
     /// A `vesk` command to the running instance: its exit status.
     std::optional<int> command(const std::string& argument, std::string* err = nullptr) {
         return test::runToEnd({VESK_BINARY, argument}, environment(), programTime, nullptr, err);
+    }
+
+    /// The program's command socket's inode, while there is one.
+    std::optional<ino_t> socketInode() const {
+        const std::string path =
+            instance::instancePaths(
+                instance::runtimeDirectory(std::getenv("XDG_RUNTIME_DIR"), getuid()).path,
+                instance::waylandKey(session_->socket()))
+                .socket;
+        struct stat facts {};
+        return ::stat(path.c_str(), &facts) == 0 ? std::optional(facts.st_ino) : std::nullopt;
     }
 
     std::vector<ScriptWindow> clientWindows(const std::vector<ScriptWindow>& all) const {
@@ -444,7 +460,18 @@ TEST_F(VeskOnKWin, LayoutSplitAndTheDeckBackAfterARestartOnTheSameKWin) {
     EXPECT_EQ(waitShown(3).size(), 3u);
     EXPECT_EQ(loadedScripts(), 1) << "the program's script left with it";
     const auto keepsTheDeck = [&](const char* after) {
+        // Started again and listening: a killed instance leaves the windows as they were and
+        // its socket behind, which the new one binds anew.
+        const auto stale = socketInode();
         vesk = &runVesk();
+        ASSERT_TRUE(test::waitFor(
+            [&] {
+                const auto now = socketInode();
+                return now && now != stale;
+            },
+            programTime))
+            << after << "\n"
+            << vesk->err();
         EXPECT_EQ(waitShown(2, {}, stacked), again) << after << "\n" << vesk->err();
         EXPECT_EQ(loadedScripts(), 2) << after << ": one script of the program's";
         ASSERT_EQ(command("vesk://next"), 0) << after;
