@@ -67,6 +67,18 @@ Rect KWinObserver::screen() {
     return table_.screens().empty() ? Rect() : table_.screens().front().frame;
 }
 
+std::string KWinObserver::desktop() {
+    std::lock_guard hold(lock_);
+    return table_.currentDesktop();
+}
+
+bool KWinObserver::waitUntilDesktopIsNot(const std::string& desktop,
+                                         std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock hold(lock_);
+    return changed_.wait_until(hold, until, [&] { return table_.currentDesktop() != desktop; });
+}
+
 bool KWinObserver::waitUntil(const Condition& condition, std::chrono::milliseconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     std::unique_lock hold(lock_);

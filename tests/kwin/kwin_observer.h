@@ -28,6 +28,8 @@ public:
     std::optional<std::string> active();
     /// The first output's frame.
     Rect screen();
+    /// The current desktop's id.
+    std::string desktop();
 
     /// The windows and the active one's id (none when nothing is active), as a condition sees
     /// them.
@@ -36,6 +38,9 @@ public:
     /// Waits until condition holds (checked at each report), at most timeout.
     bool waitUntil(const Condition& condition,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    /// Waits until the current desktop is another than `desktop`, at most timeout.
+    bool waitUntilDesktopIsNot(const std::string& desktop,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
     std::vector<kwin::ScriptWindow> windowsLocked() const;

@@ -5,10 +5,15 @@
 #include "kwin/kwin_session.h"
 #include "linux/program_run.h"
 #include "platform/kwin/config_entry.h"
+#include "platform/linux/instance/display_key.h"
+#include "platform/linux/instance/hand_off.h"
+#include "platform/linux/instance/runtime_directory.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusMessage>
+#include <QRegularExpression>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -18,6 +23,8 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesk {
 namespace {
@@ -126,6 +133,17 @@ protected:
     /// A `vesk` command to the running instance: its exit status.
     std::optional<int> command(const std::string& argument, std::string* err = nullptr) {
         return test::runToEnd({VESK_BINARY, argument}, environment(), programTime, nullptr, err);
+    }
+
+    /// The program's command socket's inode, while there is one.
+    std::optional<ino_t> socketInode() const {
+        const std::string path =
+            instance::instancePaths(
+                instance::runtimeDirectory(std::getenv("XDG_RUNTIME_DIR"), getuid()).path,
+                instance::waylandKey(session_->socket()))
+                .socket;
+        struct stat facts {};
+        return ::stat(path.c_str(), &facts) == 0 ? std::optional(facts.st_ino) : std::nullopt;
     }
 
     std::vector<ScriptWindow> clientWindows(const std::vector<ScriptWindow>& all) const {
@@ -373,6 +391,117 @@ TEST_F(VeskOnKWin, WindowsAKilledInstanceLeftParkedComeBackWithUnpark) {
     EXPECT_EQ(atTheirOwn, 2u) << "the two parked at start came back where they were:\n"
                               << describe(observer_->windows());
     EXPECT_EQ(metaBinding(kwinrc), "") << "Meta's own binding given back";
+}
+
+/// The scripts KWin runs now: KWin puts each loaded script on the bus as an object "/N".
+int loadedScripts() {
+    const QString name = QStringLiteral("vesk-test-scripts");
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS")), name);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.KWin"), QStringLiteral("/"),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    QDBusConnection::disconnectFromBus(name);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return -1;
+    }
+    const QRegularExpression script(QStringLiteral("<node name=\"[0-9]+\"/>"));
+    return static_cast<int>(reply.arguments().front().toString().count(script));
+}
+
+TEST_F(VeskOnKWin, LayoutSplitAndTheDeckBackAfterARestartOnTheSameKWin) {
+    start({}, {"alpha", "beta", "gamma"});
+    if (IsSkipped()) {
+        return;
+    }
+    const auto sideBySide = [&](const std::vector<ScriptWindow>& on) {
+        return !overlaps(on[0].frame, on[1].frame) && on[0].frame.width < screen_.width * 0.6 &&
+               on[1].frame.width < screen_.width * 0.6 && inside(on[0].frame, screen_) &&
+               inside(on[1].frame, screen_);
+    };
+    const auto stacked = [&](const std::vector<ScriptWindow>& on) {
+        return !overlaps(on[0].frame, on[1].frame) && on[0].frame.width > screen_.width * 0.8 &&
+               on[1].frame.width > screen_.width * 0.8 && inside(on[0].frame, screen_) &&
+               inside(on[1].frame, screen_);
+    };
+    const auto filling = [&](const std::vector<ScriptWindow>& on) {
+        return on[0].frame.width > screen_.width * 0.8 && inside(on[0].frame, screen_);
+    };
+    test::ProgramRun* vesk = &runVesk();
+    const auto first = waitShown(1, {}, filling);
+    ASSERT_EQ(first.size(), 1u);
+
+    // Merged, then the card's next layout: side by side, then one over the other.
+    ASSERT_EQ(command("vesk://merge"), 0);
+    const auto merged = waitShown(2, {}, sideBySide);
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_NE(std::find(merged.begin(), merged.end(), first[0]), merged.end());
+    ASSERT_EQ(command("vesk://layout"), 0);
+    EXPECT_EQ(waitShown(2, {}, stacked), merged) << vesk->err();
+
+    // Split: a card of its own for each window, the current one filling the screen again.
+    ASSERT_EQ(command("vesk://split"), 0);
+    const auto single = waitShown(1, {}, filling);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_NE(std::find(merged.begin(), merged.end(), single[0]), merged.end());
+    // Merged again and stacked: the deck the restarts must bring back.
+    ASSERT_EQ(command("vesk://merge"), 0);
+    const auto again = waitShown(2, {}, sideBySide);
+    ASSERT_EQ(again.size(), 2u);
+    ASSERT_EQ(command("vesk://layout"), 0);
+    ASSERT_EQ(waitShown(2, {}, stacked), again);
+    EXPECT_EQ(loadedScripts(), 2) << "the program's script and the observer's";
+
+    // Ended in order and started again while KWin keeps running: the script taken up again
+    // (one copy, its poll alive), the merged card merged and stacked as it was.
+    vesk->signal(SIGTERM);
+    ASSERT_EQ(vesk->wait(programTime), 0) << vesk->err();
+    EXPECT_EQ(waitShown(3).size(), 3u);
+    EXPECT_EQ(loadedScripts(), 1) << "the program's script left with it";
+    const auto keepsTheDeck = [&](const char* after) {
+        // Started again and listening: a killed instance leaves the windows as they were and
+        // its socket behind, which the new one binds anew.
+        const auto stale = socketInode();
+        vesk = &runVesk();
+        ASSERT_TRUE(test::waitFor(
+            [&] {
+                const auto now = socketInode();
+                return now && now != stale;
+            },
+            programTime))
+            << after << "\n"
+            << vesk->err();
+        EXPECT_EQ(waitShown(2, {}, stacked), again) << after << "\n" << vesk->err();
+        EXPECT_EQ(loadedScripts(), 2) << after << ": one script of the program's";
+        ASSERT_EQ(command("vesk://next"), 0) << after;
+        const auto other = waitShown(1, {}, filling);
+        ASSERT_EQ(other.size(), 1u) << after;
+        EXPECT_EQ(std::find(again.begin(), again.end(), other[0]), again.end()) << after;
+        EXPECT_TRUE(waitActive(other[0])) << after;
+        ASSERT_EQ(command("vesk://prev"), 0) << after;
+        EXPECT_EQ(waitShown(2, {}, stacked), again) << after << "\n" << vesk->err();
+    };
+    keepsTheDeck("after SIGTERM");
+
+    // Killed, its parks undone, and started again: the same deck from the groups file.
+    vesk->signal(SIGKILL);
+    EXPECT_EQ(vesk->wait(programTime), 128 + SIGKILL);
+    std::string err;
+    EXPECT_EQ(command("--unpark", &err), 0) << err;
+    EXPECT_EQ(waitShown(3).size(), 3u);
+    keepsTheDeck("after SIGKILL");
+
+    // Killed and started again at once, as a service manager restarts it: the new instance
+    // takes up the windows the dead one left parked.
+    vesk->signal(SIGKILL);
+    EXPECT_EQ(vesk->wait(programTime), 128 + SIGKILL);
+    keepsTheDeck("after SIGKILL, started again without --unpark");
+
+    vesk->signal(SIGTERM);
+    EXPECT_EQ(vesk->wait(programTime), 0) << vesk->err();
+    EXPECT_EQ(waitShown(3).size(), 3u);
+    EXPECT_EQ(vesk->err().find("ERROR"), std::string::npos) << vesk->err();
 }
 
 } // namespace

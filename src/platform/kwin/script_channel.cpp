@@ -22,6 +22,8 @@ constexpr int pollKeepAliveMs = 10'000;
 /// The script polls again right after it carried out a reply; when it has not within this long,
 /// KWin is asked whether it still has the script.
 constexpr int pollRenewalMs = 2'000;
+/// A KWin that does not answer (stopped, stuck) does not hold up the end for longer.
+constexpr int unloadTimeoutMs = 1'000;
 
 QString introspection() {
     return QStringLiteral(
@@ -153,6 +155,13 @@ public:
         run([this] {
             if (opened_) {
                 QDBusConnection connection(connectionName_);
+                // Left loaded, the script would poll no one and send every window event to a
+                // name nobody owns until the next instance replaces it.
+                QDBusMessage unload = QDBusMessage::createMethodCall(
+                    QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                    QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"));
+                unload.setArguments({script_});
+                connection.call(unload, QDBus::Block, unloadTimeoutMs);
                 connection.unregisterObject(QLatin1String(bridgePath));
                 connection.unregisterService(service_);
             }
