@@ -42,10 +42,13 @@ XSession::Client BackendTest::client(const std::vector<std::string>& arguments) 
         // Fluxbox rewrites _NET_WM_STATE while it takes a window on; the modal flag is back
         // once it is done.
         xcb_atom_t state = probe->atom("_NET_WM_STATE_MODAL");
+        std::vector<std::uint32_t> states;
         EXPECT_TRUE(waitUntil([&] {
-            auto states = probe->cardinals(c.window, "_NET_WM_STATE");
+            states = probe->cardinals(c.window, "_NET_WM_STATE");
             return std::find(states.begin(), states.end(), state) != states.end();
-        }));
+        })) << "no modal state among "
+            << states.size() << " states (modal is " << state << ", first "
+            << (states.empty() ? 0u : states.front()) << ")";
     }
     return c;
 }

@@ -202,14 +202,16 @@ TEST_P(WindowListTest, AListingRightAfterAnotherClientsChangeSeesIt) {
          {"xdotool", "windowunmap", id},
          [&] { return !probe->viewable(changed.window); },
          gone},
-        // Only its frame is mapped: the client itself hears nothing.
+        // Only its frame is mapped: the client itself hears nothing. Openbox maps the frame
+        // before it takes back the WM_STATE it gives windows on other desktops (iconic): until
+        // then the window is still hidden, as an iconified one mutter keeps mapped.
         {"its desktop switched to",
          true,
          sent.window,
          {"wmctrl", "-s", "1"},
          [&] {
              return probe->cardinal(probe->root(), "_NET_CURRENT_DESKTOP") == 1u &&
-                    probe->viewable(sent.window);
+                    probe->viewable(sent.window) && !probe->iconic(sent.window);
          },
          [](const std::optional<WindowInfo>& info) { return info.has_value(); },
          false},

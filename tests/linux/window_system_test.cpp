@@ -149,8 +149,14 @@ TEST_P(WindowSystemTest, AWindowMaximizedSinceItsStateWasReadIsStillPlaced) {
     // Placed once the tracker follows it, so that its state (not maximized) is known.
     x11::Session& desktop = backend->session();
     ASSERT_TRUE(spinUntil([&] { return desktop.tracker().pidOf(c.window).has_value(); }));
-    ASSERT_EQ(place(c.window, Rect(40, 50, 420, 300)).outcome, WriteOutcome::done);
-    ASSERT_TRUE(desktop.records().state(c.window).has_value());
+    // A state change of any window since the placement's read was sent (mutter's own, after
+    // the map) leaves the state unknown: placed again until what the read found is kept.
+    WriteResult first;
+    ASSERT_TRUE(spinUntil([&] {
+        first = place(c.window, Rect(40, 50, 420, 300));
+        return first.outcome == WriteOutcome::done && desktop.records().state(c.window);
+    })) << describe(first)
+        << ", state kept: " << desktop.records().state(c.window).has_value();
     ASSERT_TRUE(
         session->run({"wmctrl", "-i", "-r", id.str(), "-b", "add,maximized_vert,maximized_horz"}));
     ASSERT_TRUE(waitUntil(maximized));

@@ -62,6 +62,9 @@ bool KnownRoot::supports(xcb_atom_t atom) const {
 
 KnownRoot RootReader::known() const {
     std::lock_guard lock(lock_);
+    if (knownWm_ == XCB_WINDOW_NONE && heldSupported_) {
+        return KnownRoot{true, *heldSupported_, knownPrimary_};
+    }
     return KnownRoot{knownWm_ != XCB_WINDOW_NONE, knownSupported_, knownPrimary_};
 }
 
@@ -320,6 +323,14 @@ RootFacts RootReader::collectSent(const RootRequest& q, Deadline deadline) {
         if (names && names->type == XCB_ATOM_ATOM && !names->bytes.empty()) {
             r.wm = owner->owner;
             r.supported = items32(*names);
+        }
+    }
+    if (!r.timedOut) {
+        std::lock_guard lock(lock_);
+        if (!proven && r.wm) {
+            heldSupported_ = r.supported;
+        } else {
+            heldSupported_.reset();
         }
     }
 

@@ -130,6 +130,9 @@ private:
     mutable std::mutex lock_;
     xcb_window_t knownWm_ = XCB_WINDOW_NONE;
     std::vector<xcb_atom_t> knownSupported_;
+    /// The EWMH list of a window manager that holds the screen without proving itself, as
+    /// last read: writes go to it as to a proven one.
+    std::optional<std::vector<xcb_atom_t>> heldSupported_;
     std::optional<Rect> knownPrimary_;
     bool following_ = false;
     std::uint8_t randrEvents_ = 0;
