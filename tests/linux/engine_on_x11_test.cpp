@@ -191,7 +191,7 @@ TEST_P(EngineOnX11, ANewApplicationNothingActivatesGetsItsOwnCardAtOnce) {
             const std::optional<Rect> frame = driver->actualFrame(opened);
             const std::optional<Rect> seen =
                 frame ? std::optional<Rect>(frame->intersection(screen)) : std::nullopt;
-            return !driver->probe().cardinals(opened.number, "_VESK_PARKED_FRAME").empty() &&
+            return driver->probe().parkedPerList(opened.number) &&
                    (driver->keepsWindowsOnScreen() || !driver->probe().viewable(opened.number) ||
                     (seen && seen->width * seen->height <= 100));
         };

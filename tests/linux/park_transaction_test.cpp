@@ -7,6 +7,7 @@
 #include "platform/linux/x11/x11_window_system.h"
 
 #include <chrono>
+#include <set>
 #include <sstream>
 
 namespace vesk::test {
@@ -79,7 +80,7 @@ TEST_P(ParkTransactionTest, ParksHideEachWindowTheWayTheWindowManagerAllows) {
         EXPECT_TRUE(info->parked);
         EXPECT_EQ(info->frame.origin(), corner);
         EXPECT_FALSE(info->states.minimized) << "listed as if on screen";
-        EXPECT_TRUE(markOf(*probe, w).has_value());
+        EXPECT_TRUE(probe->parkedPerList(w));
         EXPECT_EQ(probe->frontToBack({w, shown.window}).front(), shown.window)
             << "below the window on screen";
     }
@@ -90,13 +91,15 @@ TEST_P(ParkTransactionTest, ParksHideEachWindowTheWayTheWindowManagerAllows) {
     EXPECT_EQ(markOf(*probe, first.window), firstHome);
 
     // Placed again: back at its frame at once (openbox animates the return, which is awaited),
-    // unmarked, listed as on screen.
+    // off the parked list (its mark stays, no longer counting), listed as on screen.
     WriteResult back = place(first.window, Rect(80, 90, 300, 200));
     ASSERT_EQ(back.outcome, WriteOutcome::done) << describe(back);
     EXPECT_EQ(back.frame, Rect(80, 90, 300, 200));
     EXPECT_EQ(probe->frame(first.window), back.frame);
     EXPECT_TRUE(probe->viewable(first.window));
-    EXPECT_FALSE(markOf(*probe, first.window).has_value());
+    EXPECT_FALSE(probe->parkedPerList(first.window));
+    EXPECT_EQ(markOf(*probe, first.window), firstHome);
+    EXPECT_TRUE(probe->parkedPerList(second.window));
     auto info = listed(first.window);
     ASSERT_TRUE(info.has_value());
     EXPECT_FALSE(info->parked);
@@ -159,46 +162,71 @@ TEST_P(ParkTransactionTest, AParkedWindowAnotherClientBringsBackIsActivated) {
     })) << "no longer parked once its restore is told";
 }
 
-// An instance that is killed leaves its parks behind, marked: the next one takes the iconified
-// ones as its own hidden parks, and `vesk --unpark` brings every one back.
+// An instance that is killed leaves its parks behind, marked and listed (or, from an older
+// version, marked without a list): the next one takes them as its own parks, and `vesk --unpark`
+// brings back those still parked, not a window placed since (its mark stays on it).
 TEST_P(ParkTransactionTest, ParksLeftByAnInstanceThatIsGoneAreAdoptedOrBroughtBack) {
-    XSession::Client first = client({"--geometry", "300x200+100+100"});
-    XSession::Client second = client({"--geometry", "300x200+150+150"});
     const Rect homes[] = {Rect(60, 40, 300, 200), Rect(400, 300, 300, 200)};
-    {
-        auto gone = x11::Session::open(session->display());
-        ASSERT_NE(gone, nullptr);
-        gone->tracker().start();
-        x11::X11WindowSystem windows(*gone);
-        Transaction t;
-        t.placements = {Placement{first.window, homes[0]}, Placement{second.window, homes[1]}};
-        ASSERT_EQ(windows.apply(t).placements[1].outcome, WriteOutcome::done);
-        t.placements.clear();
-        t.parks = {Park{first.window, corner}, Park{second.window, corner}};
-        TransactionResult parked = windows.apply(t);
-        expectHidden(parked.parks[0], first.window);
-        expectHidden(parked.parks[1], second.window);
-    }
-    // A new instance: both are listed as its parks.
-    backend.reset();
-    backend = LinuxPlatform::open({session->display(), defaultsPath});
-    ASSERT_NE(backend, nullptr);
-    for (xcb_window_t w : {first.window, second.window}) {
-        auto info = listed(w);
-        ASSERT_TRUE(info.has_value()) << std::hex << w;
-        EXPECT_TRUE(info->parked) << std::hex << w;
-    }
-    WriteResult back = place(first.window, homes[0]);
-    EXPECT_EQ(back.outcome, WriteOutcome::done) << describe(back);
-    EXPECT_TRUE(probe->viewable(first.window));
-    EXPECT_EQ(probe->frame(first.window), homes[0]);
+    for (const bool listedParks : {true, false}) {
+        SCOPED_TRACE(listedParks ? "parks listed" : "marks without a list");
+        XSession::Client first = client({"--geometry", "300x200+100+100"});
+        XSession::Client second = client({"--geometry", "300x200+150+150"});
+        {
+            auto gone = x11::Session::open(session->display());
+            ASSERT_NE(gone, nullptr);
+            gone->tracker().start();
+            x11::X11WindowSystem windows(*gone);
+            Transaction t;
+            t.placements = {Placement{first.window, homes[0]}, Placement{second.window, homes[1]}};
+            ASSERT_EQ(windows.apply(t).placements[1].outcome, WriteOutcome::done);
+            t.placements.clear();
+            t.parks = {Park{first.window, corner}, Park{second.window, corner}};
+            TransactionResult parked = windows.apply(t);
+            expectHidden(parked.parks[0], first.window);
+            expectHidden(parked.parks[1], second.window);
+        }
+        const std::string parkedList = "_VESK_PARKED_WINDOWS";
+        if (listedParks) {
+            auto list = probe->values32(probe->root(), parkedList);
+            ASSERT_TRUE(list.has_value());
+            EXPECT_EQ(std::set<std::uint32_t>(list->begin(), list->end()),
+                      (std::set<std::uint32_t>{first.window, second.window}));
+        } else {
+            xcb_delete_property(probe->raw(), probe->root(), probe->atom(parkedList));
+            xcb_flush(probe->raw());
+            ASSERT_TRUE(waitUntil([&] { return !probe->values32(probe->root(), parkedList); }));
+        }
+        // A new instance: both are listed as its parks.
+        backend.reset();
+        backend = LinuxPlatform::open({session->display(), defaultsPath});
+        ASSERT_NE(backend, nullptr);
+        for (xcb_window_t w : {first.window, second.window}) {
+            auto info = listed(w);
+            ASSERT_TRUE(info.has_value()) << std::hex << w;
+            EXPECT_TRUE(info->parked) << std::hex << w;
+        }
+        WriteResult back = place(first.window, homes[0]);
+        EXPECT_EQ(back.outcome, WriteOutcome::done) << describe(back);
+        EXPECT_TRUE(probe->viewable(first.window));
+        EXPECT_EQ(probe->frame(first.window), homes[0]);
+        EXPECT_FALSE(probe->parkedPerList(first.window));
+        EXPECT_TRUE(probe->parkedPerList(second.window));
+        // Moved by its own client after that: --unpark leaves it there, mark or not.
+        ASSERT_EQ(first.process->command("move 200 220"), "ok");
+        ASSERT_TRUE(waitUntil([&] { return probe->frame(first.window) != homes[0]; }));
+        const std::optional<Rect> moved = probe->frame(first.window);
 
-    backend.reset();
-    ASSERT_TRUE(x11::unpark(session->display()));
-    EXPECT_TRUE(waitUntil([&] { return probe->viewable(second.window); })) << "mapped again";
-    EXPECT_EQ(probe->frame(second.window), homes[1]);
-    EXPECT_FALSE(markOf(*probe, second.window).has_value());
-    EXPECT_FALSE(probe->iconic(second.window));
+        backend.reset();
+        ASSERT_TRUE(x11::unpark(session->display()));
+        EXPECT_TRUE(waitUntil([&] { return probe->viewable(second.window); })) << "mapped again";
+        EXPECT_EQ(probe->frame(second.window), homes[1]);
+        EXPECT_FALSE(probe->parkedPerList(second.window));
+        EXPECT_FALSE(probe->iconic(second.window));
+        EXPECT_EQ(markOf(*probe, first.window), homes[0]) << "its mark stays";
+        EXPECT_EQ(probe->frame(first.window), moved) << "placed since its park";
+        backend = LinuxPlatform::open({session->display(), defaultsPath});
+        ASSERT_NE(backend, nullptr);
+    }
     EXPECT_FALSE(x11::unpark(":")) << "no such display";
 }
 

@@ -139,8 +139,9 @@ bool insideRoot(XProbe& probe, xcb_window_t window) {
     return frame && rootRect.intersection(*frame) == *frame;
 }
 
+/// Parked as the marks say (a placement leaves the mark, off the parked list).
 bool marked(XProbe& probe, xcb_window_t window) {
-    return !probe.cardinals(window, "_VESK_PARKED_FRAME").empty();
+    return probe.parkedPerList(window);
 }
 
 /// Window managers under which a park the corner does not hide is iconified.
@@ -564,7 +565,7 @@ TEST_P(EngineProcess, UnparkBringsBackWhatAKilledEngineLeftParked) {
     std::vector<std::uint32_t> windows = xterms(3);
     auto markOf = [&](std::uint32_t w) -> std::optional<Rect> {
         auto v = probe->cardinals(w, "_VESK_PARKED_FRAME");
-        if (v.size() != 4) {
+        if (v.size() != 4 || !probe->parkedPerList(w)) {
             return std::nullopt;
         }
         auto i = [](std::uint32_t u) { return static_cast<double>(static_cast<std::int32_t>(u)); };
@@ -595,7 +596,7 @@ TEST_P(EngineProcess, UnparkBringsBackWhatAKilledEngineLeftParked) {
     for (std::uint32_t w : windows) {
         auto mark = markOf(w);
         if (!mark) {
-            continue; // placed by the second engine, which removes the mark
+            continue; // placed by the second engine, which takes it off the list
         }
         left[w] = *mark;
         if (marks.count(w) != 0) {
@@ -652,6 +653,8 @@ TEST_P(EngineProcess, UnparkGivesEveryMarkedWindowItsFrameFittedToTheWorkArea) {
     }
     xcb_flush(probe->raw());
     ASSERT_TRUE(waitUntil([&] { return marked(*probe, windows.back()); }));
+    // Marks as an older version left them: without a parked list, every one counts.
+    ASSERT_FALSE(probe->values32(probe->root(), "_VESK_PARKED_WINDOWS"));
 
     ASSERT_TRUE(x11::unpark(session->display()));
     auto area = probe->cardinals(probe->root(), "_NET_WORKAREA");

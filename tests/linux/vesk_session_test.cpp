@@ -219,7 +219,7 @@ TEST_F(VeskSession, UnparkFitsAWindowMarkedWithAFrameLargerThanTheScreen) {
         return frame && workarea.intersection(*frame) == *frame;
     })) << (frame ? *frame : Rect())
         << " in " << workarea;
-    EXPECT_TRUE(probe->cardinals(window, "_VESK_PARKED_FRAME").empty());
+    EXPECT_FALSE(probe->parkedPerList(window));
 }
 
 /// What a process of another user got from the instance's socket.

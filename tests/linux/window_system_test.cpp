@@ -126,6 +126,7 @@ TEST_P(WindowSystemTest, AParkIsMarkedWithTheFrameTheWindowHadWhenParked) {
         ASSERT_EQ(parked.outcome, WriteOutcome::done) << describe(parked);
         const std::vector<std::uint32_t> mark = markOf();
         ASSERT_EQ(mark.size(), 4u);
+        EXPECT_TRUE(probe->parkedPerList(c.window));
         EXPECT_EQ(Rect(static_cast<std::int32_t>(mark[0]), static_cast<std::int32_t>(mark[1]),
                        mark[2], mark[3]),
                   before);

@@ -52,6 +52,26 @@ std::vector<std::uint32_t> XProbe::cardinals(xcb_window_t window, const std::str
     return values;
 }
 
+std::optional<std::vector<std::uint32_t>> XProbe::values32(xcb_window_t window,
+                                                           const std::string& property) {
+    auto r = own(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+        nullptr));
+    if (!r || r->type == XCB_ATOM_NONE || r->format != 32) {
+        return std::nullopt;
+    }
+    auto* data = static_cast<std::uint32_t*>(xcb_get_property_value(r.get()));
+    return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(r.get()) / 4);
+}
+
+bool XProbe::parkedPerList(xcb_window_t window) {
+    if (cardinals(window, "_VESK_PARKED_FRAME").size() != 4) {
+        return false;
+    }
+    auto listed = values32(root_, "_VESK_PARKED_WINDOWS");
+    return !listed || std::find(listed->begin(), listed->end(), window) != listed->end();
+}
+
 std::optional<std::uint32_t> XProbe::cardinal(xcb_window_t window, const std::string& property) {
     auto values = cardinals(window, property);
     if (values.empty()) {

@@ -42,6 +42,12 @@ public:
     bool acceptsFocus(xcb_window_t window);
     std::optional<std::uint32_t> cardinal(xcb_window_t window, const std::string& property);
     std::vector<std::uint32_t> cardinals(xcb_window_t window, const std::string& property);
+    /// The 32-bit values of a property; absent when the window has no such property.
+    std::optional<std::vector<std::uint32_t>> values32(xcb_window_t window,
+                                                       const std::string& property);
+    /// Whether Vesk's marks say the window is parked: it carries _VESK_PARKED_FRAME and is on
+    /// the root's _VESK_PARKED_WINDOWS, or there is no such list (marks of an older version).
+    bool parkedPerList(xcb_window_t window);
 
     /// Whether the window bypasses the window manager.
     bool overrideRedirect(xcb_window_t window);

@@ -61,6 +61,7 @@ constexpr std::pair<const char*, Member> names[] = {
     {"_NET_WM_STATE_SHADED", &Atoms::netWmStateShaded},
     {"_VESK_TIMESTAMP", &Atoms::veskTimestamp},
     {"_VESK_PARKED_FRAME", &Atoms::veskParkedFrame},
+    {"_VESK_PARKED_WINDOWS", &Atoms::veskParkedWindows},
 };
 
 } // namespace

@@ -62,6 +62,8 @@ struct Atoms {
     xcb_atom_t veskTimestamp = XCB_ATOM_NONE;
     /// The frame a parked client window returns to (park_mark.h).
     xcb_atom_t veskParkedFrame = XCB_ATOM_NONE;
+    /// The windows whose park mark counts, on the root (park_mark.h).
+    xcb_atom_t veskParkedWindows = XCB_ATOM_NONE;
 
     /// Interns every atom in one pipelined batch; absent when the server does not answer them
     /// all before the connection's deadline.

@@ -76,7 +76,47 @@ std::optional<Rect> read(Connection& connection, xcb_get_property_cookie_t cooki
 
 } // namespace vesk::x11::parkmark
 
+namespace vesk::x11::parkedlist {
+
+namespace {
+
+/// More than any desktop holds; a longer list is read in part.
+constexpr std::uint32_t longestList = 65536;
+
+} // namespace
+
+void set(Connection& connection, const Atoms& atoms, const std::vector<xcb_window_t>& windows) {
+    xcb_change_property(connection.raw(), XCB_PROP_MODE_REPLACE, connection.screen().root,
+                        atoms.veskParkedWindows, XCB_ATOM_WINDOW, 32,
+                        static_cast<std::uint32_t>(windows.size()), windows.data());
+}
+
+xcb_get_property_cookie_t ask(Connection& connection, const Atoms& atoms) {
+    return xcb_get_property(connection.raw(), 0, connection.screen().root, atoms.veskParkedWindows,
+                            XCB_ATOM_WINDOW, 0, longestList);
+}
+
+std::optional<std::vector<xcb_window_t>> read(Connection& connection,
+                                              xcb_get_property_cookie_t cookie, Deadline deadline) {
+    auto reply = connection.wait<xcb_get_property_reply_t>(cookie, deadline);
+    if (!reply.ok()) {
+        return std::nullopt;
+    }
+    auto property = Property::from(reply.value.get());
+    if (!property || property->type != XCB_ATOM_WINDOW || property->format != 32) {
+        return std::nullopt;
+    }
+    return items32(*property);
+}
+
+} // namespace vesk::x11::parkedlist
+
 namespace vesk::x11 {
+
+bool countsAsParked(xcb_window_t window, const std::optional<Rect>& mark,
+                    const std::optional<std::vector<xcb_window_t>>& listed) {
+    return mark && (!listed || std::find(listed->begin(), listed->end(), window) != listed->end());
+}
 
 Rect clampedInto(const Rect& frame, const Rect& area) {
     double width = std::min(frame.width, area.width);

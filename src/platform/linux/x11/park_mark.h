@@ -13,7 +13,10 @@ namespace vesk::x11 {
 
 /// _VESK_PARKED_FRAME, type INTEGER, format 32: x, y, width, height of the outer frame in
 /// root coordinates. It outlives the program that set it, so that windows a killed instance
-/// left out of sight can still be brought back (unpark.h).
+/// left out of sight can still be brought back (unpark.h). A placement leaves it in place (a
+/// deletion would notify the window manager at every switch): a mark counts only for a window
+/// on the root's parked list, or for every marked window where that list is absent (marks
+/// left by a version without it).
 namespace parkmark {
 
 /// The frame a mark holds; absent for anything but four values with a sane size (the property
@@ -34,6 +37,23 @@ std::optional<Rect> read(Connection& connection, xcb_get_property_cookie_t cooki
                          Deadline deadline);
 
 } // namespace parkmark
+
+/// _VESK_PARKED_WINDOWS, type WINDOW, format 32, on the root: the windows left parked, written
+/// with the parks and placements that change it (one property change per switch).
+namespace parkedlist {
+
+void set(Connection& connection, const Atoms& atoms, const std::vector<xcb_window_t>& windows);
+xcb_get_property_cookie_t ask(Connection& connection, const Atoms& atoms);
+/// The listed windows; absent without a list (or one of another type), for no answer before
+/// the deadline too.
+std::optional<std::vector<xcb_window_t>> read(Connection& connection,
+                                              xcb_get_property_cookie_t cookie, Deadline deadline);
+
+} // namespace parkedlist
+
+/// Whether window, with mark, was left parked: marked, and on the list where there is one.
+bool countsAsParked(xcb_window_t window, const std::optional<Rect>& mark,
+                    const std::optional<std::vector<xcb_window_t>>& listed);
 
 /// The largest frame side a mark may hold.
 inline constexpr double maxMarkedSide = 32767;

@@ -116,18 +116,26 @@ void Session::adoptParks() {
     const std::vector<xcb_window_t> windows =
         managed ? root.clients : unmanagedClients(root, connection_->deadline());
     Connection& c = *connection_;
+    xcb_get_property_cookie_t list = parkedlist::ask(c, atoms_);
     std::vector<xcb_get_property_cookie_t> marks;
     for (xcb_window_t w : windows) {
         marks.push_back(parkmark::ask(c, atoms_, w));
     }
     auto facts = facts_.read(windows, factAttributes | factState | factGeometry | factExtents);
     Deadline deadline = c.deadline();
+    const std::optional<std::vector<xcb_window_t>> listed = parkedlist::read(c, list, deadline);
+    if (listed) {
+        records_.noteListed(*listed);
+    }
     const xcb_screen_t& screen = c.screen();
     const Rect rootRect(0, 0, screen.width_in_pixels, screen.height_in_pixels);
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        bool markedWindow = parkmark::read(c, marks[i], deadline).has_value();
+        const std::optional<Rect> mark = parkmark::read(c, marks[i], deadline);
         const WindowFacts& f = facts[i];
-        if (!markedWindow || !f.exists) {
+        if (f.exists) {
+            records_.noteMark(f.id, mark);
+        }
+        if (!countsAsParked(windows[i], mark, listed) || !f.exists) {
             continue;
         }
         auto frame = frameFor(f, managed, deadline);

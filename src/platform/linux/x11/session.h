@@ -61,7 +61,8 @@ public:
     /// them. False when the server did not answer in time. Any thread.
     bool flushWrites();
 
-    /// Takes the marked windows an instance that is gone left parked as parks of this one: those
+    /// Takes the windows an instance that is gone left parked (countsAsParked) as parks of this
+    /// one, and keeps the marks and the list it reads: those
     /// a window manager holds iconified as hidden parks (listed at their position, mapped again
     /// when placed), those at a corner as parked there.
     void adoptParks();

@@ -77,6 +77,9 @@ struct TransactionWriter::Parking {
     /// The mark as this program last wrote or read it; else mark is asked.
     std::optional<std::optional<Rect>> knownMark;
     xcb_get_property_cookie_t mark{};
+    /// Parked already (not placed since): its mark holds the frame it returns to. Any other
+    /// mark is left from an earlier park.
+    bool parked = false;
     /// Its state and geometry are asked before the writes (not all it needs is known).
     bool asked = false;
     /// The mark it was given before its reads were answered: the frame it was placed at.
@@ -142,7 +145,6 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p,
         session_.noteGeometry(w, known.decoration,
                               clientSizeFor(write.frame.size(), known.decoration), true);
     }
-    clearMark(w);
 }
 
 void TransactionWriter::setMark(xcb_window_t window, const Rect& frame) {
@@ -155,12 +157,14 @@ void TransactionWriter::setMark(xcb_window_t window, const Rect& frame) {
     session_.records().noteMark(window, rounded);
 }
 
-void TransactionWriter::clearMark(xcb_window_t window) {
-    if (auto known = session_.records().mark(window); known && !*known) {
+void TransactionWriter::publishParked() {
+    // The mark stays on a window placed again; the list says whose marks count.
+    std::vector<xcb_window_t> parked = session_.records().parkedWindows();
+    if (session_.records().listed() == parked) {
         return;
     }
-    parkmark::clear(session_.connection(), session_.atoms(), window);
-    session_.records().noteMark(window, std::nullopt);
+    parkedlist::set(session_.connection(), session_.atoms(), parked);
+    session_.records().noteListed(std::move(parked));
 }
 
 void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& placements,
@@ -414,6 +418,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         p.outer = expanded(Rect(Point{0, 0}, p.known->client), p.known->decoration).size();
         p.knownMark = records.mark(w);
+        p.parked = records.park(w).has_value();
         if (!p.knownMark) {
             p.mark = parkmark::ask(c, session_.atoms(), w);
         }
@@ -431,7 +436,8 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         // Nothing is asked of a window whose state and mark are known, and whose frame (for a
         // mark to write) is the one it was placed at and read back.
         const bool markKnown =
-            p.knownMark && (*p.knownMark || (p.provisional && (p.returning || !p.known->written)));
+            p.knownMark &&
+            ((p.parked && *p.knownMark) || (p.provisional && (p.returning || !p.known->written)));
         p.asked = !p.state || !markKnown;
         if (p.asked) {
             askedParks.push_back(w);
@@ -475,7 +481,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     }
     for (std::size_t j = 0; j < parks.size(); ++j) {
         Parking& p = parking[j];
-        const bool marked = p.knownMark && *p.knownMark;
+        const bool marked = p.parked && p.knownMark && *p.knownMark;
         if (p.known && (p.provisional || marked)) {
             if (!marked) {
                 setMark(parks[j].window, *p.provisional);
@@ -484,6 +490,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             p.sent = true;
         }
     }
+    publishParked();
     c.flush();
 
     // The writes that waited for an answer.
@@ -546,9 +553,9 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if (!f.exists && !f.timedOut) {
             session_.numbers().markGone(f.id);
         }
-        // A mark that was there already (left by an earlier park, of this program or of one
-        // that is gone) is the one that counts: the frame now is the parked one. Else the
-        // frame the window had when the park was sent, where it differs from the one placed.
+        // The mark of a window parked already (by this program or, adopted, by one that is
+        // gone) is the one that counts: the frame now is the parked one. Else the frame the
+        // window had when the park was sent, where it differs from the one placed.
         std::optional<Rect> before;
         if (p.knownMark) {
             before = *p.knownMark;
@@ -557,6 +564,9 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             if (!p.sent && !f.timedOut) {
                 records.noteMark(w, before);
             }
+        }
+        if (!p.parked) {
+            before.reset();
         }
         const bool pinnedUnseen =
             f.exists && f.state.pinsGeometry() && !(p.state && p.state->pinsGeometry());
@@ -588,6 +598,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         sendPark(parks[j], p, context);
         p.sent = true;
     }
+    publishParked();
     c.flush();
 
     // The confirmations: the window manager's barrier and the returns from the iconified

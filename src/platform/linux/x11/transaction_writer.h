@@ -75,8 +75,8 @@ private:
     void sendPark(const ParkWrite& write, const Parking& p, const WriteContext& context);
     /// Writes the window's park mark, unless it is known to hold that frame already.
     void setMark(xcb_window_t window, const Rect& frame);
-    /// Removes the window's park mark, unless it is known to have none.
-    void clearMark(xcb_window_t window);
+    /// Writes the root's parked list, unless it is known to hold the parked windows already.
+    void publishParked();
     /// The server time for the transaction's activations, asked once.
     xcb_timestamp_t serverTime(Deadline deadline);
     /// Activates the window (where a window manager runs, also one that takes no focus, which

@@ -43,14 +43,18 @@ bool unpark(const std::string& displayName) {
     // Every client, mapped or not, on any desktop: a mark is wherever a park left it.
     const std::vector<xcb_window_t> windows =
         root.wm ? root.clients : session->unmanagedClients(root, c.deadline());
+    xcb_get_property_cookie_t list = parkedlist::ask(c, session->atoms());
     std::vector<xcb_get_property_cookie_t> cookies;
     for (xcb_window_t w : windows) {
         cookies.push_back(parkmark::ask(c, session->atoms(), w));
     }
     Deadline deadline = c.deadline();
+    const std::optional<std::vector<xcb_window_t>> listed = parkedlist::read(c, list, deadline);
     std::vector<std::pair<xcb_window_t, Rect>> marked;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        if (auto frame = parkmark::read(c, cookies[i], deadline)) {
+        // A mark of a window placed since its park stays on it, off the list.
+        auto frame = parkmark::read(c, cookies[i], deadline);
+        if (countsAsParked(windows[i], frame, listed)) {
             marked.emplace_back(windows[i], *frame);
         }
     }
@@ -65,15 +69,16 @@ bool unpark(const std::string& displayName) {
         if (root.workarea && root.workarea->intersects(area)) {
             area = root.workarea->intersection(area);
         }
-        // A placement removes the mark.
+        // The placements take the windows off the list.
         placements.push_back(
             PlacementWrite{window, rootToGlobal(clampedInto(frame, area), root.primary())});
     }
-    TransactionAnswers answers = TransactionWriter(*session).apply(placements, std::nullopt, {});
-    for (std::size_t i = 0; i < placements.size(); ++i) {
-        if (answers.placements[i].outcome == WriteOutcome::gone) {
-            parkmark::clear(c, session->atoms(), placements[i].window);
-        }
+    TransactionWriter writer(*session);
+    writer.apply(placements, std::nullopt, {});
+    // Marked windows placed, or none: the list is emptied either way (without one, an older
+    // version's marks would all count again).
+    if (listed || !marked.empty()) {
+        parkedlist::set(c, session->atoms(), {});
     }
     return session->flushWrites();
 }

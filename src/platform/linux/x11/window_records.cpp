@@ -184,8 +184,7 @@ void WindowRecords::setFrame(xcb_window_t window, xcb_window_t frame) {
 WindowRecords::Record& WindowRecords::at(xcb_window_t window) {
     if (records_.size() >= maxRecords && records_.count(window) == 0) {
         std::erase_if(records_, [](const auto& entry) {
-            return !entry.second.park && !entry.second.revealTarget && !entry.second.followed &&
-                   !(entry.second.mark && *entry.second.mark);
+            return !entry.second.park && !entry.second.revealTarget && !entry.second.followed;
         });
         if (records_.size() >= maxRecords) {
             records_.clear();
@@ -405,6 +404,27 @@ std::optional<std::optional<Rect>> WindowRecords::mark(xcb_window_t window) cons
 void WindowRecords::noteMark(xcb_window_t window, std::optional<Rect> frame) {
     std::lock_guard lock(lock_);
     at(window).mark = frame;
+}
+
+std::vector<xcb_window_t> WindowRecords::parkedWindows() const {
+    std::lock_guard lock(lock_);
+    std::vector<xcb_window_t> windows;
+    for (const auto& [window, r] : records_) {
+        if (r.park) {
+            windows.push_back(window);
+        }
+    }
+    return windows;
+}
+
+std::optional<std::vector<xcb_window_t>> WindowRecords::listed() const {
+    std::lock_guard lock(lock_);
+    return listed_;
+}
+
+void WindowRecords::noteListed(std::vector<xcb_window_t> windows) {
+    std::lock_guard lock(lock_);
+    listed_ = std::move(windows);
 }
 
 std::optional<Point> WindowRecords::revealTarget(xcb_window_t window) const {

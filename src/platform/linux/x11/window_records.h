@@ -139,6 +139,11 @@ public:
     /// (the instance is single; `vesk --unpark` runs without one), so a known mark stays true.
     std::optional<std::optional<Rect>> mark(xcb_window_t window) const;
     void noteMark(xcb_window_t window, std::optional<Rect> frame);
+    /// The windows with a park record, in order: what the root's parked list must hold.
+    std::vector<xcb_window_t> parkedWindows() const;
+    /// The parked list as this program last wrote or read it; absent when not known.
+    std::optional<std::vector<xcb_window_t>> listed() const;
+    void noteListed(std::vector<xcb_window_t> windows);
 
     /// Where a window on its way back from the iconified state was sent (root coordinates).
     std::optional<Point> revealTarget(xcb_window_t window) const;
@@ -181,6 +186,7 @@ private:
     /// The client in each frame the tracker told.
     std::map<xcb_window_t, xcb_window_t> byFrame_;
     std::uint64_t stateChanges_ = 0;
+    std::optional<std::vector<xcb_window_t>> listed_;
 };
 
 } // namespace vesk::x11
