@@ -157,9 +157,15 @@ void TransactionWriter::setMark(xcb_window_t window, const Rect& frame) {
     session_.records().noteMark(window, rounded);
 }
 
-void TransactionWriter::publishParked() {
+void TransactionWriter::publishParked(const std::vector<xcb_window_t>& going) {
     // The mark stays on a window placed again; the list says whose marks count.
     std::vector<xcb_window_t> parked = session_.records().parkedWindows();
+    for (const xcb_window_t w : going) {
+        if (std::find(parked.begin(), parked.end(), w) == parked.end()) {
+            parked.push_back(w);
+        }
+    }
+    std::sort(parked.begin(), parked.end());
     if (session_.records().listed() == parked) {
         return;
     }
@@ -479,6 +485,14 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     if (focus && takesFocus) {
         sendFocus(*focus, *takesFocus, context, deadline);
     }
+    std::vector<xcb_window_t> going;
+    for (std::size_t j = 0; j < parks.size(); ++j) {
+        const Parking& p = parking[j];
+        if (p.known && (p.provisional || (p.parked && p.knownMark && *p.knownMark))) {
+            going.push_back(parks[j].window);
+        }
+    }
+    publishParked(going);
     for (std::size_t j = 0; j < parks.size(); ++j) {
         Parking& p = parking[j];
         const bool marked = p.parked && p.knownMark && *p.knownMark;
@@ -490,7 +504,6 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             p.sent = true;
         }
     }
-    publishParked();
     c.flush();
 
     // The writes that waited for an answer.
@@ -542,6 +555,16 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             session_.numbers().markGone(f.id);
         }
     }
+    going.clear();
+    for (std::size_t j = 0, k = 0; j < parks.size(); ++j) {
+        if (parking[j].known && parking[j].asked) {
+            if (!parking[j].sent && parkFacts[k].exists) {
+                going.push_back(parks[j].window);
+            }
+            ++k;
+        }
+    }
+    publishParked(going);
     next = 0;
     for (std::size_t j = 0; j < parks.size(); ++j) {
         Parking& p = parking[j];
@@ -598,7 +621,6 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         sendPark(parks[j], p, context);
         p.sent = true;
     }
-    publishParked();
     c.flush();
 
     // The confirmations: the window manager's barrier and the returns from the iconified

@@ -75,8 +75,10 @@ private:
     void sendPark(const ParkWrite& write, const Parking& p, const WriteContext& context);
     /// Writes the window's park mark, unless it is known to hold that frame already.
     void setMark(xcb_window_t window, const Rect& frame);
-    /// Writes the root's parked list, unless it is known to hold the parked windows already.
-    void publishParked();
+    /// Writes the root's parked list — the parked windows and `going`, the parks about to be
+    /// sent — unless it is known to hold them already. It goes out ahead of the park moves, so
+    /// that an instance killed between the two leaves no window parked off the list.
+    void publishParked(const std::vector<xcb_window_t>& going);
     /// The server time for the transaction's activations, asked once.
     xcb_timestamp_t serverTime(Deadline deadline);
     /// Activates the window (where a window manager runs, also one that takes no focus, which
