@@ -41,7 +41,7 @@ class KWinContract : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApplication();
-        session_ = std::make_unique<KWinSession>();
+        session_ = std::make_unique<KWinSession>(sessionOptions_);
         if (session_->unavailable()) {
             GTEST_SKIP() << session_->error();
         }
@@ -112,6 +112,8 @@ protected:
         });
     }
 
+    /// What the session starts with: set by a fixture's constructor.
+    KWinSession::Options sessionOptions_;
     sim::SimDispatch dispatch_;
     std::unique_ptr<KWinSession> session_;
     std::unique_ptr<KWinWindowSystem> system_;
@@ -529,22 +531,18 @@ TEST_F(KWinContract, AnOpTheScriptCannotCarryOutFailsAloneAndTheLoopGoesOn) {
     EXPECT_TRUE(waitUntil([&] { return acks.contains(2); }));
 }
 
-TEST(KWinXwayland, XClientIsListedPlacedFocusedAndParkedLikeANativeOne) {
-    ensureApplication();
-    KWinSession session({.xwayland = true});
-    if (session.unavailable()) {
-        GTEST_SKIP() << session.error();
-    }
-    ASSERT_TRUE(session.ready()) << session.error();
+class KWinXwayland : public KWinContract {
+protected:
+    KWinXwayland() { sessionOptions_ = {.xwayland = true}; }
+};
+
+TEST_F(KWinXwayland, XClientIsListedPlacedFocusedAndParkedLikeANativeOne) {
+    KWinSession& session = *session_;
     auto& xterm = session.xClient({"xterm", "-class", "VeskXterm", "-T", "X window"});
     session.qtClient("Native", "vesk.test.native", 400, 300);
-    sim::SimDispatch dispatch;
-    KWinWindowSystem system(dispatch, {session.directory() / "vesk_bridge.js",
-                                       session.runtime() / "vesk" / "kwin-parked.json",
-                                       kwin::ParkStyle::offScreen});
-    system.setTimeout(timeout);
-    std::string error;
-    ASSERT_TRUE(system.start(error)) << error;
+    system_ = startSystem();
+    ASSERT_FALSE(HasFailure());
+    KWinWindowSystem& system = *system_;
     std::optional<WindowInfo> x;
     std::optional<WindowInfo> native;
     ASSERT_TRUE(waitFor([&] {
@@ -584,21 +582,17 @@ TEST(KWinXwayland, XClientIsListedPlacedFocusedAndParkedLikeANativeOne) {
     EXPECT_EQ(system.window(x->id)->frame, card);
 }
 
-TEST(KWinOutputs, EveryOutputIsADisplayAndParksLeaveThemAll) {
-    ensureApplication();
-    KWinSession session({.outputs = 2});
-    if (session.unavailable()) {
-        GTEST_SKIP() << session.error();
-    }
-    ASSERT_TRUE(session.ready()) << session.error();
+class KWinOutputs : public KWinContract {
+protected:
+    KWinOutputs() { sessionOptions_ = {.outputs = 2}; }
+};
+
+TEST_F(KWinOutputs, EveryOutputIsADisplayAndParksLeaveThemAll) {
+    KWinSession& session = *session_;
     session.qtClient("Two screens", "vesk.test.screens", 400, 300);
-    sim::SimDispatch dispatch;
-    KWinWindowSystem system(dispatch, {session.directory() / "vesk_bridge.js",
-                                       session.runtime() / "vesk" / "kwin-parked.json",
-                                       kwin::ParkStyle::offScreen});
-    system.setTimeout(timeout);
-    std::string error;
-    ASSERT_TRUE(system.start(error)) << error;
+    system_ = startSystem();
+    ASSERT_FALSE(HasFailure());
+    KWinWindowSystem& system = *system_;
     const auto screens = system.screens();
     ASSERT_EQ(screens.size(), 2U);
     EXPECT_NE(screens[0].frame, screens[1].frame);
@@ -639,21 +633,17 @@ TEST(KWinOutputs, EveryOutputIsADisplayAndParksLeaveThemAll) {
               Rect(screens[1].frame.x + 100, screens[1].frame.y + 100, 500, 300));
 }
 
-TEST(KWinDesktops, SwitchingDesktopsIsReportedAndTheSnapshotKeepsToTheCurrentOne) {
-    ensureApplication();
-    KWinSession session({.desktops = 2});
-    if (session.unavailable()) {
-        GTEST_SKIP() << session.error();
-    }
-    ASSERT_TRUE(session.ready()) << session.error();
+class KWinDesktops : public KWinContract {
+protected:
+    KWinDesktops() { sessionOptions_ = {.desktops = 2}; }
+};
+
+TEST_F(KWinDesktops, SwitchingDesktopsIsReportedAndTheSnapshotKeepsToTheCurrentOne) {
+    KWinSession& session = *session_;
     session.qtClient("On the first", "vesk.test.first", 400, 300);
-    sim::SimDispatch dispatch;
-    KWinWindowSystem system(dispatch, {session.directory() / "vesk_bridge.js",
-                                       session.runtime() / "vesk" / "kwin-parked.json",
-                                       kwin::ParkStyle::offScreen});
-    system.setTimeout(timeout);
-    std::string error;
-    ASSERT_TRUE(system.start(error)) << error;
+    system_ = startSystem();
+    ASSERT_FALSE(HasFailure());
+    KWinWindowSystem& system = *system_;
     kwin::KWinSpaces spaces(system);
     auto listed = [&](const std::string& appId) {
         auto all = system.windows().value_or(std::vector<WindowInfo>{});
@@ -677,7 +667,7 @@ TEST(KWinDesktops, SwitchingDesktopsIsReportedAndTheSnapshotKeepsToTheCurrentOne
     };
     ASSERT_TRUE(switchTo(2));
     ASSERT_TRUE(waitFor([&] {
-        dispatch.runUntilIdle();
+        dispatch_.runUntilIdle();
         return changes == 1;
     }));
     const SpaceId second = spaces.activeSpace();
@@ -689,7 +679,7 @@ TEST(KWinDesktops, SwitchingDesktopsIsReportedAndTheSnapshotKeepsToTheCurrentOne
 
     ASSERT_TRUE(switchTo(1));
     ASSERT_TRUE(waitFor([&] {
-        dispatch.runUntilIdle();
+        dispatch_.runUntilIdle();
         return changes == 2;
     }));
     EXPECT_EQ(spaces.activeSpace(), first);
