@@ -580,9 +580,10 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if ((!known && f.state.pinsGeometry()) || (!p.revealed && minimized(f.state))) {
             place(placements[i], p, context);
         }
-        if (p.revealed && f.viewable && (p.hidden || minimized(f.state))) {
-            // Some window managers (mutter, muffin) keep a minimized window mapped and ignore a
-            // map: only an activation brings it back.
+        if (p.revealed && f.mapped && (p.hidden || minimized(f.state))) {
+            // Some window managers keep a minimized window mapped and ignore a map: only an
+            // activation brings it back. mutter and muffin keep it viewable; marco and openbox,
+            // taking over from another instance, keep it mapped inside a frame they unmapped.
             // The activation raises it: back to the bottom, as after a map (the focus raises
             // the window of a card being shown, again below).
             session_.writer().activate(f.id, context, serverTime(deadline));

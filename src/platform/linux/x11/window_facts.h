@@ -70,6 +70,9 @@ struct WindowFacts {
     bool exists = false;
     bool timedOut = false;
     bool viewable = false;
+    /// Mapped by its client, viewable or not: a window manager may hold an iconified window
+    /// mapped inside a frame it unmapped (marco and openbox taking over from another).
+    bool mapped = false;
     bool overrideRedirect = false;
     bool inputOnly = false;
     /// The client area (inside its border) in root coordinates.
