@@ -638,20 +638,23 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             written.push_back(parks[j].window);
         }
     }
-    const RootFacts monitors = session_.root().read(rootMonitors, deadline);
-    const Rect& primary = monitors.primary();
+    // The monitors are checked along with what stands: the next switch reads none.
+    const RootRequest check = session_.root().checkMonitors();
     c.catchUp();
     std::vector<std::uint64_t> shownBefore;
     for (xcb_window_t w : written) {
         shownBefore.push_back(records.shownSeen(w));
     }
-    std::vector<WindowFacts> facts = reader.read(written, confirmedFacts, deadline);
+    FactsRequest confirmation = reader.send(written, confirmedFacts);
+    const RootFacts monitors = session_.root().collect(check, deadline);
+    const Rect& primary = monitors.primary();
+    std::vector<WindowFacts> facts = reader.collect(confirmation, deadline);
     if (settled != Settled::timedOut) {
         correctDecorations(placements, placing, facts, context, deadline);
     }
     // What stands is kept for the next snapshot, unless an event already told of more.
     c.catchUp();
-    records.keepShown(facts, shownBefore);
+    records.keepShown(facts, shownBefore, confirmation.sentFrom());
     std::size_t at = 0;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (!placing[i].known) {

@@ -22,6 +22,13 @@ void WindowRecords::forgetShown(Record& r) {
     ++r.shownChanges;
 }
 
+void WindowRecords::forgetShown(Record& r, unsigned int sequence) {
+    r.shown.reset();
+    if (!r.shownEventAt || static_cast<int>(sequence - *r.shownEventAt) > 0) {
+        r.shownEventAt = sequence;
+    }
+}
+
 void WindowRecords::noteStructure(std::uint8_t type, const xcb_generic_event_t* event) {
     // The reported-to and the reported window sit at the same place in all of them.
     const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
@@ -57,7 +64,7 @@ void WindowRecords::noteStructure(std::uint8_t type, const xcb_generic_event_t* 
         byFrame_.erase(r->frame);
         r->frame = XCB_WINDOW_NONE;
     }
-    forgetShown(*r);
+    forgetShown(*r, event->full_sequence);
 }
 
 bool WindowRecords::describes(xcb_atom_t atom) const {
@@ -75,7 +82,7 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
             e->atom == atoms_.netWmWindowOpacity) {
             std::lock_guard lock(lock_);
             if (auto it = records_.find(e->window); it != records_.end()) {
-                forgetShown(it->second);
+                forgetShown(it->second, event->full_sequence);
             }
             return;
         }
@@ -141,7 +148,7 @@ std::uint64_t WindowRecords::shownSeen(xcb_window_t window) const {
 }
 
 void WindowRecords::keepShown(const std::vector<WindowFacts>& facts,
-                              const std::vector<std::uint64_t>& seen) {
+                              const std::vector<std::uint64_t>& seen, unsigned int sentFrom) {
     std::lock_guard lock(lock_);
     for (std::size_t i = 0; i < facts.size() && i < seen.size(); ++i) {
         const WindowFacts& f = facts[i];
@@ -149,6 +156,9 @@ void WindowRecords::keepShown(const std::vector<WindowFacts>& facts,
         if (!f.exists || f.timedOut || it == records_.end() || !it->second.followed ||
             it->second.frame == XCB_WINDOW_NONE || it->second.shownChanges != seen[i]) {
             continue;
+        }
+        if (const auto at = it->second.shownEventAt; at && static_cast<int>(*at - sentFrom) >= 0) {
+            continue; // an event sent during or after the read: its answer may be older
         }
         WindowFacts kept = f;
         // Only what changes without a described property; the rest the tracker keeps.

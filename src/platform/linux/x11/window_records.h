@@ -87,12 +87,15 @@ public:
     /// frame's geometry alone is none), a change of one of those properties, or a write of
     /// this program. Kept only for followed windows whose frame the tracker has told.
     std::optional<WindowFacts> shown(xcb_window_t window) const;
-    /// The count of such changes of the window, to pass to keepShown for a read sent now
-    /// (after Connection::catchUp).
+    /// The count of such changes of the window that no event tells (a write of this program,
+    /// a frame found), to pass to keepShown for a read sent now.
     std::uint64_t shownSeen(xcb_window_t window) const;
-    /// Keeps what each read found, when no change of its window was seen since `seen` (taken
-    /// after the events that came with the answers were caught up).
-    void keepShown(const std::vector<WindowFacts>& facts, const std::vector<std::uint64_t>& seen);
+    /// Keeps what each read found, when no such change came since `seen` and no event of its
+    /// window was sent at or after `sentFrom` (FactsRequest::sentFrom), once the events that
+    /// came with the answers were caught up: an event sent before the read is in its answer,
+    /// so the events of this program's own writes ahead of it do not make it stale.
+    void keepShown(const std::vector<WindowFacts>& facts, const std::vector<std::uint64_t>& seen,
+                   unsigned int sentFrom);
     /// A write of this program to the window: what was kept of it is read again.
     void wrote(xcb_window_t window);
     /// The root's child that holds the client (its frame, or the client itself), as the
@@ -166,6 +169,8 @@ private:
         std::optional<std::optional<Rect>> mark;
         std::optional<WindowFacts> shown;
         std::uint64_t shownChanges = 0;
+        /// The sequence number of the last event that changed what is shown.
+        std::optional<unsigned int> shownEventAt;
         xcb_window_t frame = XCB_WINDOW_NONE;
         /// The last configure notifications of the frame (on the root) and of the client
         /// itself: x, y, width, height, border; a restack repeats them.
@@ -178,6 +183,8 @@ private:
     /// Handles a structure event of a client or a root's child. Lock held.
     void noteStructure(std::uint8_t type, const xcb_generic_event_t* event);
     static void forgetShown(Record& r);
+    /// forgetShown for an event sent when this program's requests up to sequence were handled.
+    static void forgetShown(Record& r, unsigned int sequence);
 
     const Atoms& atoms_;
     const xcb_window_t root_;

@@ -73,12 +73,12 @@ public:
 
 private:
     void restack(xcb_window_t window, std::uint32_t mode, const WriteContext& context);
-    void sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,
-                    std::uint32_t d2, std::uint32_t d3, std::uint32_t d4);
+    unsigned int sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0,
+                            std::uint32_t d1, std::uint32_t d2, std::uint32_t d3, std::uint32_t d4);
 
-    /// Notes a request sent: the window manager's barrier waits for it, and the root's kept
-    /// stacking and active window no longer stand.
-    void sent();
+    /// Notes a request sent with that sequence number: the window manager's barrier waits for
+    /// it, and the root's kept stacking and active window stand again once its events came.
+    void sent(unsigned int sequence);
 
     Connection& connection_;
     const Atoms& atoms_;

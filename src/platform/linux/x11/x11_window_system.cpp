@@ -117,7 +117,7 @@ std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t
     std::vector<WindowFacts> fresh = reader.collect(now, deadline);
     std::vector<WindowFacts> others = reader.collect(rest, deadline);
     session_.connection().catchUp();
-    records.keepShown(fresh, seen);
+    records.keepShown(fresh, seen, now.sentFrom());
     std::vector<WindowFacts> facts;
     readNow.clear();
     for (std::size_t i = 0, k = 0; i < windows.size(); ++i) {
