@@ -207,6 +207,17 @@ TEST_P(WindowListTest, AListingRightAfterAnotherClientsChangeSeesIt) {
          {"xdotool", "windowunmap", id},
          [&] { return !probe->viewable(changed.window); },
          gone},
+        // Known unmapped since the listing before: the map alone tells it is back.
+        {"mapped again",
+         false,
+         changed.window,
+         {"xdotool", "windowmap", id},
+         [&] {
+             return managed() ? probe->isManagedAndMapped(changed.window)
+                              : probe->viewable(changed.window);
+         },
+         [](const std::optional<WindowInfo>& info) { return info.has_value(); },
+         false},
         // Only its frame is mapped: the client itself hears nothing. Openbox maps the frame
         // before it takes back the WM_STATE it gives windows on other desktops (iconic): until
         // then the window is still hidden, as an iconified one mutter keeps mapped.

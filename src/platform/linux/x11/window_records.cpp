@@ -1,6 +1,7 @@
 // The per-window records of writes, parks and returns, kept current by events.
 #include "platform/linux/x11/window_records.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vesk::x11 {
@@ -117,6 +118,7 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
             }
             byFrame_.erase(f);
         }
+        unmapped_.erase(e->window);
         if (auto it = records_.find(e->window); it != records_.end()) {
             if (auto f = byFrame_.find(it->second.frame);
                 f != byFrame_.end() && f->second == e->window) {
@@ -128,6 +130,13 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
                type == XCB_REPARENT_NOTIFY || type == XCB_GRAVITY_NOTIFY ||
                type == XCB_CIRCULATE_NOTIFY) {
         std::lock_guard lock(lock_);
+        if (type == XCB_MAP_NOTIFY || type == XCB_REPARENT_NOTIFY) {
+            const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (e->event == root_ && root_ != XCB_WINDOW_NONE) {
+                ++maps_;
+                unmapped_.erase(e->window);
+            }
+        }
         noteStructure(type, event);
     }
 }
@@ -166,6 +175,34 @@ void WindowRecords::keepShown(const std::vector<WindowFacts>& facts,
         kept.title.reset();
         kept.className.reset();
         it->second.shown = std::move(kept);
+    }
+}
+
+bool WindowRecords::unmappedChild(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    if (unmapped_.count(window) == 0) {
+        return false;
+    }
+    const Record* r = find(window);
+    return r == nullptr || (!r->followed && !r->park && !r->revealTarget);
+}
+
+std::uint64_t WindowRecords::mapsSeen() const {
+    std::lock_guard lock(lock_);
+    return maps_;
+}
+
+void WindowRecords::keepUnmapped(const std::vector<WindowFacts>& facts, std::uint64_t seen,
+                                 const std::vector<xcb_window_t>& children) {
+    std::lock_guard lock(lock_);
+    if (seen != maps_) {
+        return;
+    }
+    for (const WindowFacts& f : facts) {
+        if (f.exists && !f.timedOut && !f.viewable && unmapped_.size() < maxRecords &&
+            std::find(children.begin(), children.end(), f.id) != children.end()) {
+            unmapped_.insert(f.id);
+        }
     }
 }
 

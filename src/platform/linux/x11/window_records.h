@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -96,6 +97,17 @@ public:
     /// so the events of this program's own writes ahead of it do not make it stale.
     void keepShown(const std::vector<WindowFacts>& facts, const std::vector<std::uint64_t>& seen,
                    unsigned int sentFrom);
+    /// Whether a root child no tracker follows is known unmapped: a read found it so and no
+    /// map of it came since. A listing skips it (without a window manager, this program's own
+    /// hidden windows are among the root's children).
+    bool unmappedChild(xcb_window_t window) const;
+    /// The count of maps of root children seen, to pass to keepUnmapped for a read sent now.
+    std::uint64_t mapsSeen() const;
+    /// Notes the windows among the root's children (whose maps reach the root's events) that
+    /// the read found unmapped, when no map of a root child came since `seen` (taken before the
+    /// read was sent).
+    void keepUnmapped(const std::vector<WindowFacts>& facts, std::uint64_t seen,
+                      const std::vector<xcb_window_t>& children);
     /// A write of this program to the window: what was kept of it is read again.
     void wrote(xcb_window_t window);
     /// The root's child that holds the client (its frame, or the client itself), as the
@@ -194,6 +206,9 @@ private:
     std::map<xcb_window_t, xcb_window_t> byFrame_;
     std::uint64_t stateChanges_ = 0;
     std::optional<std::vector<xcb_window_t>> listed_;
+    /// Root children found unmapped, until their map, reparenting or destruction.
+    std::set<xcb_window_t> unmapped_;
+    std::uint64_t maps_ = 0;
 };
 
 } // namespace vesk::x11

@@ -209,12 +209,16 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
         return std::nullopt;
     }
     const bool managed = root.wm.has_value();
-    // Without a window manager the clients in the root's children are the windows.
-    const std::vector<xcb_window_t> order =
+    // Without a window manager the clients in the root's children are the windows; those
+    // known unmapped are not read again.
+    std::vector<xcb_window_t> order =
         managed ? session_.stacked(root, deadline) : session_.unmanagedClients(root, deadline);
+    WindowRecords& records = session_.records();
+    std::erase_if(order, [&](xcb_window_t w) { return records.unmappedChild(w); });
+    const std::uint64_t maps = records.mapsSeen();
     std::vector<bool> readNow;
     std::vector<WindowFacts> facts = factsOf(order, deadline, readNow);
-    WindowRecords& records = session_.records();
+    records.keepUnmapped(facts, maps, root.children);
     std::vector<WindowInfo> list;
     for (std::size_t i = facts.size(); i-- > 0;) {
         const WindowFacts& f = facts[i];
