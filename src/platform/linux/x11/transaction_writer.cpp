@@ -229,10 +229,9 @@ void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
     if (p.state) {
         writer.clearPinningStates(write.window, *p.state, context);
     }
-    writer.move(write.window, write.corner, p.known->client, context);
     // Below every window on screen: whatever a window manager keeps of it on screen stays
     // covered until it is iconified.
-    writer.lower(write.window, context);
+    writer.moveToBottom(write.window, write.corner, p.known->client, context);
     session_.records().parked(write.window, write.corner);
 }
 

@@ -139,6 +139,23 @@ void WindowWriter::lower(xcb_window_t window, const WriteContext& context) {
     restack(window, XCB_STACK_MODE_BELOW, context);
 }
 
+void WindowWriter::moveToBottom(xcb_window_t window, Point origin, Size client,
+                                const WriteContext& context) {
+    if (context.managed && (context.supportsMoveResize || context.supportsRestack)) {
+        move(window, origin, client, context);
+        lower(window, context);
+        return;
+    }
+    const Point root = globalToRoot(origin, context.primary);
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(coordinate(root.x)),
+                                    static_cast<std::uint32_t>(coordinate(root.y)),
+                                    XCB_STACK_MODE_BELOW};
+    sent(xcb_configure_window(
+             connection_.raw(), window,
+             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_STACK_MODE, values)
+             .sequence);
+}
+
 void WindowWriter::restack(xcb_window_t window, std::uint32_t mode, const WriteContext& context) {
     unsigned int sequence = 0;
     if (context.managed && context.supportsRestack) {

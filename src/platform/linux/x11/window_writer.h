@@ -48,6 +48,10 @@ public:
     /// Puts the window at the bottom of the stack (of its layer, with a window manager).
     void lower(xcb_window_t window, const WriteContext& context);
 
+    /// move, then lower: one configure request where both go to the server as such (without a
+    /// window manager).
+    void moveToBottom(xcb_window_t window, Point origin, Size client, const WriteContext& context);
+
     /// Asks the window manager to iconify the window (ICCCM WM_CHANGE_STATE, IconicState): it
     /// unmaps the window and its frame but keeps it in its client list. For window managers that
     /// keep part of every window on screen whatever position it is given.
