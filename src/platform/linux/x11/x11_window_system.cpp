@@ -5,6 +5,8 @@
 #include "platform/linux/x11/focus.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace vesk::x11 {
 
@@ -31,7 +33,8 @@ bool minimized(const WindowState& state) {
 
 X11WindowSystem::X11WindowSystem(Session& session)
     : session_(session)
-    , writer_(session) {
+    , writer_(session)
+    , countWaits_(std::getenv("VESK_COUNT_WAITS") != nullptr) {
     ClientTracker& tracker = session_.tracker();
     using Kind = WindowEvent::Kind;
     appeared_ = tracker.windowAppeared.connect(
@@ -350,6 +353,12 @@ TransactionResult X11WindowSystem::apply(const Transaction& t) {
     }
     if (t.focus) {
         result.focus = focus ? resultOf(*t.focus, *answers.focus) : goneResult(*t.focus);
+    }
+    if (countWaits_) {
+        const Connection& c = session_.connection();
+        std::fprintf(stderr, "x11 waits: %llu replies, %llu round trips\n",
+                     static_cast<unsigned long long>(c.replies()),
+                     static_cast<unsigned long long>(c.serverWaits()));
     }
     return result;
 }
