@@ -195,14 +195,17 @@ TEST(ParkMarkTest, AReadKeepsWhatShowsUnlessAnEventSentSinceMayBeNewer) {
     f.exists = true;
     f.viewable = true;
     std::int16_t x = 0;
+    // In a frame of a window manager: a move of the frame (told on the root) says nothing of
+    // where the client stands inside it.
     auto followed = [](WindowRecords& records) {
         records.follow(7, true);
-        records.setFrame(7, 7);
+        records.setFrame(7, 70);
     };
     auto moved = [&](WindowRecords& records, std::uint32_t sequence) {
         xcb_configure_notify_event_t e{};
         e.response_type = XCB_CONFIGURE_NOTIFY;
-        e.event = e.window = 7;
+        e.event = 1;
+        e.window = 70;
         e.x = ++x;
         deliver(records, e, sequence);
     };
@@ -226,16 +229,56 @@ TEST(ParkMarkTest, AReadKeepsWhatShowsUnlessAnEventSentSinceMayBeNewer) {
         const std::uint64_t seen = records.shownSeen(7);
         moved(records, k.event);
         records.keepShown({f}, {seen}, k.sentFrom);
-        EXPECT_EQ(records.shown(7).has_value(), k.kept);
+        EXPECT_EQ(records.shown(7, 0).has_value(), k.kept);
         moved(records, k.sentFrom + 1000);
-        EXPECT_FALSE(records.shown(7).has_value()) << "forgotten by a later event";
+        EXPECT_FALSE(records.shown(7, 0).has_value()) << "forgotten by a later event";
     }
     WindowRecords records(atoms, 1);
     followed(records);
     const std::uint64_t seen = records.shownSeen(7);
     records.wrote(7);
     records.keepShown({f}, {seen}, 5000);
-    EXPECT_FALSE(records.shown(7).has_value()) << "a write of this program after the read";
+    EXPECT_FALSE(records.shown(7, 0).has_value()) << "a write of this program after the read";
+}
+
+// A window that is its own frame (no window manager): the server carries out a configure
+// request as sent, and its notification is where the window stands; the kept facts follow it,
+// and stand again once a reply past the request was read.
+TEST(ParkMarkTest, AWindowThatIsItsOwnFrameIsKeptWhereItsNotificationsSay) {
+    Atoms atoms;
+    WindowRecords records(atoms, 1);
+    records.follow(8, true);
+    records.setFrame(8, 8);
+    WindowFacts f;
+    f.id = 8;
+    f.exists = true;
+    f.viewable = true;
+    f.client = Rect(10, 10, 300, 200);
+    records.keepShown({f}, {records.shownSeen(8)}, 50);
+    ASSERT_TRUE(records.shown(8, 0).has_value());
+    records.configured(8, 60);
+    EXPECT_FALSE(records.shown(8, 59).has_value()) << "its request not yet answered past";
+    xcb_configure_notify_event_t e{};
+    e.response_type = XCB_CONFIGURE_NOTIFY;
+    e.event = 1;
+    e.window = 8;
+    e.x = 1439;
+    e.y = 899;
+    e.width = 300;
+    e.height = 200;
+    e.border_width = 1;
+    deliver(records, e, 60);
+    auto kept = records.shown(8, 61);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->client, Rect(1440, 900, 300, 200)) << "inside its border";
+    records.keepShown({f}, {records.shownSeen(8)}, 55);
+    EXPECT_EQ(records.shown(8, 61)->client, Rect(1440, 900, 300, 200))
+        << "a read sent before the notification tells less";
+    xcb_map_notify_event_t unmapped{};
+    unmapped.response_type = XCB_UNMAP_NOTIFY;
+    unmapped.event = unmapped.window = 8;
+    deliver(records, unmapped, 70);
+    EXPECT_FALSE(records.shown(8, 71).has_value()) << "an unmap is read again";
 }
 
 } // namespace

@@ -39,14 +39,17 @@ void WindowRecords::noteStructure(std::uint8_t type, const xcb_generic_event_t* 
     };
     Record* r = nullptr;
     bool own = false;
+    xcb_window_t client = XCB_WINDOW_NONE;
     if (e->event == e->window) {
         auto it = records_.find(e->window);
         r = it != records_.end() ? &it->second : nullptr;
         own = true;
+        client = e->window;
     } else if (e->event == root_ && root_ != XCB_WINDOW_NONE) {
         if (auto f = byFrame_.find(e->window); f != byFrame_.end()) {
             auto it = records_.find(f->second);
             r = it != records_.end() ? &it->second : nullptr;
+            client = f->second;
         }
     }
     if (r == nullptr) {
@@ -59,6 +62,16 @@ void WindowRecords::noteStructure(std::uint8_t type, const xcb_generic_event_t* 
             return; // a restack
         }
         last = now;
+        if (r->shown && r->frame == client && e->window == client) {
+            // Its own frame, a child of the root: the notification tells where it stands now.
+            const auto b = static_cast<std::uint16_t>(now[4]);
+            r->shown->client = Rect(now[0] + b, now[1] + b, now[2], now[3]);
+            r->shown->borderWidth = b;
+            if (!r->shownEventAt || static_cast<int>(event->full_sequence - *r->shownEventAt) > 0) {
+                r->shownEventAt = event->full_sequence;
+            }
+            return;
+        }
     }
     if (type == XCB_REPARENT_NOTIFY && own) {
         // In another frame now: nothing is kept until the tracker has found it.
@@ -141,13 +154,27 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
     }
 }
 
-std::optional<WindowFacts> WindowRecords::shown(xcb_window_t window) const {
+std::optional<WindowFacts> WindowRecords::shown(xcb_window_t window, unsigned int answered) const {
     std::lock_guard lock(lock_);
     const Record* r = find(window);
-    if (r == nullptr || !r->followed || r->frame == XCB_WINDOW_NONE) {
+    if (r == nullptr || !r->followed || r->frame == XCB_WINDOW_NONE ||
+        (r->configuredAt && static_cast<int>(*r->configuredAt - answered) >= 0)) {
         return std::nullopt;
     }
     return r->shown;
+}
+
+void WindowRecords::configured(xcb_window_t window, unsigned int sequence) {
+    std::lock_guard lock(lock_);
+    auto it = records_.find(window);
+    if (it == records_.end()) {
+        return;
+    }
+    if (it->second.frame != window) {
+        forgetShown(it->second); // framed after all: only a read tells
+        return;
+    }
+    it->second.configuredAt = sequence;
 }
 
 std::uint64_t WindowRecords::shownSeen(xcb_window_t window) const {

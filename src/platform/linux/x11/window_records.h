@@ -87,7 +87,8 @@ public:
     /// changed: a structure event of the client or of its frame (a restack that leaves the
     /// frame's geometry alone is none), a change of one of those properties, or a write of
     /// this program. Kept only for followed windows whose frame the tracker has told.
-    std::optional<WindowFacts> shown(xcb_window_t window) const;
+    /// `answered`: Connection::answeredUpTo, taken before the events were caught up.
+    std::optional<WindowFacts> shown(xcb_window_t window, unsigned int answered) const;
     /// The count of such changes of the window that no event tells (a write of this program,
     /// a frame found), to pass to keepShown for a read sent now.
     std::uint64_t shownSeen(xcb_window_t window) const;
@@ -108,6 +109,11 @@ public:
     /// read was sent).
     void keepUnmapped(const std::vector<WindowFacts>& facts, std::uint64_t seen,
                       const std::vector<xcb_window_t>& children);
+    /// A configure request of this program with that sequence number, to a window that is its
+    /// own frame, without a window manager: the server carries it out and its configure
+    /// notification brings the new geometry into what is kept, which stands again once a reply
+    /// past it was read (a request that changed nothing sends none: what is kept still holds).
+    void configured(xcb_window_t window, unsigned int sequence);
     /// A write of this program to the window: what was kept of it is read again.
     void wrote(xcb_window_t window);
     /// The root's child that holds the client (its frame, or the client itself), as the
@@ -183,6 +189,8 @@ private:
         std::uint64_t shownChanges = 0;
         /// The sequence number of the last event that changed what is shown.
         std::optional<unsigned int> shownEventAt;
+        /// This program's last configure request (configured), until a reply past it.
+        std::optional<unsigned int> configuredAt;
         xcb_window_t frame = XCB_WINDOW_NONE;
         /// The last configure notifications of the frame (on the root) and of the client
         /// itself: x, y, width, height, border; a restack repeats them.

@@ -40,6 +40,7 @@ WindowWriter::WindowWriter(Connection& connection, const Atoms& atoms, WmSync& s
     , root_(root) {}
 
 void WindowWriter::sent(unsigned int sequence) {
+    lastSequence_ = sequence;
     sync_.noteRequest();
     root_.wrote(sequence);
 }

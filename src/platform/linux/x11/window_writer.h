@@ -48,6 +48,9 @@ public:
     /// Puts the window at the bottom of the stack (of its layer, with a window manager).
     void lower(xcb_window_t window, const WriteContext& context);
 
+    /// The sequence number of the last request sent.
+    unsigned int lastSequence() const { return lastSequence_; }
+
     /// move, then lower: one configure request where both go to the server as such (without a
     /// window manager).
     void moveToBottom(xcb_window_t window, Point origin, Size client, const WriteContext& context);
@@ -88,6 +91,7 @@ private:
     const Atoms& atoms_;
     WmSync& sync_;
     RootReader& root_;
+    unsigned int lastSequence_ = 0;
 };
 
 } // namespace vesk::x11

@@ -99,12 +99,13 @@ std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t
     }
     // What events have not changed since the last read is kept; the rest is read now.
     WindowRecords& records = session_.records();
+    const unsigned int answered = session_.connection().answeredUpTo();
     session_.connection().catchUp();
     std::vector<std::optional<WindowFacts>> kept(windows.size());
     std::vector<xcb_window_t> unread;
     std::vector<std::uint64_t> seen;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        kept[i] = records.shown(windows[i]);
+        kept[i] = records.shown(windows[i], answered);
         if (!kept[i]) {
             unread.push_back(windows[i]);
             seen.push_back(records.shownSeen(windows[i]));
