@@ -284,7 +284,10 @@ TEST_P(WindowManagerAnnouncedLateTest, APlacementFramesTheWindowAsTheWindowManag
     ASSERT_TRUE(spinUntil([&] {
         auto info = listed(c.window);
         return info && info->frame.size() == Size(300, 200) &&
-               backend->session().records().shown(c.window).has_value();
+               backend->session()
+                   .records()
+                   .shown(c.window, backend->session().connection().answeredUpTo())
+                   .has_value();
     })) << "listed as its own frame while no window manager is known";
 
     putBack(*probe, check);
