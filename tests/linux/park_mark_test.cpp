@@ -163,7 +163,7 @@ TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {
     const std::uint64_t before = records.statesSeen();
     property(7, atoms.netWmState);
     EXPECT_FALSE(records.state(7).has_value());
-    EXPECT_TRUE(records.takeStale(7));
+    EXPECT_FALSE(records.takeStale(7)) << "a state change is read with the states alone";
     records.keepStates({facts}, before);
     EXPECT_FALSE(records.state(7).has_value()) << "a read sent before the change tells less";
 

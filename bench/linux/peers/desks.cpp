@@ -45,9 +45,15 @@ std::string floorName(XSession::WindowManager wm) {
     return "floor: a bare client's moves and focus in one flush, " + where(wm);
 }
 
+std::string iconifyFloorName(XSession::WindowManager wm) {
+    return "iconify floor: a bare client's iconifies, moves and activations in one flush, " +
+           where(wm);
+}
+
 /// Vesk over the floor: at most 1.2× on fluxbox and without a window manager, 2× under mutter
-/// and muffin; elsewhere reported only.
-SwitchRow::OverFloor overFloor(XSession::WindowManager wm) {
+/// and muffin; elsewhere reported only. Where the window manager keeps corner moves on screen,
+/// also over the floor of a switch that hides by iconifying (reported only).
+std::vector<SwitchRow::OverFloor> overFloors(XSession::WindowManager wm) {
     using enum XSession::WindowManager;
     std::optional<double> most;
     if (wm == fluxbox || wm == none) {
@@ -55,7 +61,11 @@ SwitchRow::OverFloor overFloor(XSession::WindowManager wm) {
     } else if (wm == mutter || wm == muffin) {
         most = 2.0;
     }
-    return {floorName(wm), most};
+    std::vector<SwitchRow::OverFloor> floors{{floorName(wm), most}};
+    if (keepsCornerMovesOnScreen(wm)) {
+        floors.push_back({iconifyFloorName(wm), std::nullopt});
+    }
+    return floors;
 }
 
 } // namespace
@@ -173,7 +183,7 @@ VeskDesk::VeskDesk(XSession::WindowManager wm, int perSide, int others) {
     rows.back().outOfPlace = 0;
     rows.back().waits.emplace();
     if (others == 0) {
-        rows.back().overFloor = overFloor(wm);
+        rows.back().overFloors = overFloors(wm);
     }
     if (!open(wm)) {
         return;
@@ -369,9 +379,14 @@ void I3Desk::switchBy(std::size_t row) {
 
 // ---- the floor ----
 
-FloorDesk::FloorDesk(XSession::WindowManager wm, int perSide)
-    : managed_(wm != XSession::WindowManager::none) {
-    rows.emplace_back(floorName(wm), SwitchRow::Kind::floor);
+bool keepsCornerMovesOnScreen(XSession::WindowManager wm) {
+    return wm == XSession::WindowManager::mutter || wm == XSession::WindowManager::muffin;
+}
+
+FloorDesk::FloorDesk(XSession::WindowManager wm, int perSide, bool iconify)
+    : managed_(wm != XSession::WindowManager::none)
+    , iconify_(iconify) {
+    rows.emplace_back(iconify ? iconifyFloorName(wm) : floorName(wm), SwitchRow::Kind::floor);
     if (!open(wm)) {
         return;
     }
@@ -392,7 +407,28 @@ void FloorDesk::switchBy(std::size_t row) {
     const auto& parked = sides_[static_cast<std::size_t>(side_)];
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(shown.size()))));
     const int lines = (static_cast<int>(shown.size()) + columns - 1) / columns;
+    auto message = [&](xcb_window_t window, const char* type, std::uint32_t first) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = probe_->atom(type);
+        event.data.data32[0] = first;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, probe_->root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    };
+    constexpr std::uint32_t iconicState = 3;
+    constexpr std::uint32_t fromPager = 2;
     const Clock::time_point start = Clock::now();
+    if (iconify_) {
+        // The iconifies lead, as a hiding switch sends them: the window manager hides a window
+        // at its next frame.
+        for (xcb_window_t window : parked) {
+            message(window, "WM_CHANGE_STATE", iconicState);
+        }
+    }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const int column = static_cast<int>(i) % columns;
         const int line = static_cast<int>(i) / columns;
@@ -403,23 +439,22 @@ void FloorDesk::switchBy(std::size_t row) {
             c, shown[i], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_STACK_MODE,
             values);
     }
-    if (managed_) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = shown.front();
-        message.type = probe_->atom("_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 2; // a pager's request
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(c, 0, probe_->root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
+    if (iconify_) {
+        // A minimized window comes back only by an activation; the first one shown is
+        // activated last and keeps the focus.
+        for (std::size_t i = shown.size(); i-- > 0;) {
+            message(shown[i], "_NET_ACTIVE_WINDOW", fromPager);
+        }
+    } else if (managed_) {
+        message(shown.front(), "_NET_ACTIVE_WINDOW", fromPager);
     } else {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, shown.front(), XCB_CURRENT_TIME);
     }
-    for (xcb_window_t window : parked) {
-        const std::uint32_t corner[] = {1439, 899};
-        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
+    if (!iconify_) {
+        for (xcb_window_t window : parked) {
+            const std::uint32_t corner[] = {1439, 899};
+            xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
+        }
     }
     xcb_flush(c);
     side_ = target;
@@ -468,7 +503,7 @@ VeskCommandDesk::VeskCommandDesk(const std::string& executable, XSession::Window
     if (wm == fluxbox || wm == none) {
         rows.back().goal = SwitchRow::Goal{{fluxboxMessage, i3Command}, wm == fluxbox ? 0.8 : 0.5};
     }
-    rows.back().overFloor = overFloor(wm);
+    rows.back().overFloors = overFloors(wm);
     rows.emplace_back("(of that) from the arrival to the program's log line of the show" + on,
                       SwitchRow::Kind::baseline);
     rows[0].outOfPlace = 0;

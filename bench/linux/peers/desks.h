@@ -107,15 +107,24 @@ private:
 /// (the shown side's to their homes and raised, the other side's to the park corner) and the
 /// first shown one focused, in one flush from a bare connection, asking nothing back. On
 /// fluxbox it is what the window manager needs to carry out a card switch's requests.
+///
+/// With iconify, the switch that hides where a window manager keeps corner moves on screen: the
+/// other side iconified (WM_CHANGE_STATE), the shown side's windows moved home, raised and each
+/// activated (the only way mutter and muffin bring a minimized window back), the first last.
 class FloorDesk : public Desk {
 public:
-    FloorDesk(test::XSession::WindowManager wm, int perSide);
+    FloorDesk(test::XSession::WindowManager wm, int perSide, bool iconify = false);
     void switchBy(std::size_t row) override;
 
 private:
     std::array<std::vector<xcb_window_t>, 2> sides_;
     bool managed_ = false;
+    bool iconify_ = false;
 };
+
+/// Window managers that keep a window moved to the park corner wholly on screen (mutter,
+/// muffin): there a hiding switch iconifies, and has a floor of its own.
+bool keepsCornerMovesOnScreen(test::XSession::WindowManager wm);
 
 /// `true` started and reaped: the cost of a process start alone.
 class ProcessStartDesk : public Desk {

@@ -163,6 +163,9 @@ std::vector<SwitchRow> pass(const Options& options, int perSide, std::FILE* prog
     }
     for (auto wm : options.wms) {
         desks.push_back(std::make_unique<FloorDesk>(wm, perSide));
+        if (keepsCornerMovesOnScreen(wm)) {
+            desks.push_back(std::make_unique<FloorDesk>(wm, perSide, true));
+        }
     }
     desks.push_back(std::make_unique<FluxboxDesk>(perSide));
     desks.push_back(std::make_unique<I3Desk>(perSide));

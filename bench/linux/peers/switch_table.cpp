@@ -113,24 +113,25 @@ std::string table(const std::string& title, const std::vector<SwitchRow>& rows) 
     }
     std::string floors;
     for (const SwitchRow& ours : rows) {
-        if (!ours.overFloor || !measured(ours)) {
+        if (!measured(ours)) {
             continue;
         }
-        auto floor = std::find_if(rows.begin(), rows.end(), [&](const SwitchRow& row) {
-            return row.name == ours.overFloor->floor;
-        });
-        if (floor == rows.end() || !measured(*floor)) {
-            floors += "- " + ours.name + ": its floor was not measured\n";
-            continue;
+        for (const SwitchRow::OverFloor& over : ours.overFloors) {
+            auto floor = std::find_if(rows.begin(), rows.end(),
+                                      [&](const SwitchRow& row) { return row.name == over.floor; });
+            if (floor == rows.end() || !measured(*floor)) {
+                floors += "- " + ours.name + ": " + over.floor + " was not measured\n";
+                continue;
+            }
+            const double ratio = median(ours.times) / median(floor->times);
+            floors += format("- %s: %.2f× %s (%.1f ms over %.1f ms)", ours.name.c_str(), ratio,
+                             over.floor.c_str(), median(ours.times), median(floor->times));
+            if (over.most) {
+                floors += format(", goal at most %.1f×: %s", *over.most,
+                                 ratio <= *over.most ? "met" : "not met");
+            }
+            floors += "\n";
         }
-        const double ratio = median(ours.times) / median(floor->times);
-        floors += format("- %s: %.2f× (%.1f ms over %.1f ms)", ours.name.c_str(), ratio,
-                         median(ours.times), median(floor->times));
-        if (ours.overFloor->most) {
-            floors += format(", goal at most %.1f×: %s", *ours.overFloor->most,
-                             ratio <= *ours.overFloor->most ? "met" : "not met");
-        }
-        floors += "\n";
     }
     if (!floors.empty()) {
         out += "\nMedian over the floor of the same window manager:\n\n" + floors;

@@ -38,12 +38,12 @@ struct SwitchRow {
         double most = 1;
     };
     std::optional<Goal> goal;
-    /// The floor row of the same window manager, and the most this row may take over it.
+    /// The floor rows of the same window manager, and the most this row may take over each.
     struct OverFloor {
         std::string floor;
         std::optional<double> most;
     };
-    std::optional<OverFloor> overFloor;
+    std::vector<OverFloor> overFloors;
 
     /// What the switch waited for, one entry per switch, where counted: replies taken on the
     /// main connection and the waits among them that found no reply read yet (round trips;

@@ -195,32 +195,37 @@ void ClientTracker::retry() {
 }
 
 void ClientTracker::checkStates() {
-    std::vector<xcb_window_t> owed(statesOwed_.begin(), statesOwed_.end());
+    // Only the states are read: a window manager rewrites them at every iconify and return,
+    // the rest of a description stays as it was.
+    std::vector<xcb_window_t> owed;
+    for (xcb_window_t w : statesOwed_) {
+        if (clients_.count(w) != 0) {
+            owed.push_back(w);
+        }
+    }
     statesOwed_.clear();
-    described(owed);
-    for (xcb_window_t w : owed) {
-        auto it = clients_.find(w);
-        if (it == clients_.end()) {
-            continue;
-        }
-        WindowStates now = statesOf(it->second.facts.state);
-        const WindowStates before = std::exchange(it->second.states, now);
-        if (before != now) {
-            statesChanged.fire(w, it->second.pid);
-        }
-    }
-    std::vector<xcb_window_t> hidden;
-    for (xcb_window_t w : owed) {
-        if (clients_.count(w) != 0 && records_.hidden(w)) {
-            hidden.push_back(w);
-        }
-    }
-    if (hidden.empty()) {
+    if (owed.empty()) {
         return;
     }
+    const std::uint64_t seen = records_.statesSeen();
     const unsigned int sentAfter = connection_.answeredUpTo();
-    for (const WindowFacts& f : facts_.read(hidden, factState)) {
-        if (f.exists && !f.state.iconic && !f.state.hidden) {
+    std::vector<WindowFacts> fresh = facts_.read(owed, factState);
+    records_.keepStates(fresh, seen);
+    for (const WindowFacts& f : fresh) {
+        auto it = clients_.find(f.id);
+        if (it == clients_.end() || !f.exists) {
+            if (f.timedOut && it != clients_.end()) {
+                records_.markStale(f.id); // its description is read again, state and all
+            }
+            continue;
+        }
+        it->second.facts.state = f.state;
+        WindowStates now = statesOf(f.state);
+        const WindowStates before = std::exchange(it->second.states, now);
+        if (before != now) {
+            statesChanged.fire(f.id, it->second.pid);
+        }
+        if (records_.hidden(f.id) && !f.state.iconic && !f.state.hidden) {
             clientRestored.fire(f.id, sentAfter);
         }
     }
@@ -461,9 +466,23 @@ std::vector<xcb_window_t> ClientTracker::windowsOf(ProcessId pid) const {
 std::vector<std::optional<WindowFacts>>
 ClientTracker::described(const std::vector<xcb_window_t>& windows) {
     std::vector<xcb_window_t> stale;
+    std::vector<xcb_window_t> stateChanged;
     for (xcb_window_t w : windows) {
         if (clients_.count(w) != 0 && records_.takeStale(w)) {
             stale.push_back(w);
+        } else if (clients_.count(w) != 0 && !records_.state(w)) {
+            stateChanged.push_back(w);
+        }
+    }
+    if (!stateChanged.empty()) {
+        // A state event not yet drained: the state alone is read.
+        const std::uint64_t seen = records_.statesSeen();
+        std::vector<WindowFacts> fresh = facts_.read(stateChanged, factState);
+        records_.keepStates(fresh, seen);
+        for (const WindowFacts& f : fresh) {
+            if (auto it = clients_.find(f.id); it != clients_.end() && f.exists) {
+                it->second.facts.state = f.state;
+            }
         }
     }
     if (!stale.empty()) {

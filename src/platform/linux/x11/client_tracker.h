@@ -38,7 +38,7 @@ public:
                   WindowNumbers& numbers, WindowRecords& records);
 
     /// The facts each tracked client is described by, read once and again only after the
-    /// client changed one of them.
+    /// client changed one of them (a change of its states reads the states alone).
     static constexpr std::uint32_t describedFacts =
         factClass | factTitle | factType | factState | factFocus;
     /// The facts read once, when a client is first tracked, besides the described ones.

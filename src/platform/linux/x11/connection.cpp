@@ -258,8 +258,9 @@ void Connection::show(const xcb_generic_event_t* event) {
     }
     bool woke = false;
     for (EventWait* wait : waits_) {
-        if (!wait->matched_ && wait->match_(event)) {
-            wait->matched_ = true;
+        // Every event goes through match, also while a match waits to be taken: a wait may
+        // note which windows its events named.
+        if (wait->match_(event) && !std::exchange(wait->matched_, true)) {
             woke = true;
         }
     }

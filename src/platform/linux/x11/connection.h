@@ -143,7 +143,8 @@ public:
     /// that no change in between goes unseen.
     class EventWait {
     public:
-        /// match runs under the connection's event lock: it must not use the connection.
+        /// match runs under the connection's event lock, for every event taken while the wait
+        /// lives: it must not use the connection.
         EventWait(Connection& connection, std::function<bool(const xcb_generic_event_t*)> match);
         ~EventWait();
         EventWait(const EventWait&) = delete;

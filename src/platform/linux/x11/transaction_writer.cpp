@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 namespace vesk::x11 {
 
@@ -546,7 +547,17 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     }
     // The activation follows the placements, ahead of the parks, as a pager's switch sends it:
     // the window manager focuses the card shown while it still moves the others away.
-    if (focus && takesFocus) {
+    // Where iconified windows stay mapped (parkMethod), the focused window, when it comes back
+    // from the iconified state, is activated once, after the other returns: an activation
+    // before them would only be taken over by theirs.
+    const bool focusReturns =
+        focus && takesFocus && iconifiesFirst &&
+        std::any_of(placements.begin(), placements.end(), [&](const PlacementWrite& w) {
+            const Placing& p = placing[static_cast<std::size_t>(&w - placements.data())];
+            return w.window == *focus && p.known && p.asked &&
+                   (p.hidden || (p.state && minimized(*p.state)));
+        });
+    if (focus && takesFocus && !focusReturns) {
         sendFocus(*focus, *takesFocus, context, deadline);
     }
     if (!iconifiesFirst) {
@@ -589,7 +600,8 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if ((!known && f.state.pinsGeometry()) || (!p.revealed && minimized(f.state))) {
             place(placements[i], p, context);
         }
-        if (p.revealed && f.mapped && (p.hidden || minimized(f.state))) {
+        if (p.revealed && f.mapped && (p.hidden || minimized(f.state)) &&
+            !(focusReturns && f.id == *focus)) {
             // Some window managers keep a minimized window mapped and ignore a map: only an
             // activation brings it back. mutter and muffin keep it viewable; marco and openbox,
             // taking over from another instance, keep it mapped inside a frame they unmapped.
@@ -603,7 +615,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     if (activatedReturns) {
         lowerIconified(); // the windows brought back went to the bottom
     }
-    if (activatedReturns && focus && takesFocus) {
+    if ((activatedReturns || focusReturns) && focus && takesFocus) {
         // Each of those activations took the focus: it goes to the window asked for again,
         // after them, or the last window brought back keeps it.
         sendFocus(*focus, *takesFocus, context, deadline);
@@ -828,15 +840,23 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         const xcb_atom_t wmState = session_.atoms().wmState;
         const xcb_atom_t netWmState = session_.atoms().netWmState;
-        Connection::EventWait stateChange(
-            c, [hiding, wmState, netWmState](const xcb_generic_event_t* e) {
-                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
-                    return false;
-                }
-                const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-                return (p->atom == wmState || p->atom == netWmState) &&
-                       std::find(hiding.begin(), hiding.end(), p->window) != hiding.end();
-            });
+        // The windows whose state changed since the last look: only those are read again.
+        std::mutex changedLock;
+        std::vector<xcb_window_t> changed;
+        Connection::EventWait stateChange(c, [&hiding, &changed, &changedLock, wmState,
+                                              netWmState](const xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+                return false;
+            }
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+            if ((p->atom != wmState && p->atom != netWmState) ||
+                std::find(hiding.begin(), hiding.end(), p->window) == hiding.end()) {
+                return false;
+            }
+            std::lock_guard lock(changedLock);
+            changed.push_back(p->window);
+            return true;
+        });
         bool sent = false;
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const std::size_t j = iconifying[k];
@@ -849,16 +869,34 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         const Settled hid = sent ? session_.sync().settle(context.managed, deadline) : settled;
         std::vector<WindowFacts> after = reader.read(hiding, factAttributes | factState, deadline);
         // mutter and muffin write the iconified state from an idle handler of their loop, a few
-        // milliseconds after the barrier's answer: their state changes are awaited (bounded
-        // by the call's deadline) before a window still shown counts as refused.
-        auto unproved = [&] {
-            return std::any_of(after.begin(), after.end(), [](const WindowFacts& f) {
-                return f.exists && f.viewable && !minimized(f.state);
-            });
+        // milliseconds after the barrier's answer, one window after another: their state
+        // changes are awaited (bounded by the call's deadline) before a window still shown
+        // counts as refused.
+        auto shown = [](const WindowFacts& f) {
+            return f.exists && f.viewable && !minimized(f.state);
         };
-        while (hid == Settled::done && unproved() && stateChange.next(deadline)) {
-            after = reader.read(hiding, factAttributes | factState, deadline);
+        while (hid == Settled::done && std::any_of(after.begin(), after.end(), shown) &&
+               stateChange.next(deadline)) {
+            std::vector<xcb_window_t> now;
+            {
+                std::lock_guard lock(changedLock);
+                now.swap(changed);
+            }
+            std::vector<std::size_t> again;
+            std::vector<xcb_window_t> windows;
+            for (std::size_t k = 0; k < hiding.size(); ++k) {
+                if (shown(after[k]) && std::find(now.begin(), now.end(), hiding[k]) != now.end()) {
+                    again.push_back(k);
+                    windows.push_back(hiding[k]);
+                }
+            }
+            std::vector<WindowFacts> fresh =
+                reader.read(windows, factAttributes | factState, deadline);
+            for (std::size_t n = 0; n < again.size(); ++n) {
+                after[again[n]] = fresh[n];
+            }
         }
+        auto unproved = [&] { return std::any_of(after.begin(), after.end(), shown); };
         // Still shown when the deadline came: late, not refused (mutter on a busy machine).
         const bool waitedOut = hid == Settled::done && unproved();
         for (std::size_t k = 0; k < iconifying.size(); ++k) {

@@ -47,14 +47,16 @@ struct TransactionAnswers {
 /// write goes out before any answer is awaited: placements (pinning states cleared, iconified
 /// windows mapped back and lowered, position and size in one request), the raise and activation
 /// of the window focused with the time stamp (or the input focus without a window manager; a
-/// window that takes no focus is only raised), then the parks (marked with the frame they return
-/// to where their mark differs, moved to the corner, lowered; or iconified at once where
-/// parkMethod says so). Writes that needed an
-/// answer follow it (a state that pinned a window, the mark of a window never placed). Then the
-/// window manager's barrier and the returns from the iconified state are awaited and one read tells
-/// what stands: a park that left more than a pixel of the window on the root is iconified (ICCCM
-/// WM_CHANGE_STATE) and that is confirmed in turn; the focus is not left on a window just parked.
-/// Every wait shares the messaging timeout. Writer thread (never two at once).
+/// window that takes no focus is only raised; where iconified windows stay mapped, one coming
+/// back from the iconified state is activated once, after the others brought back), then the parks
+/// (marked with the frame they return to where their mark differs, moved to the corner, lowered; or
+/// iconified at once where parkMethod says so). Writes that needed an answer follow it (a state
+/// that pinned a window, the mark of a window never placed). Then the window manager's barrier and
+/// the returns from the iconified state are awaited and one read tells what stands: a park that
+/// left more than a pixel of the window on the root is iconified (ICCCM WM_CHANGE_STATE) and that
+/// is confirmed in turn, each window read again only when its state events came; the focus is not
+/// left on a window just parked. Every wait shares the messaging timeout. Writer thread (never two
+/// at once).
 class TransactionWriter {
 public:
     explicit TransactionWriter(Session& session);

@@ -113,9 +113,10 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
             return;
         }
         Record& r = it->second;
-        r.stale = r.followed;
         if (state) {
-            r.state.reset();
+            r.state.reset(); // the tracker reads the state alone
+        } else {
+            r.stale = r.followed;
         }
         if (e->atom == XCB_ATOM_WM_HINTS || e->atom == atoms_.wmProtocols) {
             r.takesFocus.reset();

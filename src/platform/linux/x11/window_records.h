@@ -66,8 +66,9 @@ public:
     /// The tracker follows the window's property changes (true) or no longer does (false);
     /// only followed windows keep states and descriptions.
     void follow(xcb_window_t window, bool followed);
-    /// Whether a described property (class, title, type, transient-for, state, hints,
-    /// protocols) changed since the last call; clears the mark.
+    /// Whether a described property other than the states (class, title, type,
+    /// transient-for, hints, protocols) changed since the last call; clears the mark. A state
+    /// change only forgets the state kept (state).
     bool takeStale(xcb_window_t window);
     /// Marks the description for another read (one that timed out).
     void markStale(xcb_window_t window);
