@@ -7,6 +7,7 @@
 #include "platform/linux/x11/connection.h"
 #include "platform/linux/x11/frames.h"
 #include "platform/linux/x11/icon_store.h"
+#include "platform/linux/x11/park_choice.h"
 #include "platform/linux/x11/reveal_watch.h"
 #include "platform/linux/x11/root_facts.h"
 #include "platform/linux/x11/window_facts.h"
@@ -47,6 +48,9 @@ public:
     WmSync& sync() { return *sync_; }
     /// What writes know of each window: geometry, kept states, placements, parks, returns.
     WindowRecords& records() { return records_; }
+    /// How parks hide windows under the window manager that runs; `rechoose()` after another
+    /// one took over.
+    ParkChoice& parkChoice() { return parkChoice_; }
 
     /// Waits (bounded) until the window manager has carried out the writes sent so far, and
     /// until the windows mapped back from the iconified state stand where they were sent
@@ -131,6 +135,7 @@ private:
     Atoms atoms_;
     std::unique_ptr<WmSync> sync_;
     WindowRecords records_;
+    ParkChoice parkChoice_;
     RevealWatch reveals_;
     WindowNumbers numbers_;
     RootReader root_;

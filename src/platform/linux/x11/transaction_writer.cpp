@@ -3,6 +3,7 @@
 
 #include "platform/linux/x11/client_tracker.h"
 #include "platform/linux/x11/focus.h"
+#include "platform/linux/x11/park_choice.h"
 #include "platform/linux/x11/park_mark.h"
 
 #include <algorithm>
@@ -68,6 +69,9 @@ struct TransactionWriter::Placing {
     /// Maximized, full screen or shaded until this placement: its frame was sent with the
     /// decoration it had then.
     bool unpinned = false;
+    /// Sent once its state is read: it comes back from the iconified state, and how it is
+    /// mapped depends on whether the user took its decoration off (WindowWriter::reveal).
+    bool deferred = false;
 };
 
 /// What a park needs and found.
@@ -90,6 +94,13 @@ struct TransactionWriter::Parking {
     /// shaded window is freed first, or the window manager keeps it where it is.
     std::optional<WindowState> state;
     bool sent = false;
+    /// Iconified where it stood, not moved (ParkChoice).
+    bool iconified = false;
+    /// The active window when the transaction began: iconified only once the window manager
+    /// has carried out the activation. Where it takes the iconify first (openbox, before the
+    /// focus has arrived), it hands the focus on to a window of its own choice when the
+    /// window loses it, after the activation.
+    bool active = false;
 };
 
 TransactionWriter::TransactionWriter(Session& session)
@@ -123,7 +134,7 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p,
         } else {
             records.placed(w, std::nullopt);
         }
-        writer.reveal(w);
+        writer.reveal(w, p.state, context);
         // Back to the bottom, where its park put it: a window manager raises the window it
         // maps, over the card on screen (quitting puts every card back at once). The focus
         // raises the window of a card being shown.
@@ -222,10 +233,33 @@ void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& pl
     }
 }
 
-void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
-                                 const WriteContext& context) {
+void TransactionWriter::sendPark(const ParkWrite& write, Parking& p, const WriteContext& context,
+                                 std::optional<Point> standing) {
     WindowWriter& writer = session_.writer();
-    session_.records().wrote(write.window);
+    WindowRecords& records = session_.records();
+    records.wrote(write.window);
+    if (context.managed && session_.parkChoice().hideBy() == HideBy::iconify) {
+        const bool hidden = records.hidden(write.window);
+        records.parked(write.window, write.corner);
+        if ((p.active || session_.parkChoice().awayForIconify()) && !hidden) {
+            // Iconified with the confirmations, as a park the corner did not hide (away from
+            // its desktop, which is read then).
+            return;
+        }
+        p.iconified = true;
+        if (hidden) {
+            return; // iconified already: it stays so
+        }
+        writer.lower(write.window, context);
+        // The iconified state is awaited by its event: a window the tracker has not taken on
+        // yet (listed since its last drain) sends none unless selected here.
+        const std::uint32_t mask = clientEventMask;
+        xcb_change_window_attributes(session_.connection().raw(), write.window, XCB_CW_EVENT_MASK,
+                                     &mask);
+        writer.iconify(write.window, p.state, context);
+        records.hid(write.window, standing.value_or(Point{}));
+        return;
+    }
     if (p.state) {
         writer.clearPinningStates(write.window, *p.state, context);
     }
@@ -234,6 +268,99 @@ void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
     // covered until it is iconified.
     writer.lower(write.window, context);
     session_.records().parked(write.window, write.corner);
+}
+
+void TransactionWriter::watchAnimations(Deadline deadline) {
+    if (animations_ || session_.parkChoice().awayForIconify()) {
+        return;
+    }
+    Connection& c = session_.connection();
+    const std::optional<xcb_window_t> wm = session_.root().read(0, deadline).wm;
+    if (!wm) {
+        return;
+    }
+    // The window manager's own windows share its client's part of the id space.
+    const std::uint32_t clientBits = ~xcb_get_setup(c.raw())->resource_id_mask;
+    const std::uint32_t client = *wm & clientBits;
+    const xcb_window_t root = c.root();
+    animations_ = std::make_unique<Connection::EventWait>(
+        c, [client, clientBits, root](const xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_MAP_NOTIFY) {
+                return false;
+            }
+            const auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(e);
+            return m->event == root && m->override_redirect && (m->window & clientBits) == client;
+        });
+}
+
+std::vector<std::optional<std::uint32_t>>
+TransactionWriter::sendAway(const std::vector<xcb_window_t>& windows,
+                            const std::vector<std::optional<std::uint32_t>>& desktops,
+                            Deadline deadline) {
+    std::vector<std::optional<std::uint32_t>> home(windows.size());
+    const RootFacts root = session_.root().read(rootDesktops, deadline);
+    if (root.timedOut || root.desktopCount < 2) {
+        return home;
+    }
+    Connection& c = session_.connection();
+    std::vector<xcb_window_t> away;
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        if (k < desktops.size() && desktops[k] && *desktops[k] < root.desktopCount) {
+            const std::uint32_t d = *desktops[k];
+            home[k] = d;
+            away.push_back(windows[k]);
+        }
+    }
+    if (away.empty()) {
+        return home;
+    }
+    Connection::EventWait unmapped(c, [away](const xcb_generic_event_t* e) {
+        const auto* u = reinterpret_cast<const xcb_unmap_notify_event_t*>(e);
+        return (e->response_type & 0x7f) == XCB_UNMAP_NOTIFY &&
+               std::find(away.begin(), away.end(), u->window) != away.end();
+    });
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        if (home[k]) {
+            const std::uint32_t mask = clientEventMask;
+            xcb_change_window_attributes(c.raw(), windows[k], XCB_CW_EVENT_MASK, &mask);
+            session_.records().wrote(windows[k]);
+            session_.writer().toDesktop(
+                windows[k], *home[k] + 1 < root.desktopCount ? *home[k] + 1 : *home[k] - 1);
+        }
+    }
+    c.flush();
+    auto shown = [&] {
+        const std::vector<WindowFacts> facts =
+            session_.facts().read(away, factAttributes, deadline);
+        return std::any_of(facts.begin(), facts.end(),
+                           [](const WindowFacts& f) { return f.exists && f.viewable; });
+    };
+    // A window manager that ignores the request must not hold every park: a quarter of the
+    // messaging timeout at most, and then no more.
+    const Deadline bound =
+        std::min(deadline, Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(c.timeout() / 4)));
+    bool hidden = !shown();
+    while (!hidden && unmapped.next(bound)) {
+        hidden = !shown();
+    }
+    if (!hidden && !shown()) {
+        hidden = true;
+    }
+    if (!hidden) {
+        session_.parkChoice().awayRefused();
+    }
+    return home;
+}
+
+void TransactionWriter::noteAnimations(bool andForget) {
+    if (animations_ && animations_->next(Deadline{})) {
+        session_.parkChoice().iconifyAnimated();
+        animations_.reset();
+    }
+    if (andForget) {
+        animations_.reset(); // the next iconify watches again
+    }
 }
 
 xcb_timestamp_t TransactionWriter::serverTime(Deadline deadline) {
@@ -387,6 +514,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
 
     // What the writes need. The events already sent say which kept states still stand.
     c.catchUp();
+    noteAnimations(true);
     std::vector<xcb_window_t> windows;
     for (const PlacementWrite& p : placements) {
         windows.push_back(p.window);
@@ -475,34 +603,69 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     // Every write that needs no answer goes out now; a switch is on the wire before the first
     // wait. A park of a window this program placed is marked with the frame it placed it at
     // and corrected from the answers, so that no parked window is ever without its mark.
+    // Where parks iconify, an iconify waits for the window's state where it is not known
+    // (whether the user took its decoration off decides how it is sent), and the iconifies go
+    // ahead of the activation: a window manager that takes the iconify of the window that had
+    // the focus after the activation (openbox, until the focus has arrived) gives the focus to
+    // another window in its place.
+    const bool iconifyNow = context.managed && session_.parkChoice().hideBy() == HideBy::iconify;
+    std::vector<xcb_window_t> going;
+    auto sendParks = [&] {
+        auto sendsNow = [&](const Parking& p) {
+            const bool marked = p.parked && p.knownMark && *p.knownMark;
+            return p.known && (p.provisional || marked) && (!iconifyNow || p.state);
+        };
+        for (std::size_t j = 0; j < parks.size(); ++j) {
+            if (sendsNow(parking[j])) {
+                going.push_back(parks[j].window);
+            }
+        }
+        publishParked(going);
+        for (std::size_t j = 0; j < parks.size(); ++j) {
+            Parking& p = parking[j];
+            const bool marked = p.parked && p.knownMark && *p.knownMark;
+            if (sendsNow(p)) {
+                if (!marked) {
+                    setMark(parks[j].window, *p.provisional);
+                }
+                sendPark(parks[j], p, context,
+                         p.provisional ? std::optional<Point>(p.provisional->origin())
+                                       : std::nullopt);
+                p.sent = true;
+            }
+        }
+    };
+    if (iconifyNow) {
+        const RootFacts was = session_.root().read(rootActive, deadline);
+        for (std::size_t j = 0; j < parks.size(); ++j) {
+            parking[j].active = was.activeWindow == parks[j].window;
+        }
+        watchAnimations(deadline);
+        sendParks();
+    }
     for (std::size_t i = 0; i < placements.size(); ++i) {
-        if (placing[i].known) {
-            place(placements[i], placing[i], context);
+        Placing& p = placing[i];
+        p.deferred =
+            p.known && p.hidden && !p.state && context.managed && context.supportsUndecorated;
+        if (p.known && !p.deferred) {
+            place(placements[i], p, context);
         }
     }
-    // The activation follows the placements, ahead of the parks, as a pager's switch sends it:
-    // the window manager focuses the card shown while it still moves the others away.
-    if (focus && takesFocus) {
+    // The activation follows the placements, as a pager's switch sends it: the window manager
+    // focuses the card shown while it still moves the others away. It goes last of all where
+    // parks iconify (an iconify sent after it may take the focus along), or where the window
+    // focused comes back once its state is read (an activation brings an iconified window back
+    // as well, the way the map was to avoid).
+    const bool focusDeferred =
+        focus && std::any_of(placements.begin(), placements.end(), [&](const auto& w) {
+            return w.window == *focus && placing[&w - placements.data()].deferred;
+        });
+    const bool focusLast = iconifyNow || focusDeferred;
+    if (focus && takesFocus && !focusLast) {
         sendFocus(*focus, *takesFocus, context, deadline);
     }
-    std::vector<xcb_window_t> going;
-    for (std::size_t j = 0; j < parks.size(); ++j) {
-        const Parking& p = parking[j];
-        if (p.known && (p.provisional || (p.parked && p.knownMark && *p.knownMark))) {
-            going.push_back(parks[j].window);
-        }
-    }
-    publishParked(going);
-    for (std::size_t j = 0; j < parks.size(); ++j) {
-        Parking& p = parking[j];
-        const bool marked = p.parked && p.knownMark && *p.knownMark;
-        if (p.known && (p.provisional || marked)) {
-            if (!marked) {
-                setMark(parks[j].window, *p.provisional);
-            }
-            sendPark(parks[j], p, context);
-            p.sent = true;
-        }
+    if (!iconifyNow) {
+        sendParks();
     }
     c.flush();
 
@@ -528,7 +691,8 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         const bool known = p.state.has_value();
         p.state = f.state;
-        if ((!known && f.state.pinsGeometry()) || (!p.revealed && minimized(f.state))) {
+        if (p.deferred || (!known && f.state.pinsGeometry()) ||
+            (!p.revealed && minimized(f.state))) {
             place(placements[i], p, context);
         }
         if (p.revealed && f.viewable && (p.hidden || minimized(f.state))) {
@@ -541,19 +705,24 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             activatedReturns = true;
         }
     }
-    if (activatedReturns && focus && takesFocus) {
-        // Each of those activations took the focus: it goes to the window asked for again,
-        // after them, or the last window brought back keeps it.
-        sendFocus(*focus, *takesFocus, context, deadline);
-    }
+    // Each activation of a window brought back took the focus: it goes to the window asked for
+    // again, after them, or the last window brought back keeps it.
+    const bool focusNow = focus && takesFocus && (activatedReturns || focusLast);
     if (focus && !takesFocus) {
         const WindowFacts& f = focusFacts.front();
         if (f.exists) {
             takesFocus = f.takesFocus;
-            sendFocus(*focus, f.takesFocus, context, deadline);
         } else if (!f.timedOut) {
             session_.numbers().markGone(f.id);
         }
+    }
+    auto sendLateFocus = [&] {
+        if (focusNow || (focus && takesFocus && !focusFacts.empty() && focusFacts.front().exists)) {
+            sendFocus(*focus, *takesFocus, context, deadline);
+        }
+    };
+    if (!iconifyNow) {
+        sendLateFocus();
     }
     going.clear();
     for (std::size_t j = 0, k = 0; j < parks.size(); ++j) {
@@ -598,7 +767,10 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         if (p.sent) {
             if (pinnedUnseen) {
-                sendPark(parks[j], p, context); // pinned since its state was kept
+                // pinned since its state was kept
+                sendPark(parks[j], p, context,
+                         p.provisional ? std::optional<Point>(p.provisional->origin())
+                                       : std::nullopt);
             }
             if (before) {
                 setMark(w, *before); // over the provisional mark, when one was written
@@ -613,13 +785,20 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if (!f.exists) {
             continue; // a park whose reads timed out goes out with the next attempt
         }
-        if (!before) {
-            if (auto frame = session_.frameFor(f, context.managed, deadline)) {
-                setMark(w, *frame);
-            }
+        // A window on its way back returns to the frame it was sent to (read now, its frame
+        // may stand anywhere in its return).
+        const std::optional<Rect> standing = p.returning && p.provisional
+                                                 ? p.provisional
+                                                 : session_.frameFor(f, context.managed, deadline);
+        if (!before && standing) {
+            setMark(w, *standing);
         }
-        sendPark(parks[j], p, context);
+        sendPark(parks[j], p, context,
+                 standing ? std::optional<Point>(standing->origin()) : std::nullopt);
         p.sent = true;
+    }
+    if (iconifyNow) {
+        sendLateFocus();
     }
     c.flush();
 
@@ -683,8 +862,12 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             answers.placements[i] = done(rootToGlobal(*frame, primary));
         }
     }
+    // Parks to iconify now, and those iconified in the first batch still to be proved.
     std::vector<std::size_t> iconifying;
     std::vector<Rect> keptFrames;
+    std::vector<std::optional<std::uint32_t>> keptDesktops;
+    std::vector<std::size_t> unprovedIconified;
+    std::vector<Rect> unprovedFrames;
     for (std::size_t j = 0; j < parks.size(); ++j) {
         const xcb_window_t w = parks[j].window;
         if (!parking[j].known) {
@@ -707,19 +890,30 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         const Rect asked(parks[j].corner, frame->size());
         if (records.hidden(w) && (!f.viewable || minimized(f.state))) {
-            answers.parks[j] = done(asked, ParkMethod::iconified); // parked again while iconified
+            if (parking[j].iconified) {
+                records.provedHidden(f.id, c.answeredUpTo());
+            }
+            answers.parks[j] = done(asked, ParkMethod::iconified); // or parked again while so
+        } else if (parking[j].iconified) {
+            unprovedIconified.push_back(j);
+            unprovedFrames.push_back(*frame);
         } else if (isParkFrame(*frame, root)) {
             answers.parks[j] = done(rootToGlobal(*frame, primary));
         } else if (context.managed) {
-            // Measured at each park, never decided by the window manager's name: where it kept
-            // more than a pixel on the root, the window is iconified, which every ICCCM window
-            // manager honours.
+            // Measured, never decided by the window manager's name: where it kept more than a
+            // pixel on the root, the window is iconified, which every ICCCM window manager
+            // honours, and later parks iconify at once.
             iconifying.push_back(j);
             keptFrames.push_back(*frame);
+            keptDesktops.push_back(f.desktop);
+            session_.parkChoice().cornerRefused();
         } else {
             answers.parks[j] = answer(WriteOutcome::refused, keptAt(rootToGlobal(*frame, primary)));
         }
     }
+    const std::size_t toIconify = iconifying.size();
+    iconifying.insert(iconifying.end(), unprovedIconified.begin(), unprovedIconified.end());
+    keptFrames.insert(keptFrames.end(), unprovedFrames.begin(), unprovedFrames.end());
     if (!iconifying.empty()) {
         std::vector<xcb_window_t> hiding;
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
@@ -736,18 +930,39 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                 return (p->atom == wmState || p->atom == netWmState) &&
                        std::find(hiding.begin(), hiding.end(), p->window) != hiding.end();
             });
-        for (std::size_t k = 0; k < iconifying.size(); ++k) {
-            const xcb_window_t w = parks[iconifying[k]].window;
+        // Away from its desktop first where the window manager animates the iconify of a
+        // window it shows (ParkChoice); the iconify waits until the window is hidden there,
+        // since the window manager hides it in an idle moment of its own (marco), and the
+        // window comes back to its desktop iconified.
+        std::vector<std::optional<std::uint32_t>> home(toIconify);
+        if (toIconify > 0) {
+            watchAnimations(deadline);
+            if (session_.parkChoice().awayForIconify()) {
+                std::vector<xcb_window_t> windows;
+                for (std::size_t k = 0; k < toIconify; ++k) {
+                    windows.push_back(parks[iconifying[k]].window);
+                }
+                home = sendAway(windows, keptDesktops, deadline);
+            }
+        }
+        for (std::size_t k = 0; k < toIconify; ++k) {
+            const std::size_t j = iconifying[k];
+            const xcb_window_t w = parks[j].window;
             records.wrote(w);
             // The state change below is awaited by its event: a window the tracker has not
             // taken on yet (listed since its last drain) sends none unless selected here.
             const std::uint32_t mask = clientEventMask;
             xcb_change_window_attributes(c.raw(), w, XCB_CW_EVENT_MASK, &mask);
-            session_.writer().iconify(w);
+            session_.writer().iconify(w, parking[j].state, context);
+            if (home[k]) {
+                session_.writer().toDesktop(w, *home[k]);
+            }
             records.hid(w, keptFrames[k].origin());
         }
         c.flush();
-        const Settled hid = session_.sync().settle(context.managed, deadline);
+        // Those iconified in the first batch had the transaction's barrier already.
+        const Settled hid =
+            toIconify > 0 ? session_.sync().settle(context.managed, deadline) : settled;
         std::vector<WindowFacts> after = reader.read(hiding, factAttributes | factState, deadline);
         // mutter and muffin write the iconified state from an idle handler of their loop, a few
         // milliseconds after the barrier's answer: their state changes are awaited (bounded
@@ -762,6 +977,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         // Still shown when the deadline came: late, not refused (mutter on a busy machine).
         const bool waitedOut = hid == Settled::done && unproved();
+        noteAnimations(false);
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const std::size_t j = iconifying[k];
             const WindowFacts& f = after[k];

@@ -6,6 +6,7 @@
 #include "platform/linux/x11/session.h"
 #include "platform/window_system.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,7 +73,11 @@ private:
     void correctDecorations(const std::vector<PlacementWrite>& placements,
                             std::vector<Placing>& placing, std::vector<WindowFacts>& facts,
                             const WriteContext& context, Deadline deadline);
-    void sendPark(const ParkWrite& write, const Parking& p, const WriteContext& context);
+    /// Moves the window to its corner, or, once parks iconify under this window manager
+    /// (ParkChoice), iconifies it where it stands: standing is its frame's corner there (root
+    /// coordinates), where it comes back when another client restores it.
+    void sendPark(const ParkWrite& write, Parking& p, const WriteContext& context,
+                  std::optional<Point> standing);
     /// Writes the window's park mark, unless it is known to hold that frame already.
     void setMark(xcb_window_t window, const Rect& frame);
     /// Writes the root's parked list — the parked windows and `going`, the parks about to be
@@ -101,8 +106,23 @@ private:
     void unfocusParked(const std::vector<ParkWrite>& parks, std::optional<xcb_window_t> raised,
                        Deadline deadline);
 
+    /// Watches for the window manager's animations from the first iconify on: an
+    /// override-redirect window of the window manager's client mapped after it.
+    void watchAnimations(Deadline deadline);
+    /// Whether one was seen since (events read up to now): parks then iconify away from the
+    /// desktop (ParkChoice). andForget ends the watch: it covers a transaction's iconifies
+    /// and what follows them until the next one, not a menu opened later.
+    void noteAnimations(bool andForget);
+    /// Sends the windows to another desktop and waits (bounded) until the window manager has
+    /// hidden them there; for each, the desktop it comes back to (absent for a window left
+    /// where it is: its desktop not known, on every desktop, or a single desktop).
+    std::vector<std::optional<std::uint32_t>>
+    sendAway(const std::vector<xcb_window_t>& windows,
+             const std::vector<std::optional<std::uint32_t>>& desktops, Deadline deadline);
+
     Session& session_;
     std::optional<xcb_timestamp_t> stamp_;
+    std::unique_ptr<Connection::EventWait> animations_;
 };
 
 } // namespace vesk::x11

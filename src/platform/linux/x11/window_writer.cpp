@@ -139,13 +139,48 @@ void WindowWriter::restack(xcb_window_t window, std::uint32_t mode, const WriteC
     sent();
 }
 
-void WindowWriter::iconify(xcb_window_t window) {
-    sendToRoot(window, atoms_.wmChangeState, iconicState, 0, 0, 0, 0);
+bool WindowWriter::withoutDecoration(const std::optional<WindowState>& state,
+                                     const WriteContext& context) {
+    // A window the user undecorated stays so; one whose state is not known keeps its
+    // decoration (the animation is the lesser harm).
+    return context.managed && context.supportsUndecorated && state && !state->undecorated;
+}
+
+void WindowWriter::setUndecorated(xcb_window_t window, bool undecorated) {
+    constexpr std::uint32_t remove = 0;
+    constexpr std::uint32_t add = 1;
+    sendToRoot(window, atoms_.netWmState, undecorated ? add : remove, atoms_.obWmStateUndecorated,
+               XCB_ATOM_NONE, sourcePager, 0);
+}
+
+void WindowWriter::toDesktop(xcb_window_t window, std::uint32_t desktop) {
+    sendToRoot(window, atoms_.netWmDesktop, desktop, sourcePager, 0, 0, 0);
     sent();
 }
 
-void WindowWriter::reveal(xcb_window_t window) {
+void WindowWriter::iconify(xcb_window_t window, const std::optional<WindowState>& state,
+                           const WriteContext& context) {
+    const bool bare = withoutDecoration(state, context);
+    if (bare) {
+        setUndecorated(window, true);
+    }
+    sendToRoot(window, atoms_.wmChangeState, iconicState, 0, 0, 0, 0);
+    if (bare) {
+        setUndecorated(window, false);
+    }
+    sent();
+}
+
+void WindowWriter::reveal(xcb_window_t window, const std::optional<WindowState>& state,
+                          const WriteContext& context) {
+    const bool bare = withoutDecoration(state, context);
+    if (bare) {
+        setUndecorated(window, true);
+    }
     xcb_map_window(connection_.raw(), window);
+    if (bare) {
+        setUndecorated(window, false);
+    }
     sent();
 }
 
