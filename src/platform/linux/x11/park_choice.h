@@ -45,6 +45,14 @@ public:
         away_.store(false, std::memory_order_relaxed);
     }
 
+    /// The choice holds for the window manager it was learnt under (its check window, none
+    /// without one): another one is measured again.
+    void under(std::uint32_t windowManager) {
+        if (windowManager_.exchange(windowManager, std::memory_order_relaxed) != windowManager) {
+            rechoose();
+        }
+    }
+
     /// Another window manager (or none) took over the screen: the next park measures again.
     void rechoose() {
         hideBy_.store(HideBy::corner, std::memory_order_relaxed);
@@ -56,6 +64,7 @@ private:
     std::atomic<HideBy> hideBy_{HideBy::corner};
     std::atomic<bool> away_{false};
     std::atomic<bool> awayRefused_{false};
+    std::atomic<std::uint32_t> windowManager_{0};
 };
 
 } // namespace vesk::x11

@@ -239,7 +239,9 @@ void TransactionWriter::sendPark(const ParkWrite& write, Parking& p, const Write
     WindowRecords& records = session_.records();
     records.wrote(write.window);
     if (context.managed && session_.parkChoice().hideBy() == HideBy::iconify) {
-        const bool hidden = records.hidden(write.window);
+        // Iconified by this program and still so by its state: a window manager that lost the
+        // iconify (one starting up) or gave the window back (one exiting) gets it again.
+        const bool hidden = records.hidden(write.window) && p.state && minimized(*p.state);
         records.parked(write.window, write.corner);
         if ((p.active || session_.parkChoice().awayForIconify()) && !hidden) {
             // Iconified with the confirmations, as a park the corner did not hide (away from
@@ -514,6 +516,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
 
     // What the writes need. The events already sent say which kept states still stand.
     c.catchUp();
+    session_.parkChoice().under(session_.root().read(0, deadline).wm.value_or(XCB_WINDOW_NONE));
     noteAnimations(true);
     std::vector<xcb_window_t> windows;
     for (const PlacementWrite& p : placements) {
@@ -695,9 +698,10 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             (!p.revealed && minimized(f.state))) {
             place(placements[i], p, context);
         }
-        if (p.revealed && f.viewable && (p.hidden || minimized(f.state))) {
+        if (p.revealed && f.mapped && (p.hidden || minimized(f.state))) {
             // Some window managers (mutter, muffin) keep a minimized window mapped and ignore a
-            // map: only an activation brings it back.
+            // map: only an activation brings it back. So does a client left mapped in the
+            // unmapped frame of an iconified window (openbox, now and then after a restart).
             // The activation raises it: back to the bottom, as after a map (the focus raises
             // the window of a card being shown, again below).
             session_.writer().activate(f.id, context, serverTime(deadline));

@@ -204,6 +204,7 @@ std::vector<WindowFacts> FactsReader::collect(FactsRequest& request, Deadline de
         if (facts & factAttributes) {
             if (auto r = take.take<xcb_get_window_attributes_reply_t>(k.attributes)) {
                 f.viewable = r->map_state == XCB_MAP_STATE_VIEWABLE;
+                f.mapped = r->map_state != XCB_MAP_STATE_UNMAPPED;
                 f.overrideRedirect = r->override_redirect != 0;
                 f.inputOnly = r->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
             }

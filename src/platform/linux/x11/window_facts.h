@@ -72,6 +72,9 @@ struct WindowFacts {
     bool exists = false;
     bool timedOut = false;
     bool viewable = false;
+    /// Mapped itself, whether or not its ancestors are (a client left mapped in the unmapped
+    /// frame of an iconified window ignores a map).
+    bool mapped = false;
     bool overrideRedirect = false;
     bool inputOnly = false;
     /// The client area (inside its border) in root coordinates.
