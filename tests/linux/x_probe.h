@@ -25,6 +25,8 @@ public:
     xcb_window_t root() const { return root_; }
     xcb_atom_t atom(const std::string& name);
 
+    /// A window manager proves itself by _NET_SUPPORTING_WM_CHECK, or owns WM_S0 and lists
+    /// _NET_SUPPORTED.
     bool windowManagerRuns();
     /// Mapped top-level client windows whose _NET_WM_PID is pid.
     std::vector<xcb_window_t> windowsOf(int pid);
@@ -70,7 +72,8 @@ public:
     void claimCompositor(bool claim);
 
     /// A mapped window of this (the test's) process.
-    xcb_window_t createWindow(Rect frame, const std::string& title);
+    /// type: a _NET_WM_WINDOW_TYPE_ suffix ("UTILITY"), set before the map; none when empty.
+    xcb_window_t createWindow(Rect frame, const std::string& title, const std::string& type = {});
 
 private:
     xcb_connection_t* c_;

@@ -7,7 +7,6 @@
 #include "platform/linux/x11/connection.h"
 #include "platform/linux/x11/frames.h"
 #include "platform/linux/x11/icon_store.h"
-#include "platform/linux/x11/park_choice.h"
 #include "platform/linux/x11/reveal_watch.h"
 #include "platform/linux/x11/root_facts.h"
 #include "platform/linux/x11/window_facts.h"
@@ -48,9 +47,6 @@ public:
     WmSync& sync() { return *sync_; }
     /// What writes know of each window: geometry, kept states, placements, parks, returns.
     WindowRecords& records() { return records_; }
-    /// How parks hide windows under the window manager that runs; `rechoose()` after another
-    /// one took over.
-    ParkChoice& parkChoice() { return parkChoice_; }
 
     /// Waits (bounded) until the window manager has carried out the writes sent so far, and
     /// until the windows mapped back from the iconified state stand where they were sent
@@ -80,7 +76,8 @@ public:
     std::vector<xcb_window_t> clients(const RootFacts& root);
     /// Without an announced window manager, the client in each of the root's children, bottom
     /// to top (clientWindows): a window manager that sets no _NET_SUPPORTING_WM_CHECK still
-    /// frames its clients. The search is kept while no event of the root's children came.
+    /// frames its clients. The search is kept while no root child came, went, or was mapped
+    /// or unmapped; a restack only reorders it.
     /// Main thread.
     std::vector<xcb_window_t> unmanagedClients(const RootFacts& root, Deadline deadline);
     std::vector<xcb_window_t> clients(const RootFacts& root, Deadline deadline);
@@ -135,7 +132,6 @@ private:
     Atoms atoms_;
     std::unique_ptr<WmSync> sync_;
     WindowRecords records_;
-    ParkChoice parkChoice_;
     RevealWatch reveals_;
     WindowNumbers numbers_;
     RootReader root_;
@@ -143,12 +139,11 @@ private:
     WindowWriter writer_;
     ClientTracker tracker_;
     IconStore icons_;
-    /// The last search for clients in the root's children, and the count of the root
-    /// reader's forgettings of them it stands for.
+    /// The last search for clients in the root's children (the client in each child), and
+    /// the count of the root reader's forgettings of them it stands for.
     struct UnmanagedSearch {
         std::uint64_t forgotten = 0;
-        std::vector<xcb_window_t> children;
-        std::vector<xcb_window_t> clients;
+        std::map<xcb_window_t, xcb_window_t> clientOf;
     };
     std::optional<UnmanagedSearch> unmanaged_;
     std::mutex atomLock_;

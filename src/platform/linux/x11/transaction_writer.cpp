@@ -3,7 +3,6 @@
 
 #include "platform/linux/x11/client_tracker.h"
 #include "platform/linux/x11/focus.h"
-#include "platform/linux/x11/park_choice.h"
 #include "platform/linux/x11/park_mark.h"
 
 #include <algorithm>
@@ -69,8 +68,8 @@ struct TransactionWriter::Placing {
     /// Maximized, full screen or shaded until this placement: its frame was sent with the
     /// decoration it had then.
     bool unpinned = false;
-    /// Sent once its state is read: it comes back from the iconified state, and how it is
-    /// mapped depends on whether the user took its decoration off (WindowWriter::reveal).
+    /// Sent once its state is read: it comes back from the iconified state, and whether the
+    /// window manager's animation can be avoided depends on its state (WindowWriter::reveal).
     bool deferred = false;
 };
 
@@ -94,13 +93,8 @@ struct TransactionWriter::Parking {
     /// shaded window is freed first, or the window manager keeps it where it is.
     std::optional<WindowState> state;
     bool sent = false;
-    /// Iconified where it stood, not moved (ParkChoice).
-    bool iconified = false;
-    /// The active window when the transaction began: iconified only once the window manager
-    /// has carried out the activation. Where it takes the iconify first (openbox, before the
-    /// focus has arrived), it hands the focus on to a window of its own choice when the
-    /// window loses it, after the activation.
-    bool active = false;
+    /// Iconified at once where it stood (parkMethod), not moved.
+    bool atOnce = false;
 };
 
 TransactionWriter::TransactionWriter(Session& session)
@@ -112,7 +106,9 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p,
     WindowRecords& records = session_.records();
     const xcb_window_t w = write.window;
     const KnownGeometry& known = *p.known;
-    records.wrote(w);
+    if (context.managed) {
+        records.wrote(w);
+    }
     std::optional<Point> corner;
     if (write.move) {
         corner = globalToRoot(write.frame.origin(), context.primary);
@@ -135,6 +131,10 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p,
             records.placed(w, std::nullopt);
         }
         writer.reveal(w, p.state, context);
+        // Undecorated for a moment around the iconify and the map (openbox): a read in that
+        // moment gave its frame no decoration, so the placement is checked against the
+        // decoration it has once back, as after a pinning state.
+        p.unpinned = p.unpinned || (context.managed && context.supportsUndecorated);
         // Back to the bottom, where its park put it: a window manager raises the window it
         // maps, over the card on screen (quitting puts every card back at once). The focus
         // raises the window of a card being shown.
@@ -155,6 +155,9 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p,
         // say until it is read back.
         session_.noteGeometry(w, known.decoration,
                               clientSizeFor(write.frame.size(), known.decoration), true);
+    }
+    if (!context.managed) {
+        records.configured(w, writer.lastSequence());
     }
 }
 
@@ -233,136 +236,43 @@ void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& pl
     }
 }
 
-void TransactionWriter::sendPark(const ParkWrite& write, Parking& p, const WriteContext& context,
-                                 std::optional<Point> standing) {
+void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
+                                 const WriteContext& context) {
     WindowWriter& writer = session_.writer();
-    WindowRecords& records = session_.records();
-    records.wrote(write.window);
-    if (context.managed && session_.parkChoice().hideBy() == HideBy::iconify) {
-        // Iconified by this program and still so by its state: a window manager that lost the
-        // iconify (one starting up) or gave the window back (one exiting) gets it again.
-        const bool hidden = records.hidden(write.window) && p.state && minimized(*p.state);
-        records.parked(write.window, write.corner);
-        if ((p.active || session_.parkChoice().awayForIconify()) && !hidden) {
-            // Iconified with the confirmations, as a park the corner did not hide (away from
-            // its desktop, which is read then).
-            return;
-        }
-        p.iconified = true;
-        if (hidden) {
-            return; // iconified already: it stays so
-        }
-        writer.lower(write.window, context);
-        // The iconified state is awaited by its event: a window the tracker has not taken on
-        // yet (listed since its last drain) sends none unless selected here.
-        const std::uint32_t mask = clientEventMask;
-        xcb_change_window_attributes(session_.connection().raw(), write.window, XCB_CW_EVENT_MASK,
-                                     &mask);
-        writer.iconify(write.window, p.state, context);
-        records.hid(write.window, standing.value_or(Point{}));
-        return;
+    if (context.managed) {
+        session_.records().wrote(write.window);
     }
     if (p.state) {
         writer.clearPinningStates(write.window, *p.state, context);
     }
-    writer.move(write.window, write.corner, p.known->client, context);
     // Below every window on screen: whatever a window manager keeps of it on screen stays
     // covered until it is iconified.
-    writer.lower(write.window, context);
+    writer.moveToBottom(write.window, write.corner, p.known->client, context);
+    if (!context.managed) {
+        session_.records().configured(write.window, writer.lastSequence());
+    }
     session_.records().parked(write.window, write.corner);
 }
 
-void TransactionWriter::watchAnimations(Deadline deadline) {
-    if (animations_ || session_.parkChoice().awayForIconify()) {
-        return;
-    }
-    Connection& c = session_.connection();
-    const std::optional<xcb_window_t> wm = session_.root().read(0, deadline).wm;
-    if (!wm) {
-        return;
-    }
-    // The window manager's own windows share its client's part of the id space.
-    const std::uint32_t clientBits = ~xcb_get_setup(c.raw())->resource_id_mask;
-    const std::uint32_t client = *wm & clientBits;
-    const xcb_window_t root = c.root();
-    animations_ = std::make_unique<Connection::EventWait>(
-        c, [client, clientBits, root](const xcb_generic_event_t* e) {
-            if ((e->response_type & 0x7f) != XCB_MAP_NOTIFY) {
-                return false;
-            }
-            const auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(e);
-            return m->event == root && m->override_redirect && (m->window & clientBits) == client;
-        });
+ParkMethod TransactionWriter::parkMethod(const WriteContext& context) const {
+    return context.managed && context.manager != XCB_WINDOW_NONE && context.manager == iconifying_
+               ? ParkMethod::iconified
+               : ParkMethod::corner;
 }
 
-std::vector<std::optional<std::uint32_t>>
-TransactionWriter::sendAway(const std::vector<xcb_window_t>& windows,
-                            const std::vector<std::optional<std::uint32_t>>& desktops,
-                            Deadline deadline) {
-    std::vector<std::optional<std::uint32_t>> home(windows.size());
-    const RootFacts root = session_.root().read(rootDesktops, deadline);
-    if (root.timedOut || root.desktopCount < 2) {
-        return home;
-    }
+void TransactionWriter::sendIconify(const ParkWrite& write, Point kept,
+                                    const std::optional<WindowState>& state,
+                                    const WriteContext& context) {
     Connection& c = session_.connection();
-    std::vector<xcb_window_t> away;
-    for (std::size_t k = 0; k < windows.size(); ++k) {
-        if (k < desktops.size() && desktops[k] && *desktops[k] < root.desktopCount) {
-            const std::uint32_t d = *desktops[k];
-            home[k] = d;
-            away.push_back(windows[k]);
-        }
-    }
-    if (away.empty()) {
-        return home;
-    }
-    Connection::EventWait unmapped(c, [away](const xcb_generic_event_t* e) {
-        const auto* u = reinterpret_cast<const xcb_unmap_notify_event_t*>(e);
-        return (e->response_type & 0x7f) == XCB_UNMAP_NOTIFY &&
-               std::find(away.begin(), away.end(), u->window) != away.end();
-    });
-    for (std::size_t k = 0; k < windows.size(); ++k) {
-        if (home[k]) {
-            const std::uint32_t mask = clientEventMask;
-            xcb_change_window_attributes(c.raw(), windows[k], XCB_CW_EVENT_MASK, &mask);
-            session_.records().wrote(windows[k]);
-            session_.writer().toDesktop(
-                windows[k], *home[k] + 1 < root.desktopCount ? *home[k] + 1 : *home[k] - 1);
-        }
-    }
-    c.flush();
-    auto shown = [&] {
-        const std::vector<WindowFacts> facts =
-            session_.facts().read(away, factAttributes, deadline);
-        return std::any_of(facts.begin(), facts.end(),
-                           [](const WindowFacts& f) { return f.exists && f.viewable; });
-    };
-    // A window manager that ignores the request must not hold every park: a quarter of the
-    // messaging timeout at most, and then no more.
-    const Deadline bound =
-        std::min(deadline, Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(c.timeout() / 4)));
-    bool hidden = !shown();
-    while (!hidden && unmapped.next(bound)) {
-        hidden = !shown();
-    }
-    if (!hidden && !shown()) {
-        hidden = true;
-    }
-    if (!hidden) {
-        session_.parkChoice().awayRefused();
-    }
-    return home;
-}
-
-void TransactionWriter::noteAnimations(bool andForget) {
-    if (animations_ && animations_->next(Deadline{})) {
-        session_.parkChoice().iconifyAnimated();
-        animations_.reset();
-    }
-    if (andForget) {
-        animations_.reset(); // the next iconify watches again
-    }
+    WindowRecords& records = session_.records();
+    records.wrote(write.window);
+    // Its state change is awaited by its event: a window the tracker has not taken on yet
+    // (listed since its last drain) sends none unless selected here.
+    const std::uint32_t mask = clientEventMask;
+    xcb_change_window_attributes(c.raw(), write.window, XCB_CW_EVENT_MASK, &mask);
+    session_.writer().iconify(write.window, state, context);
+    records.parked(write.window, write.corner);
+    records.hid(write.window, kept);
 }
 
 xcb_timestamp_t TransactionWriter::serverTime(Deadline deadline) {
@@ -516,8 +426,6 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
 
     // What the writes need. The events already sent say which kept states still stand.
     c.catchUp();
-    session_.parkChoice().under(session_.root().read(0, deadline).wm.value_or(XCB_WINDOW_NONE));
-    noteAnimations(true);
     std::vector<xcb_window_t> windows;
     for (const PlacementWrite& p : placements) {
         windows.push_back(p.window);
@@ -606,20 +514,33 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     // Every write that needs no answer goes out now; a switch is on the wire before the first
     // wait. A park of a window this program placed is marked with the frame it placed it at
     // and corrected from the answers, so that no parked window is ever without its mark.
-    // Where parks iconify, an iconify waits for the window's state where it is not known
-    // (whether the user took its decoration off decides how it is sent), and the iconifies go
-    // ahead of the activation: a window manager that takes the iconify of the window that had
-    // the focus after the activation (openbox, until the focus has arrived) gives the focus to
-    // another window in its place.
-    const bool iconifyNow = context.managed && session_.parkChoice().hideBy() == HideBy::iconify;
-    std::vector<xcb_window_t> going;
+    // Where the window manager's animation can be avoided by the window's state
+    // (WindowWriter::iconify), an iconify or return of a window whose state is not known waits
+    // for its read.
+    const bool waitsForState = context.managed && context.supportsUndecorated;
+    // The window active when the transaction began is iconified only after the barrier: a
+    // window manager that takes its iconify before the focus has arrived (openbox) hands the
+    // focus on to a window of its own choice, after the activation. It is lowered meanwhile
+    // and, found on screen, iconified with the confirmations.
+    std::optional<xcb_window_t> wasActive;
+    if (parkMethod(context) == ParkMethod::iconified && !parks.empty()) {
+        wasActive = session_.root().read(rootActive, deadline).activeWindow;
+    }
+    auto sendAtOnce = [&](const ParkWrite& write, Parking& p, Point kept) {
+        if (write.window == wasActive) {
+            p.atOnce = false;
+            session_.records().wrote(write.window);
+            session_.writer().lower(write.window, context);
+            session_.records().parked(write.window, write.corner);
+        } else {
+            sendIconify(write, kept, p.state, context);
+        }
+    };
     auto sendParks = [&] {
-        auto sendsNow = [&](const Parking& p) {
-            const bool marked = p.parked && p.knownMark && *p.knownMark;
-            return p.known && (p.provisional || marked) && (!iconifyNow || p.state);
-        };
+        std::vector<xcb_window_t> going;
         for (std::size_t j = 0; j < parks.size(); ++j) {
-            if (sendsNow(parking[j])) {
+            const Parking& p = parking[j];
+            if (p.known && (p.provisional || (p.parked && p.knownMark && *p.knownMark))) {
                 going.push_back(parks[j].window);
             }
         }
@@ -627,49 +548,63 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         for (std::size_t j = 0; j < parks.size(); ++j) {
             Parking& p = parking[j];
             const bool marked = p.parked && p.knownMark && *p.knownMark;
-            if (sendsNow(p)) {
+            if (p.known && (p.provisional || marked)) {
                 if (!marked) {
                     setMark(parks[j].window, *p.provisional);
                 }
-                sendPark(parks[j], p, context,
-                         p.provisional ? std::optional<Point>(p.provisional->origin())
-                                       : std::nullopt);
+                // Iconified where it was placed; a window on its way back stands anywhere.
+                p.atOnce =
+                    parkMethod(context) == ParkMethod::iconified && p.provisional && !p.returning;
+                if (p.atOnce && waitsForState && !p.state && p.asked) {
+                    p.atOnce = false;
+                    continue; // iconified with the writes that waited for an answer
+                }
+                if (p.atOnce) {
+                    sendAtOnce(parks[j], p, p.provisional->origin());
+                } else {
+                    sendPark(parks[j], p, context);
+                }
                 p.sent = true;
             }
         }
     };
-    if (iconifyNow) {
-        const RootFacts was = session_.root().read(rootActive, deadline);
-        for (std::size_t j = 0; j < parks.size(); ++j) {
-            parking[j].active = was.activeWindow == parks[j].window;
-        }
-        watchAnimations(deadline);
+    // Iconifies lead: mutter and muffin hide a minimized window at their next frame, and the
+    // placements behind them would have one drawn first.
+    const bool iconifiesFirst = parkMethod(context) == ParkMethod::iconified;
+    if (iconifiesFirst) {
         sendParks();
     }
     for (std::size_t i = 0; i < placements.size(); ++i) {
         Placing& p = placing[i];
-        p.deferred =
-            p.known && p.hidden && !p.state && context.managed && context.supportsUndecorated;
+        p.deferred = p.known && p.hidden && !p.state && waitsForState;
         if (p.known && !p.deferred) {
             place(placements[i], p, context);
         }
     }
-    // The activation follows the placements, as a pager's switch sends it: the window manager
-    // focuses the card shown while it still moves the others away. It goes last of all where
-    // parks iconify (an iconify sent after it may take the focus along), or where the window
-    // focused comes back once its state is read (an activation brings an iconified window back
-    // as well, the way the map was to avoid).
+    // The activation follows the placements, ahead of the parks, as a pager's switch sends it:
+    // the window manager focuses the card shown while it still moves the others away. That of
+    // a window brought back once its state is read follows it: an activation brings an
+    // iconified window back as well, the way the map was to avoid.
     const bool focusDeferred =
         focus && std::any_of(placements.begin(), placements.end(), [&](const auto& w) {
             return w.window == *focus && placing[&w - placements.data()].deferred;
         });
-    const bool focusLast = iconifyNow || focusDeferred;
-    if (focus && takesFocus && !focusLast) {
+    if (focus && takesFocus && !focusDeferred) {
         sendFocus(*focus, *takesFocus, context, deadline);
     }
-    if (!iconifyNow) {
+    if (!iconifiesFirst) {
         sendParks();
     }
+    // Below every window on screen, as a park at the corner, once the windows shown have been
+    // restacked: mutter and muffin keep an iconified window mapped where it stands.
+    auto lowerIconified = [&] {
+        for (std::size_t j = 0; j < parks.size(); ++j) {
+            if (parking[j].atOnce) {
+                session_.writer().lower(parks[j].window, context);
+            }
+        }
+    };
+    lowerIconified();
     c.flush();
 
     // The writes that waited for an answer.
@@ -699,9 +634,9 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             place(placements[i], p, context);
         }
         if (p.revealed && f.mapped && (p.hidden || minimized(f.state))) {
-            // Some window managers (mutter, muffin) keep a minimized window mapped and ignore a
-            // map: only an activation brings it back. So does a client left mapped in the
-            // unmapped frame of an iconified window (openbox, now and then after a restart).
+            // Some window managers keep a minimized window mapped and ignore a map: only an
+            // activation brings it back. mutter and muffin keep it viewable; marco and openbox,
+            // taking over from another instance, keep it mapped inside a frame they unmapped.
             // The activation raises it: back to the bottom, as after a map (the focus raises
             // the window of a card being shown, again below).
             session_.writer().activate(f.id, context, serverTime(deadline));
@@ -709,26 +644,24 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             activatedReturns = true;
         }
     }
-    // Each activation of a window brought back took the focus: it goes to the window asked for
-    // again, after them, or the last window brought back keeps it.
-    const bool focusNow = focus && takesFocus && (activatedReturns || focusLast);
+    if (activatedReturns) {
+        lowerIconified(); // the windows brought back went to the bottom
+    }
+    if ((activatedReturns || focusDeferred) && focus && takesFocus) {
+        // Each of those activations took the focus: it goes to the window asked for again,
+        // after them, or the last window brought back keeps it.
+        sendFocus(*focus, *takesFocus, context, deadline);
+    }
     if (focus && !takesFocus) {
         const WindowFacts& f = focusFacts.front();
         if (f.exists) {
             takesFocus = f.takesFocus;
+            sendFocus(*focus, f.takesFocus, context, deadline);
         } else if (!f.timedOut) {
             session_.numbers().markGone(f.id);
         }
     }
-    auto sendLateFocus = [&] {
-        if (focusNow || (focus && takesFocus && !focusFacts.empty() && focusFacts.front().exists)) {
-            sendFocus(*focus, *takesFocus, context, deadline);
-        }
-    };
-    if (!iconifyNow) {
-        sendLateFocus();
-    }
-    going.clear();
+    std::vector<xcb_window_t> going;
     for (std::size_t j = 0, k = 0; j < parks.size(); ++j) {
         if (parking[j].known && parking[j].asked) {
             if (!parking[j].sent && parkFacts[k].exists) {
@@ -770,11 +703,8 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             p.state = f.state;
         }
         if (p.sent) {
-            if (pinnedUnseen) {
-                // pinned since its state was kept
-                sendPark(parks[j], p, context,
-                         p.provisional ? std::optional<Point>(p.provisional->origin())
-                                       : std::nullopt);
+            if (pinnedUnseen && !p.atOnce) {
+                sendPark(parks[j], p, context); // pinned since its state was kept
             }
             if (before) {
                 setMark(w, *before); // over the provisional mark, when one was written
@@ -789,20 +719,17 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if (!f.exists) {
             continue; // a park whose reads timed out goes out with the next attempt
         }
-        // A window on its way back returns to the frame it was sent to (read now, its frame
-        // may stand anywhere in its return).
-        const std::optional<Rect> standing = p.returning && p.provisional
-                                                 ? p.provisional
-                                                 : session_.frameFor(f, context.managed, deadline);
-        if (!before && standing) {
-            setMark(w, *standing);
+        std::optional<Rect> frame = session_.frameFor(f, context.managed, deadline);
+        if (!before && frame) {
+            setMark(w, *frame);
         }
-        sendPark(parks[j], p, context,
-                 standing ? std::optional<Point>(standing->origin()) : std::nullopt);
+        p.atOnce = parkMethod(context) == ParkMethod::iconified && frame && !p.returning;
+        if (p.atOnce) {
+            sendAtOnce(parks[j], p, frame->origin());
+        } else {
+            sendPark(parks[j], p, context);
+        }
         p.sent = true;
-    }
-    if (iconifyNow) {
-        sendLateFocus();
     }
     c.flush();
 
@@ -821,20 +748,51 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             written.push_back(parks[j].window);
         }
     }
-    const RootFacts monitors = session_.root().read(rootMonitors, deadline);
-    const Rect& primary = monitors.primary();
+    // The monitors are checked along with what stands: the next switch reads none.
+    const RootRequest check = session_.root().checkMonitors();
     c.catchUp();
     std::vector<std::uint64_t> shownBefore;
     for (xcb_window_t w : written) {
         shownBefore.push_back(records.shownSeen(w));
     }
-    std::vector<WindowFacts> facts = reader.read(written, confirmedFacts, deadline);
+    // Without a window manager the server carries out the configure requests as sent and
+    // tells each by a notification that updates what the records keep: the check's answer,
+    // past every write, brings them, and the windows are read only when not all is kept.
+    std::vector<WindowFacts> facts;
+    std::optional<RootFacts> monitors;
+    if (!context.managed) {
+        monitors = session_.root().collect(check, deadline);
+        const unsigned int answered = c.answeredUpTo();
+        c.catchUp();
+        for (xcb_window_t w : written) {
+            auto kept = records.shown(w, answered);
+            if (!kept) {
+                break;
+            }
+            facts.push_back(std::move(*kept));
+        }
+        if (facts.size() != written.size()) {
+            facts.clear();
+        }
+    }
+    const bool fromEvents = !written.empty() && facts.size() == written.size();
+    FactsRequest confirmation =
+        reader.send(fromEvents ? std::vector<xcb_window_t>{} : written, confirmedFacts);
+    if (!monitors) {
+        monitors = session_.root().collect(check, deadline);
+    }
+    const Rect primary = monitors->primary();
+    if (!fromEvents) {
+        facts = reader.collect(confirmation, deadline);
+    }
     if (settled != Settled::timedOut) {
         correctDecorations(placements, placing, facts, context, deadline);
     }
     // What stands is kept for the next snapshot, unless an event already told of more.
     c.catchUp();
-    records.keepShown(facts, shownBefore);
+    if (!fromEvents) {
+        records.keepShown(facts, shownBefore, confirmation.sentFrom());
+    }
     std::size_t at = 0;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (!placing[i].known) {
@@ -866,12 +824,8 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             answers.placements[i] = done(rootToGlobal(*frame, primary));
         }
     }
-    // Parks to iconify now, and those iconified in the first batch still to be proved.
     std::vector<std::size_t> iconifying;
     std::vector<Rect> keptFrames;
-    std::vector<std::optional<std::uint32_t>> keptDesktops;
-    std::vector<std::size_t> unprovedIconified;
-    std::vector<Rect> unprovedFrames;
     for (std::size_t j = 0; j < parks.size(); ++j) {
         const xcb_window_t w = parks[j].window;
         if (!parking[j].known) {
@@ -894,30 +848,23 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         const Rect asked(parks[j].corner, frame->size());
         if (records.hidden(w) && (!f.viewable || minimized(f.state))) {
-            if (parking[j].iconified) {
+            // Parked again while iconified, or iconified at once.
+            if (parking[j].atOnce) {
                 records.provedHidden(f.id, c.answeredUpTo());
             }
-            answers.parks[j] = done(asked, ParkMethod::iconified); // or parked again while so
-        } else if (parking[j].iconified) {
-            unprovedIconified.push_back(j);
-            unprovedFrames.push_back(*frame);
-        } else if (isParkFrame(*frame, root)) {
+            answers.parks[j] = done(asked, ParkMethod::iconified);
+        } else if (!parking[j].atOnce && isParkFrame(*frame, root)) {
             answers.parks[j] = done(rootToGlobal(*frame, primary));
         } else if (context.managed) {
-            // Measured, never decided by the window manager's name: where it kept more than a
-            // pixel on the root, the window is iconified, which every ICCCM window manager
-            // honours, and later parks iconify at once.
+            // Measured at each park, never decided by the window manager's name: where it kept
+            // more than a pixel on the root, the window is iconified, which every ICCCM window
+            // manager honours. One iconified at once is awaited with them.
             iconifying.push_back(j);
             keptFrames.push_back(*frame);
-            keptDesktops.push_back(f.desktop);
-            session_.parkChoice().cornerRefused();
         } else {
             answers.parks[j] = answer(WriteOutcome::refused, keptAt(rootToGlobal(*frame, primary)));
         }
     }
-    const std::size_t toIconify = iconifying.size();
-    iconifying.insert(iconifying.end(), unprovedIconified.begin(), unprovedIconified.end());
-    keptFrames.insert(keptFrames.end(), unprovedFrames.begin(), unprovedFrames.end());
     if (!iconifying.empty()) {
         std::vector<xcb_window_t> hiding;
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
@@ -934,39 +881,16 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                 return (p->atom == wmState || p->atom == netWmState) &&
                        std::find(hiding.begin(), hiding.end(), p->window) != hiding.end();
             });
-        // Away from its desktop first where the window manager animates the iconify of a
-        // window it shows (ParkChoice); the iconify waits until the window is hidden there,
-        // since the window manager hides it in an idle moment of its own (marco), and the
-        // window comes back to its desktop iconified.
-        std::vector<std::optional<std::uint32_t>> home(toIconify);
-        if (toIconify > 0) {
-            watchAnimations(deadline);
-            if (session_.parkChoice().awayForIconify()) {
-                std::vector<xcb_window_t> windows;
-                for (std::size_t k = 0; k < toIconify; ++k) {
-                    windows.push_back(parks[iconifying[k]].window);
-                }
-                home = sendAway(windows, keptDesktops, deadline);
-            }
-        }
-        for (std::size_t k = 0; k < toIconify; ++k) {
+        bool sent = false;
+        for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const std::size_t j = iconifying[k];
-            const xcb_window_t w = parks[j].window;
-            records.wrote(w);
-            // The state change below is awaited by its event: a window the tracker has not
-            // taken on yet (listed since its last drain) sends none unless selected here.
-            const std::uint32_t mask = clientEventMask;
-            xcb_change_window_attributes(c.raw(), w, XCB_CW_EVENT_MASK, &mask);
-            session_.writer().iconify(w, parking[j].state, context);
-            if (home[k]) {
-                session_.writer().toDesktop(w, *home[k]);
+            if (!parking[j].atOnce) {
+                sendIconify(parks[j], keptFrames[k].origin(), parking[j].state, context);
+                sent = true;
             }
-            records.hid(w, keptFrames[k].origin());
         }
         c.flush();
-        // Those iconified in the first batch had the transaction's barrier already.
-        const Settled hid =
-            toIconify > 0 ? session_.sync().settle(context.managed, deadline) : settled;
+        const Settled hid = sent ? session_.sync().settle(context.managed, deadline) : settled;
         std::vector<WindowFacts> after = reader.read(hiding, factAttributes | factState, deadline);
         // mutter and muffin write the iconified state from an idle handler of their loop, a few
         // milliseconds after the barrier's answer: their state changes are awaited (bounded
@@ -981,7 +905,6 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         // Still shown when the deadline came: late, not refused (mutter on a busy machine).
         const bool waitedOut = hid == Settled::done && unproved();
-        noteAnimations(false);
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const std::size_t j = iconifying[k];
             const WindowFacts& f = after[k];
@@ -992,9 +915,14 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                 records.provedHidden(f.id, c.answeredUpTo());
                 answers.parks[j] =
                     done(Rect(parks[j].corner, keptFrames[k].size()), ParkMethod::iconified);
+                // Kept on screen and iconified: this window manager's next parks go at once.
+                iconifying_ = context.manager;
             } else if (hid == Settled::timedOut || waitedOut) {
                 answers.parks[j] = answer(WriteOutcome::noAnswer, late);
             } else {
+                if (parking[j].atOnce) {
+                    iconifying_ = XCB_WINDOW_NONE; // refused: measured again from the next park
+                }
                 answers.parks[j] =
                     answer(WriteOutcome::refused,
                            keptAt(rootToGlobal(keptFrames[k], primary)) + " and not iconified");

@@ -6,7 +6,6 @@
 #include "platform/linux/x11/session.h"
 #include "platform/window_system.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +48,8 @@ struct TransactionAnswers {
 /// windows mapped back and lowered, position and size in one request), the raise and activation
 /// of the window focused with the time stamp (or the input focus without a window manager; a
 /// window that takes no focus is only raised), then the parks (marked with the frame they return
-/// to where their mark differs, moved to the corner, lowered). Writes that needed an
+/// to where their mark differs, moved to the corner, lowered; or iconified at once where
+/// parkMethod says so). Writes that needed an
 /// answer follow it (a state that pinned a window, the mark of a window never placed). Then the
 /// window manager's barrier and the returns from the iconified state are awaited and one read tells
 /// what stands: a park that left more than a pixel of the window on the root is iconified (ICCCM
@@ -73,11 +73,19 @@ private:
     void correctDecorations(const std::vector<PlacementWrite>& placements,
                             std::vector<Placing>& placing, std::vector<WindowFacts>& facts,
                             const WriteContext& context, Deadline deadline);
-    /// Moves the window to its corner, or, once parks iconify under this window manager
-    /// (ParkChoice), iconifies it where it stands: standing is its frame's corner there (root
-    /// coordinates), where it comes back when another client restores it.
-    void sendPark(const ParkWrite& write, Parking& p, const WriteContext& context,
-                  std::optional<Point> standing);
+    /// How a park hides a window under the window manager of context: at the corner, measured
+    /// when it is answered (a window kept more than a pixel on the root is then iconified), or
+    /// iconified at once, without a move, where this window manager kept a park on screen and
+    /// iconified it before (mutter and muffin keep every window wholly on screen: a move to the
+    /// corner shows the window sliding there and costs the window manager a round before the
+    /// iconify).
+    ParkMethod parkMethod(const WriteContext& context) const;
+    void sendPark(const ParkWrite& write, const Parking& p, const WriteContext& context);
+    /// Iconifies the window where it stands, with its outer frame's corner at kept (root
+    /// coordinates); state is its state as known, which says whether the window manager's
+    /// animation can be avoided (WindowWriter::iconify).
+    void sendIconify(const ParkWrite& write, Point kept, const std::optional<WindowState>& state,
+                     const WriteContext& context);
     /// Writes the window's park mark, unless it is known to hold that frame already.
     void setMark(xcb_window_t window, const Rect& frame);
     /// Writes the root's parked list — the parked windows and `going`, the parks about to be
@@ -106,23 +114,10 @@ private:
     void unfocusParked(const std::vector<ParkWrite>& parks, std::optional<xcb_window_t> raised,
                        Deadline deadline);
 
-    /// Watches for the window manager's animations from the first iconify on: an
-    /// override-redirect window of the window manager's client mapped after it.
-    void watchAnimations(Deadline deadline);
-    /// Whether one was seen since (events read up to now): parks then iconify away from the
-    /// desktop (ParkChoice). andForget ends the watch: it covers a transaction's iconifies
-    /// and what follows them until the next one, not a menu opened later.
-    void noteAnimations(bool andForget);
-    /// Sends the windows to another desktop and waits (bounded) until the window manager has
-    /// hidden them there; for each, the desktop it comes back to (absent for a window left
-    /// where it is: its desktop not known, on every desktop, or a single desktop).
-    std::vector<std::optional<std::uint32_t>>
-    sendAway(const std::vector<xcb_window_t>& windows,
-             const std::vector<std::optional<std::uint32_t>>& desktops, Deadline deadline);
-
     Session& session_;
     std::optional<xcb_timestamp_t> stamp_;
-    std::unique_ptr<Connection::EventWait> animations_;
+    /// The window manager (its check window) whose parks are iconified at once.
+    xcb_window_t iconifying_ = XCB_WINDOW_NONE;
 };
 
 } // namespace vesk::x11

@@ -16,6 +16,8 @@ namespace vesk::x11 {
 struct WriteContext {
     /// An EWMH window manager runs: requests go through it.
     bool managed = false;
+    /// The proven window manager's check window (none without one).
+    xcb_window_t manager = XCB_WINDOW_NONE;
     bool supportsMoveResize = false;
     bool supportsRestack = false;
     bool supportsActivate = false;
@@ -53,6 +55,13 @@ public:
     /// Puts the window at the bottom of the stack (of its layer, with a window manager).
     void lower(xcb_window_t window, const WriteContext& context);
 
+    /// The sequence number of the last request sent.
+    unsigned int lastSequence() const { return lastSequence_; }
+
+    /// move, then lower: one configure request where both go to the server as such (without a
+    /// window manager).
+    void moveToBottom(xcb_window_t window, Point origin, Size client, const WriteContext& context);
+
     /// Asks the window manager to iconify the window (ICCCM WM_CHANGE_STATE, IconicState): it
     /// unmaps the window and its frame but keeps it in its client list. For window managers that
     /// keep part of every window on screen whatever position it is given. Where the window
@@ -61,8 +70,6 @@ public:
     /// again, so it vanishes without the animation and keeps its decoration while hidden.
     void iconify(xcb_window_t window, const std::optional<WindowState>& state,
                  const WriteContext& context);
-    /// Asks the window manager to put the window on another desktop (_NET_WM_DESKTOP).
-    void toDesktop(xcb_window_t window, std::uint32_t desktop);
     /// Maps the window: a window manager takes the request for one it iconified as a return to
     /// the normal state; without one the window is simply mapped. Undecorated around the map
     /// as for iconify.
@@ -88,19 +95,21 @@ private:
     /// Whether an iconify or a return of a window in that state goes without its decoration.
     static bool withoutDecoration(const std::optional<WindowState>& state,
                                   const WriteContext& context);
-    void setUndecorated(xcb_window_t window, bool undecorated);
+    /// The request's sequence number.
+    unsigned int setUndecorated(xcb_window_t window, bool undecorated);
     void restack(xcb_window_t window, std::uint32_t mode, const WriteContext& context);
-    void sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,
-                    std::uint32_t d2, std::uint32_t d3, std::uint32_t d4);
+    unsigned int sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0,
+                            std::uint32_t d1, std::uint32_t d2, std::uint32_t d3, std::uint32_t d4);
 
-    /// Notes a request sent: the window manager's barrier waits for it, and the root's kept
-    /// stacking and active window no longer stand.
-    void sent();
+    /// Notes a request sent with that sequence number: the window manager's barrier waits for
+    /// it, and the root's kept stacking and active window stand again once its events came.
+    void sent(unsigned int sequence);
 
     Connection& connection_;
     const Atoms& atoms_;
     WmSync& sync_;
     RootReader& root_;
+    unsigned int lastSequence_ = 0;
 };
 
 } // namespace vesk::x11
