@@ -59,6 +59,7 @@ constexpr std::pair<const char*, Member> names[] = {
     {"_NET_WM_STATE_MAXIMIZED_VERT", &Atoms::netWmStateMaximizedVert},
     {"_NET_WM_STATE_MAXIMIZED_HORZ", &Atoms::netWmStateMaximizedHorz},
     {"_NET_WM_STATE_SHADED", &Atoms::netWmStateShaded},
+    {"_OB_WM_STATE_UNDECORATED", &Atoms::obWmStateUndecorated},
     {"_VESK_TIMESTAMP", &Atoms::veskTimestamp},
     {"_VESK_PARKED_FRAME", &Atoms::veskParkedFrame},
     {"_VESK_PARKED_WINDOWS", &Atoms::veskParkedWindows},

@@ -58,6 +58,8 @@ struct Atoms {
     xcb_atom_t netWmStateMaximizedVert = XCB_ATOM_NONE;
     xcb_atom_t netWmStateMaximizedHorz = XCB_ATOM_NONE;
     xcb_atom_t netWmStateShaded = XCB_ATOM_NONE;
+    /// openbox's state of a window drawn without its title bar and borders.
+    xcb_atom_t obWmStateUndecorated = XCB_ATOM_NONE;
     /// Set on the backend's private barrier window to read a fresh server time.
     xcb_atom_t veskTimestamp = XCB_ATOM_NONE;
     /// The frame a parked client window returns to (park_mark.h).

@@ -257,6 +257,7 @@ WriteContext Session::writeContext() {
     context.supportsMoveResize = known.supports(atoms_.netMoveresizeWindow);
     context.supportsRestack = known.supports(atoms_.netRestackWindow);
     context.supportsActivate = known.supports(atoms_.netActiveWindow);
+    context.supportsUndecorated = known.supports(atoms_.obWmStateUndecorated);
     context.primary = known.primary.value_or(Rect());
     return context;
 }

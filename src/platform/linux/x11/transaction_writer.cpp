@@ -69,6 +69,9 @@ struct TransactionWriter::Placing {
     /// Maximized, full screen or shaded until this placement: its frame was sent with the
     /// decoration it had then.
     bool unpinned = false;
+    /// Sent once its state is read: it comes back from the iconified state, and whether the
+    /// window manager's animation can be avoided depends on its state (WindowWriter::reveal).
+    bool deferred = false;
 };
 
 /// What a park needs and found.
@@ -128,7 +131,11 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p,
         } else {
             records.placed(w, std::nullopt);
         }
-        writer.reveal(w);
+        writer.reveal(w, p.state, context);
+        // Undecorated for a moment around the iconify and the map (openbox): a read in that
+        // moment gave its frame no decoration, so the placement is checked against the
+        // decoration it has once back, as after a pinning state.
+        p.unpinned = p.unpinned || (context.managed && context.supportsUndecorated);
         // Back to the bottom, where its park put it: a window manager raises the window it
         // maps, over the card on screen (quitting puts every card back at once). The focus
         // raises the window of a card being shown.
@@ -254,7 +261,9 @@ ParkMethod TransactionWriter::parkMethod(const WriteContext& context) const {
                : ParkMethod::corner;
 }
 
-void TransactionWriter::sendIconify(const ParkWrite& write, Point kept) {
+void TransactionWriter::sendIconify(const ParkWrite& write, Point kept,
+                                    const std::optional<WindowState>& state,
+                                    const WriteContext& context) {
     Connection& c = session_.connection();
     WindowRecords& records = session_.records();
     records.wrote(write.window);
@@ -262,7 +271,7 @@ void TransactionWriter::sendIconify(const ParkWrite& write, Point kept) {
     // (listed since its last drain) sends none unless selected here.
     const std::uint32_t mask = clientEventMask;
     xcb_change_window_attributes(c.raw(), write.window, XCB_CW_EVENT_MASK, &mask);
-    session_.writer().iconify(write.window);
+    session_.writer().iconify(write.window, state, context);
     records.parked(write.window, write.corner);
     records.hid(write.window, kept);
 }
@@ -506,6 +515,28 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     // Every write that needs no answer goes out now; a switch is on the wire before the first
     // wait. A park of a window this program placed is marked with the frame it placed it at
     // and corrected from the answers, so that no parked window is ever without its mark.
+    // Where the window manager's animation can be avoided by the window's state
+    // (WindowWriter::iconify), an iconify or return of a window whose state is not known waits
+    // for its read.
+    const bool waitsForState = context.managed && context.supportsUndecorated;
+    // The window active when the transaction began is iconified only after the barrier: a
+    // window manager that takes its iconify before the focus has arrived (openbox) hands the
+    // focus on to a window of its own choice, after the activation. It is lowered meanwhile
+    // and, found on screen, iconified with the confirmations.
+    std::optional<xcb_window_t> wasActive;
+    if (parkMethod(context) == ParkMethod::iconified && !parks.empty()) {
+        wasActive = session_.root().read(rootActive, deadline).activeWindow;
+    }
+    auto sendAtOnce = [&](const ParkWrite& write, Parking& p, Point kept) {
+        if (write.window == wasActive) {
+            p.atOnce = false;
+            session_.records().wrote(write.window);
+            session_.writer().lower(write.window, context);
+            session_.records().parked(write.window, write.corner);
+        } else {
+            sendIconify(write, kept, p.state, context);
+        }
+    };
     auto sendParks = [&] {
         std::vector<xcb_window_t> going;
         for (std::size_t j = 0; j < parks.size(); ++j) {
@@ -525,8 +556,12 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                 // Iconified where it was placed; a window on its way back stands anywhere.
                 p.atOnce =
                     parkMethod(context) == ParkMethod::iconified && p.provisional && !p.returning;
+                if (p.atOnce && waitsForState && !p.state && p.asked) {
+                    p.atOnce = false;
+                    continue; // iconified with the writes that waited for an answer
+                }
                 if (p.atOnce) {
-                    sendIconify(parks[j], p.provisional->origin());
+                    sendAtOnce(parks[j], p, p.provisional->origin());
                 } else {
                     sendPark(parks[j], p, context);
                 }
@@ -541,15 +576,23 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         sendParks();
     }
     for (std::size_t i = 0; i < placements.size(); ++i) {
-        if (placing[i].known) {
-            place(placements[i], placing[i], context);
+        Placing& p = placing[i];
+        p.deferred = p.known && p.hidden && !p.state && waitsForState;
+        if (p.known && !p.deferred) {
+            place(placements[i], p, context);
         }
     }
     // The activation follows the placements, ahead of the parks, as a pager's switch sends it:
-    // the window manager focuses the card shown while it still moves the others away.
+    // the window manager focuses the card shown while it still moves the others away. That of
+    // a window brought back once its state is read follows it: an activation brings an
+    // iconified window back as well, the way the map was to avoid.
     // Where iconified windows stay mapped (parkMethod), the focused window, when it comes back
     // from the iconified state, is activated once, after the other returns: an activation
     // before them would only be taken over by theirs.
+    const bool focusDeferred =
+        focus && std::any_of(placements.begin(), placements.end(), [&](const auto& w) {
+            return w.window == *focus && placing[&w - placements.data()].deferred;
+        });
     const bool focusReturns =
         focus && takesFocus && iconifiesFirst &&
         std::any_of(placements.begin(), placements.end(), [&](const PlacementWrite& w) {
@@ -557,7 +600,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             return w.window == *focus && p.known && p.asked &&
                    (p.hidden || (p.state && minimized(*p.state)));
         });
-    if (focus && takesFocus && !focusReturns) {
+    if (focus && takesFocus && !focusReturns && !focusDeferred) {
         sendFocus(*focus, *takesFocus, context, deadline);
     }
     if (!iconifiesFirst) {
@@ -597,7 +640,8 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         const bool known = p.state.has_value();
         p.state = f.state;
-        if ((!known && f.state.pinsGeometry()) || (!p.revealed && minimized(f.state))) {
+        if (p.deferred || (!known && f.state.pinsGeometry()) ||
+            (!p.revealed && minimized(f.state))) {
             place(placements[i], p, context);
         }
         if (p.revealed && f.mapped && (p.hidden || minimized(f.state)) &&
@@ -615,7 +659,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     if (activatedReturns) {
         lowerIconified(); // the windows brought back went to the bottom
     }
-    if ((activatedReturns || focusReturns) && focus && takesFocus) {
+    if ((activatedReturns || focusReturns || focusDeferred) && focus && takesFocus) {
         // Each of those activations took the focus: it goes to the window asked for again,
         // after them, or the last window brought back keeps it.
         sendFocus(*focus, *takesFocus, context, deadline);
@@ -693,7 +737,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         p.atOnce = parkMethod(context) == ParkMethod::iconified && frame && !p.returning;
         if (p.atOnce) {
-            sendIconify(parks[j], frame->origin());
+            sendAtOnce(parks[j], p, frame->origin());
         } else {
             sendPark(parks[j], p, context);
         }
@@ -861,7 +905,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const std::size_t j = iconifying[k];
             if (!parking[j].atOnce) {
-                sendIconify(parks[j], keptFrames[k].origin());
+                sendIconify(parks[j], keptFrames[k].origin(), parking[j].state, context);
                 sent = true;
             }
         }

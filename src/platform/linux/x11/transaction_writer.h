@@ -84,8 +84,10 @@ private:
     ParkMethod parkMethod(const WriteContext& context) const;
     void sendPark(const ParkWrite& write, const Parking& p, const WriteContext& context);
     /// Iconifies the window where it stands, with its outer frame's corner at kept (root
-    /// coordinates).
-    void sendIconify(const ParkWrite& write, Point kept);
+    /// coordinates); state is its state as known, which says whether the window manager's
+    /// animation can be avoided (WindowWriter::iconify).
+    void sendIconify(const ParkWrite& write, Point kept, const std::optional<WindowState>& state,
+                     const WriteContext& context);
     /// Writes the window's park mark, unless it is known to hold that frame already.
     void setMark(xcb_window_t window, const Rect& frame);
     /// Writes the root's parked list — the parked windows and `going`, the parks about to be

@@ -93,6 +93,7 @@ WindowState windowStateFrom(const std::vector<std::uint32_t>& atoms, const Atoms
         state.maximizedVert |= atom == n.netWmStateMaximizedVert;
         state.maximizedHorz |= atom == n.netWmStateMaximizedHorz;
         state.shaded |= atom == n.netWmStateShaded;
+        state.undecorated |= atom == n.obWmStateUndecorated;
     }
     return state;
 }

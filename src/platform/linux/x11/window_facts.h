@@ -38,6 +38,8 @@ struct WindowState {
     bool maximizedVert = false;
     bool maximizedHorz = false;
     bool shaded = false;
+    /// Drawn without title bar and borders at the user's wish (openbox's undecorated state).
+    bool undecorated = false;
     /// WM_STATE is IconicState: the window manager holds the window iconified (ICCCM).
     bool iconic = false;
     /// States in which the window manager keeps the window where it is: moves and resizes

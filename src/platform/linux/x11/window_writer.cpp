@@ -170,12 +170,44 @@ void WindowWriter::restack(xcb_window_t window, std::uint32_t mode, const WriteC
     sent(sequence);
 }
 
-void WindowWriter::iconify(xcb_window_t window) {
-    sent(sendToRoot(window, atoms_.wmChangeState, iconicState, 0, 0, 0, 0));
+bool WindowWriter::withoutDecoration(const std::optional<WindowState>& state,
+                                     const WriteContext& context) {
+    // A window the user undecorated stays so; one whose state is not known keeps its
+    // decoration (the animation is the lesser harm).
+    return context.managed && context.supportsUndecorated && state && !state->undecorated;
 }
 
-void WindowWriter::reveal(xcb_window_t window) {
-    sent(xcb_map_window(connection_.raw(), window).sequence);
+unsigned int WindowWriter::setUndecorated(xcb_window_t window, bool undecorated) {
+    constexpr std::uint32_t remove = 0;
+    constexpr std::uint32_t add = 1;
+    return sendToRoot(window, atoms_.netWmState, undecorated ? add : remove,
+                      atoms_.obWmStateUndecorated, XCB_ATOM_NONE, sourcePager, 0);
+}
+
+void WindowWriter::iconify(xcb_window_t window, const std::optional<WindowState>& state,
+                           const WriteContext& context) {
+    const bool bare = withoutDecoration(state, context);
+    if (bare) {
+        setUndecorated(window, true);
+    }
+    unsigned int sequence = sendToRoot(window, atoms_.wmChangeState, iconicState, 0, 0, 0, 0);
+    if (bare) {
+        sequence = setUndecorated(window, false);
+    }
+    sent(sequence);
+}
+
+void WindowWriter::reveal(xcb_window_t window, const std::optional<WindowState>& state,
+                          const WriteContext& context) {
+    const bool bare = withoutDecoration(state, context);
+    if (bare) {
+        setUndecorated(window, true);
+    }
+    unsigned int sequence = xcb_map_window(connection_.raw(), window).sequence;
+    if (bare) {
+        sequence = setUndecorated(window, false);
+    }
+    sent(sequence);
 }
 
 void WindowWriter::clearPinningStates(xcb_window_t window, const WindowState& state,

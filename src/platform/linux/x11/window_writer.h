@@ -8,6 +8,8 @@
 #include "platform/linux/x11/root_facts.h"
 #include "platform/linux/x11/wm_sync.h"
 
+#include <optional>
+
 namespace vesk::x11 {
 
 /// How the desktop is run at the moment of a write.
@@ -19,6 +21,9 @@ struct WriteContext {
     bool supportsMoveResize = false;
     bool supportsRestack = false;
     bool supportsActivate = false;
+    /// The window manager takes requests for its undecorated state (openbox): it animates the
+    /// iconify and the return only of a window with a title bar.
+    bool supportsUndecorated = false;
     /// The primary monitor, whose corner is the origin of global coordinates.
     Rect primary;
 };
@@ -59,11 +64,17 @@ public:
 
     /// Asks the window manager to iconify the window (ICCCM WM_CHANGE_STATE, IconicState): it
     /// unmaps the window and its frame but keeps it in its client list. For window managers that
-    /// keep part of every window on screen whatever position it is given.
-    void iconify(xcb_window_t window);
+    /// keep part of every window on screen whatever position it is given. Where the window
+    /// manager animates only windows with a title bar (supportsUndecorated), a window whose
+    /// state is known to have one is undecorated around the request and at once decorated
+    /// again, so it vanishes without the animation and keeps its decoration while hidden.
+    void iconify(xcb_window_t window, const std::optional<WindowState>& state,
+                 const WriteContext& context);
     /// Maps the window: a window manager takes the request for one it iconified as a return to
-    /// the normal state; without one the window is simply mapped.
-    void reveal(xcb_window_t window);
+    /// the normal state; without one the window is simply mapped. Undecorated around the map
+    /// as for iconify.
+    void reveal(xcb_window_t window, const std::optional<WindowState>& state,
+                const WriteContext& context);
 
     /// Asks the window manager to drop the states in which it keeps a window's frame where it
     /// is (maximized, full screen, shaded), so that a move or resize that follows is carried
@@ -81,6 +92,11 @@ public:
     void unfocus(std::optional<xcb_window_t> to);
 
 private:
+    /// Whether an iconify or a return of a window in that state goes without its decoration.
+    static bool withoutDecoration(const std::optional<WindowState>& state,
+                                  const WriteContext& context);
+    /// The request's sequence number.
+    unsigned int setUndecorated(xcb_window_t window, bool undecorated);
     void restack(xcb_window_t window, std::uint32_t mode, const WriteContext& context);
     unsigned int sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0,
                             std::uint32_t d1, std::uint32_t d2, std::uint32_t d3, std::uint32_t d4);
