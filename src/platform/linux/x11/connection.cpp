@@ -214,14 +214,14 @@ std::vector<Reply<void>> Connection::checkAll(const std::vector<xcb_void_cookie_
 }
 
 void Connection::setEventsQueuedHook(std::function<void()> hook) {
-    std::lock_guard lock(hookLock_);
+    std::lock_guard lock(eventLock_);
     hook_ = std::move(hook);
 }
 
 void Connection::eventsMayBeQueued() {
     std::function<void()> hook;
     {
-        std::lock_guard lock(hookLock_);
+        std::lock_guard lock(eventLock_);
         hook = hook_;
     }
     if (hook) {
