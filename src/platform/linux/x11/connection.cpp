@@ -256,15 +256,8 @@ void Connection::show(const xcb_generic_event_t* event) {
     if (watcher_) {
         watcher_(event);
     }
-    bool woke = false;
     for (EventWait* wait : waits_) {
-        if (!wait->matched_ && wait->match_(event)) {
-            wait->matched_ = true;
-            woke = true;
-        }
-    }
-    if (woke) {
-        seen_.notify_all();
+        wait->matched_ = wait->matched_ || wait->match_(event);
     }
 }
 
@@ -284,20 +277,19 @@ Connection::EventWait::~EventWait() {
 bool Connection::EventWait::next(Deadline deadline) {
     for (;;) {
         connection_.catchUp();
-        std::unique_lock lock(connection_.eventLock_);
-        if (std::exchange(matched_, false)) {
-            return true;
+        {
+            std::lock_guard lock(connection_.eventLock_);
+            if (std::exchange(matched_, false)) {
+                return true;
+            }
         }
         const auto now = Clock::now();
         if (now >= deadline || connection_.isBroken()) {
             return false;
         }
-        // Woken at once when another thread takes the event; else the socket is read again
-        // after a short slice.
-        connection_.seen_.wait_until(lock, std::min<Clock::time_point>(deadline, now + pollSlice));
-        if (std::exchange(matched_, false)) {
-            return true;
-        }
+        // Woken as soon as the socket holds something, whichever thread then takes it; an
+        // event another thread read off the socket just before is looked for a slice later.
+        connection_.awaitInput(std::min<Clock::time_point>(deadline, now + pollSlice));
     }
 }
 

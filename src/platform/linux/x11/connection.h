@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -188,7 +187,6 @@ private:
     std::deque<Owned<xcb_generic_event_t>> stash_;
     std::function<void(const xcb_generic_event_t*)> watcher_;
     std::vector<EventWait*> waits_;
-    std::condition_variable seen_;
 };
 
 } // namespace vesk::x11
