@@ -81,10 +81,14 @@ TEST_P(HostileClientTest, IconsThatClaimMoreThanTheyHoldAreRefused) {
 }
 
 TEST_P(HostileClientTest, AbsurdOrShortFrameExtentsDoNotDistortTheFrame) {
-    if (GetParam() == XSession::WindowManager::mutter ||
-        GetParam() == XSession::WindowManager::marco) {
-        GTEST_SKIP() << "not yet right here: the placed frame stands off by the invisible resize "
-                        "border (10, 8 px) once the client's own extents are absurd or short";
+    if (GetParam() == XSession::WindowManager::marco) {
+        // Mutter writes its own extents over the client's when it frames the window; marco
+        // leaves them. The frame window is then all there is to measure, and marco's carries
+        // an invisible resize border (10 px on each side) that nothing a client can read tells
+        // apart from the decoration: marco puts the visible corner where asked, so the frame
+        // window read back (here and in the probe) stands 10 px up and left of it.
+        GTEST_SKIP() << "marco: the client's absurd or short extents stay, and its frame window "
+                        "carries an invisible 10 px border no property tells";
     }
     for (const char* extents : {"--extents", "--extents-short"}) {
         SCOPED_TRACE(extents);

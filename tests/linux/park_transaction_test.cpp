@@ -7,6 +7,7 @@
 #include "platform/linux/x11/x11_window_system.h"
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -236,7 +237,9 @@ class SwitchTransactionTest : public BackendTest {};
 // focus on the window asked for and hides the other card, and none waits for a deadline.
 // Mutter and muffin bring a minimized window back only when it is activated, and each such
 // activation takes the focus; a window still on its way back from the iconified state is
-// parked again at once.
+// parked again at once. Where the window manager kept the first park on screen, the later ones
+// are iconified where the window stands, in the switch's one round through the window manager:
+// sent to the corner first, a window slid there in view and waited for a second round.
 TEST_P(SwitchTransactionTest, QuickSwitchesFocusTheWindowAskedForAndHideTheOtherCard) {
     XSession::Client cards[2][2] = {
         {client({"--geometry", "300x200+100+100"}), client({"--geometry", "300x200+450+100"})},
@@ -251,6 +254,7 @@ TEST_P(SwitchTransactionTest, QuickSwitchesFocusTheWindowAskedForAndHideTheOther
     // A wait for the deadline shows as seconds.
     constexpr double timeout = 4;
     windowSystem().setTimeout(timeout);
+    std::map<xcb_window_t, std::optional<Rect>> placedAt;
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         const int shown = round % 2;
@@ -269,6 +273,14 @@ TEST_P(SwitchTransactionTest, QuickSwitchesFocusTheWindowAskedForAndHideTheOther
                 << describe(result.placements[k]);
             EXPECT_EQ(result.parks[k].outcome, WriteOutcome::done) << describe(result.parks[k]);
             EXPECT_TRUE(probe->viewable(cards[shown][k].window));
+            const xcb_window_t parked = cards[1 - shown][k].window;
+            // Openbox animates an iconify: the frame travels down the screen meanwhile.
+            if (keepsWindowsOnScreen(GetParam()) &&
+                GetParam() != XSession::WindowManager::openbox && round >= 2) {
+                EXPECT_EQ(result.parks[k].method, ParkMethod::iconified);
+                EXPECT_EQ(probe->frame(parked), placedAt[parked]) << "moved before its iconify";
+            }
+            placedAt[cards[shown][k].window] = probe->frame(cards[shown][k].window);
         }
         ASSERT_TRUE(result.focus.has_value());
         EXPECT_EQ(result.focus->outcome, WriteOutcome::done) << describe(*result.focus);

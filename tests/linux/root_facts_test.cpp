@@ -36,11 +36,6 @@ protected:
 };
 
 TEST_P(RootFactsTest, AReadRightAfterAnotherClientsChangeSeesIt) {
-    if (GetParam() == XSession::WindowManager::muffin) {
-        // Asked within half a second of the backend's start, muffin leaves that switch and
-        // every later one undone (asked later, it switches at once): not yet understood.
-        GTEST_SKIP() << "muffin: a desktop switch asked this early is never carried out";
-    }
     struct Case {
         const char* name;
         std::uint32_t facts;

@@ -29,11 +29,6 @@ TEST_P(SpacesScreensTest, DesktopsAreTheSpacesOfTheDisplay) {
 }
 
 TEST_P(SpacesScreensTest, ADesktopSwitchChangesTheActiveSpaceAndTellsTheWorkspace) {
-    if (GetParam() == XSession::WindowManager::muffin) {
-        // Asked within half a second of the backend's start, muffin leaves that switch and
-        // every later one undone (asked later, it switches at once): not yet understood.
-        GTEST_SKIP() << "muffin: a desktop switch asked this early is never carried out";
-    }
     if (!managed()) {
         GTEST_SKIP() << "desktops need a window manager";
     }

@@ -228,8 +228,9 @@ TEST_P(WindowListTest, AListingRightAfterAnotherClientsChangeSeesIt) {
         }
         if (GetParam() == XSession::WindowManager::muffin &&
             std::string(k.name) == "its desktop switched to") {
-            // Asked this soon after the backend's start, muffin never carries a desktop switch
-            // out (as in RootFactsTest).
+            // A desktop switch asked while muffin still plays the closing effect of the window
+            // unmapped just before (some 0.3 s, nothing a client can see the end of) crashes
+            // muffin with a segmentation fault, whoever asks the switch.
             continue;
         }
         // Kept once the window manager is done with its own changes; otherwise this would

@@ -200,11 +200,6 @@ TEST_P(WindowServerOnX11, AWindowWhoseIdComesBackIsANewWindowWithItsOwnOwnerKeyA
 }
 
 TEST_P(WindowServerOnX11, ADesktopSwitchChangesTheActiveSpace) {
-    if (GetParam() == XSession::WindowManager::muffin) {
-        // Asked within half a second of the backend's start, muffin leaves that switch and
-        // every later one undone (asked later, it switches at once): not yet understood.
-        GTEST_SKIP() << "muffin: a desktop switch asked this early is never carried out";
-    }
     if (!managed()) {
         GTEST_SKIP() << "one space per display without a window manager";
     }

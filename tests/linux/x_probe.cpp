@@ -228,7 +228,7 @@ bool XProbe::acceptsFocus(xcb_window_t window) {
     return hints.size() < 2 || (hints[0] & 1) == 0 || hints[1] != 0;
 }
 
-xcb_window_t XProbe::createWindow(Rect frame, const std::string& title) {
+xcb_window_t XProbe::createWindow(Rect frame, const std::string& title, const std::string& type) {
     auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     xcb_window_t w = xcb_generate_id(c_);
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, static_cast<std::int16_t>(frame.x),
@@ -243,6 +243,11 @@ xcb_window_t XProbe::createWindow(Rect frame, const std::string& title) {
     auto pid = static_cast<std::uint32_t>(::getpid());
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
                         &pid);
+    if (!type.empty()) {
+        const xcb_atom_t typeAtom = atom("_NET_WM_WINDOW_TYPE_" + type);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &typeAtom);
+    }
     xcb_map_window(c_, w);
     std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     return w;

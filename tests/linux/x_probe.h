@@ -70,7 +70,8 @@ public:
     void claimCompositor(bool claim);
 
     /// A mapped window of this (the test's) process.
-    xcb_window_t createWindow(Rect frame, const std::string& title);
+    /// type: a _NET_WM_WINDOW_TYPE_ suffix ("UTILITY"), set before the map; none when empty.
+    xcb_window_t createWindow(Rect frame, const std::string& title, const std::string& type = {});
 
 private:
     xcb_connection_t* c_;

@@ -198,7 +198,7 @@ XSession::XSession(WindowManager wm)
             auto area = probe.cardinals(probe.root(), "_NET_WORKAREA");
             return wm != WindowManager::icewm || (area.size() >= 4 && area[3] < 900);
         };
-        if (!waitUntil(up, std::chrono::seconds(20)) || !takesWindowsOn(probe)) {
+        if (!waitUntil(up, std::chrono::seconds(20)) || !takesWindowsOn(probe, wm)) {
             fail(std::string(nameOf(wm)) + " did not start");
             return;
         }
@@ -206,12 +206,16 @@ XSession::XSession(WindowManager wm)
     display_ = display;
 }
 
-bool XSession::takesWindowsOn(XProbe& probe) {
+bool XSession::takesWindowsOn(XProbe& probe, WindowManager wm) {
     // openbox proves itself before it listens: a window mapped in between is never managed.
     // A window that is taken on shows that it listens; it is gone again before any test.
     auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline) {
-        xcb_window_t w = probe.createWindow(Rect(0, 0, 10, 10), "ready");
+        // A desktop switch asked while muffin still plays the closing effect of a normal
+        // window (some 0.3 s) crashes muffin, whoever asks it: its ready window is a utility
+        // window, which closes without one.
+        xcb_window_t w = probe.createWindow(Rect(0, 0, 10, 10), "ready",
+                                            wm == WindowManager::muffin ? "UTILITY" : "");
         bool managed =
             waitUntil([&] { return probe.isManagedAndMapped(w); }, std::chrono::milliseconds(500));
         xcb_destroy_window(probe.raw(), w);

@@ -100,7 +100,7 @@ public:
 
 private:
     /// Waits until the window manager takes on a window mapped now.
-    static bool takesWindowsOn(XProbe& probe);
+    static bool takesWindowsOn(XProbe& probe, WindowManager wm);
     /// The command that runs the window manager, with its configuration written to home.
     std::vector<std::string> windowManagerCommand(const std::string& home);
     void fail(const std::string& message);

@@ -63,9 +63,9 @@ bool KnownRoot::supports(xcb_atom_t atom) const {
 KnownRoot RootReader::known() const {
     std::lock_guard lock(lock_);
     if (knownWm_ == XCB_WINDOW_NONE && heldSupported_) {
-        return KnownRoot{true, *heldSupported_, knownPrimary_};
+        return KnownRoot{true, XCB_WINDOW_NONE, *heldSupported_, knownPrimary_};
     }
-    return KnownRoot{knownWm_ != XCB_WINDOW_NONE, knownSupported_, knownPrimary_};
+    return KnownRoot{knownWm_ != XCB_WINDOW_NONE, knownWm_, knownSupported_, knownPrimary_};
 }
 
 RootReader::RootReader(Connection& connection, const Atoms& atoms)

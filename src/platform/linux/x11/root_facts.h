@@ -57,6 +57,9 @@ enum RootFact : std::uint32_t {
 /// that must not wait for a read of their own.
 struct KnownRoot {
     bool managed = false;
+    /// The check window of the window manager that proved itself; none for one that holds the
+    /// screen without proving itself.
+    xcb_window_t manager = XCB_WINDOW_NONE;
     std::vector<xcb_atom_t> supported;
     std::optional<Rect> primary;
 

@@ -234,6 +234,7 @@ WriteContext Session::writeContext() {
     }
     WriteContext context;
     context.managed = known.managed;
+    context.manager = known.manager;
     context.supportsMoveResize = known.supports(atoms_.netMoveresizeWindow);
     context.supportsRestack = known.supports(atoms_.netRestackWindow);
     context.supportsActivate = known.supports(atoms_.netActiveWindow);

@@ -90,6 +90,8 @@ struct TransactionWriter::Parking {
     /// shaded window is freed first, or the window manager keeps it where it is.
     std::optional<WindowState> state;
     bool sent = false;
+    /// Iconified at once where it stood (parkMethod), not moved.
+    bool atOnce = false;
 };
 
 TransactionWriter::TransactionWriter(Session& session)
@@ -234,6 +236,25 @@ void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
     // covered until it is iconified.
     writer.lower(write.window, context);
     session_.records().parked(write.window, write.corner);
+}
+
+ParkMethod TransactionWriter::parkMethod(const WriteContext& context) const {
+    return context.managed && context.manager != XCB_WINDOW_NONE && context.manager == iconifying_
+               ? ParkMethod::iconified
+               : ParkMethod::corner;
+}
+
+void TransactionWriter::sendIconify(const ParkWrite& write, Point kept) {
+    Connection& c = session_.connection();
+    WindowRecords& records = session_.records();
+    records.wrote(write.window);
+    // Its state change is awaited by its event: a window the tracker has not taken on yet
+    // (listed since its last drain) sends none unless selected here.
+    const std::uint32_t mask = clientEventMask;
+    xcb_change_window_attributes(c.raw(), write.window, XCB_CW_EVENT_MASK, &mask);
+    session_.writer().iconify(write.window);
+    records.parked(write.window, write.corner);
+    records.hid(write.window, kept);
 }
 
 xcb_timestamp_t TransactionWriter::serverTime(Deadline deadline) {
@@ -475,6 +496,40 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     // Every write that needs no answer goes out now; a switch is on the wire before the first
     // wait. A park of a window this program placed is marked with the frame it placed it at
     // and corrected from the answers, so that no parked window is ever without its mark.
+    auto sendParks = [&] {
+        std::vector<xcb_window_t> going;
+        for (std::size_t j = 0; j < parks.size(); ++j) {
+            const Parking& p = parking[j];
+            if (p.known && (p.provisional || (p.parked && p.knownMark && *p.knownMark))) {
+                going.push_back(parks[j].window);
+            }
+        }
+        publishParked(going);
+        for (std::size_t j = 0; j < parks.size(); ++j) {
+            Parking& p = parking[j];
+            const bool marked = p.parked && p.knownMark && *p.knownMark;
+            if (p.known && (p.provisional || marked)) {
+                if (!marked) {
+                    setMark(parks[j].window, *p.provisional);
+                }
+                // Iconified where it was placed; a window on its way back stands anywhere.
+                p.atOnce =
+                    parkMethod(context) == ParkMethod::iconified && p.provisional && !p.returning;
+                if (p.atOnce) {
+                    sendIconify(parks[j], p.provisional->origin());
+                } else {
+                    sendPark(parks[j], p, context);
+                }
+                p.sent = true;
+            }
+        }
+    };
+    // Iconifies lead: mutter and muffin hide a minimized window at their next frame, and the
+    // placements behind them would have one drawn first.
+    const bool iconifiesFirst = parkMethod(context) == ParkMethod::iconified;
+    if (iconifiesFirst) {
+        sendParks();
+    }
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (placing[i].known) {
             place(placements[i], placing[i], context);
@@ -485,25 +540,19 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     if (focus && takesFocus) {
         sendFocus(*focus, *takesFocus, context, deadline);
     }
-    std::vector<xcb_window_t> going;
-    for (std::size_t j = 0; j < parks.size(); ++j) {
-        const Parking& p = parking[j];
-        if (p.known && (p.provisional || (p.parked && p.knownMark && *p.knownMark))) {
-            going.push_back(parks[j].window);
-        }
+    if (!iconifiesFirst) {
+        sendParks();
     }
-    publishParked(going);
-    for (std::size_t j = 0; j < parks.size(); ++j) {
-        Parking& p = parking[j];
-        const bool marked = p.parked && p.knownMark && *p.knownMark;
-        if (p.known && (p.provisional || marked)) {
-            if (!marked) {
-                setMark(parks[j].window, *p.provisional);
+    // Below every window on screen, as a park at the corner, once the windows shown have been
+    // restacked: mutter and muffin keep an iconified window mapped where it stands.
+    auto lowerIconified = [&] {
+        for (std::size_t j = 0; j < parks.size(); ++j) {
+            if (parking[j].atOnce) {
+                session_.writer().lower(parks[j].window, context);
             }
-            sendPark(parks[j], p, context);
-            p.sent = true;
         }
-    }
+    };
+    lowerIconified();
     c.flush();
 
     // The writes that waited for an answer.
@@ -541,6 +590,9 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             activatedReturns = true;
         }
     }
+    if (activatedReturns) {
+        lowerIconified(); // the windows brought back went to the bottom
+    }
     if (activatedReturns && focus && takesFocus) {
         // Each of those activations took the focus: it goes to the window asked for again,
         // after them, or the last window brought back keeps it.
@@ -555,7 +607,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             session_.numbers().markGone(f.id);
         }
     }
-    going.clear();
+    std::vector<xcb_window_t> going;
     for (std::size_t j = 0, k = 0; j < parks.size(); ++j) {
         if (parking[j].known && parking[j].asked) {
             if (!parking[j].sent && parkFacts[k].exists) {
@@ -597,7 +649,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             p.state = f.state;
         }
         if (p.sent) {
-            if (pinnedUnseen) {
+            if (pinnedUnseen && !p.atOnce) {
                 sendPark(parks[j], p, context); // pinned since its state was kept
             }
             if (before) {
@@ -613,12 +665,16 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if (!f.exists) {
             continue; // a park whose reads timed out goes out with the next attempt
         }
-        if (!before) {
-            if (auto frame = session_.frameFor(f, context.managed, deadline)) {
-                setMark(w, *frame);
-            }
+        std::optional<Rect> frame = session_.frameFor(f, context.managed, deadline);
+        if (!before && frame) {
+            setMark(w, *frame);
         }
-        sendPark(parks[j], p, context);
+        p.atOnce = parkMethod(context) == ParkMethod::iconified && frame && !p.returning;
+        if (p.atOnce) {
+            sendIconify(parks[j], frame->origin());
+        } else {
+            sendPark(parks[j], p, context);
+        }
         p.sent = true;
     }
     c.flush();
@@ -707,13 +763,17 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         const Rect asked(parks[j].corner, frame->size());
         if (records.hidden(w) && (!f.viewable || minimized(f.state))) {
-            answers.parks[j] = done(asked, ParkMethod::iconified); // parked again while iconified
-        } else if (isParkFrame(*frame, root)) {
+            // Parked again while iconified, or iconified at once.
+            if (parking[j].atOnce) {
+                records.provedHidden(f.id, c.answeredUpTo());
+            }
+            answers.parks[j] = done(asked, ParkMethod::iconified);
+        } else if (!parking[j].atOnce && isParkFrame(*frame, root)) {
             answers.parks[j] = done(rootToGlobal(*frame, primary));
         } else if (context.managed) {
             // Measured at each park, never decided by the window manager's name: where it kept
             // more than a pixel on the root, the window is iconified, which every ICCCM window
-            // manager honours.
+            // manager honours. One iconified at once is awaited with them.
             iconifying.push_back(j);
             keptFrames.push_back(*frame);
         } else {
@@ -736,18 +796,16 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                 return (p->atom == wmState || p->atom == netWmState) &&
                        std::find(hiding.begin(), hiding.end(), p->window) != hiding.end();
             });
+        bool sent = false;
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
-            const xcb_window_t w = parks[iconifying[k]].window;
-            records.wrote(w);
-            // The state change below is awaited by its event: a window the tracker has not
-            // taken on yet (listed since its last drain) sends none unless selected here.
-            const std::uint32_t mask = clientEventMask;
-            xcb_change_window_attributes(c.raw(), w, XCB_CW_EVENT_MASK, &mask);
-            session_.writer().iconify(w);
-            records.hid(w, keptFrames[k].origin());
+            const std::size_t j = iconifying[k];
+            if (!parking[j].atOnce) {
+                sendIconify(parks[j], keptFrames[k].origin());
+                sent = true;
+            }
         }
         c.flush();
-        const Settled hid = session_.sync().settle(context.managed, deadline);
+        const Settled hid = sent ? session_.sync().settle(context.managed, deadline) : settled;
         std::vector<WindowFacts> after = reader.read(hiding, factAttributes | factState, deadline);
         // mutter and muffin write the iconified state from an idle handler of their loop, a few
         // milliseconds after the barrier's answer: their state changes are awaited (bounded
@@ -772,9 +830,14 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                 records.provedHidden(f.id, c.answeredUpTo());
                 answers.parks[j] =
                     done(Rect(parks[j].corner, keptFrames[k].size()), ParkMethod::iconified);
+                // Kept on screen and iconified: this window manager's next parks go at once.
+                iconifying_ = context.manager;
             } else if (hid == Settled::timedOut || waitedOut) {
                 answers.parks[j] = answer(WriteOutcome::noAnswer, late);
             } else {
+                if (parking[j].atOnce) {
+                    iconifying_ = XCB_WINDOW_NONE; // refused: measured again from the next park
+                }
                 answers.parks[j] =
                     answer(WriteOutcome::refused,
                            keptAt(rootToGlobal(keptFrames[k], primary)) + " and not iconified");

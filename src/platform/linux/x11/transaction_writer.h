@@ -48,7 +48,8 @@ struct TransactionAnswers {
 /// windows mapped back and lowered, position and size in one request), the raise and activation
 /// of the window focused with the time stamp (or the input focus without a window manager; a
 /// window that takes no focus is only raised), then the parks (marked with the frame they return
-/// to where their mark differs, moved to the corner, lowered). Writes that needed an
+/// to where their mark differs, moved to the corner, lowered; or iconified at once where
+/// parkMethod says so). Writes that needed an
 /// answer follow it (a state that pinned a window, the mark of a window never placed). Then the
 /// window manager's barrier and the returns from the iconified state are awaited and one read tells
 /// what stands: a park that left more than a pixel of the window on the root is iconified (ICCCM
@@ -72,7 +73,17 @@ private:
     void correctDecorations(const std::vector<PlacementWrite>& placements,
                             std::vector<Placing>& placing, std::vector<WindowFacts>& facts,
                             const WriteContext& context, Deadline deadline);
+    /// How a park hides a window under the window manager of context: at the corner, measured
+    /// when it is answered (a window kept more than a pixel on the root is then iconified), or
+    /// iconified at once, without a move, where this window manager kept a park on screen and
+    /// iconified it before (mutter and muffin keep every window wholly on screen: a move to the
+    /// corner shows the window sliding there and costs the window manager a round before the
+    /// iconify).
+    ParkMethod parkMethod(const WriteContext& context) const;
     void sendPark(const ParkWrite& write, const Parking& p, const WriteContext& context);
+    /// Iconifies the window where it stands, with its outer frame's corner at kept (root
+    /// coordinates).
+    void sendIconify(const ParkWrite& write, Point kept);
     /// Writes the window's park mark, unless it is known to hold that frame already.
     void setMark(xcb_window_t window, const Rect& frame);
     /// Writes the root's parked list — the parked windows and `going`, the parks about to be
@@ -103,6 +114,8 @@ private:
 
     Session& session_;
     std::optional<xcb_timestamp_t> stamp_;
+    /// The window manager (its check window) whose parks are iconified at once.
+    xcb_window_t iconifying_ = XCB_WINDOW_NONE;
 };
 
 } // namespace vesk::x11

@@ -14,6 +14,8 @@ namespace vesk::x11 {
 struct WriteContext {
     /// An EWMH window manager runs: requests go through it.
     bool managed = false;
+    /// The proven window manager's check window (none without one).
+    xcb_window_t manager = XCB_WINDOW_NONE;
     bool supportsMoveResize = false;
     bool supportsRestack = false;
     bool supportsActivate = false;
