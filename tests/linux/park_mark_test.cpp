@@ -11,6 +11,16 @@
 namespace vesk::x11 {
 namespace {
 
+/// Hands the records an event as xcb does: its 32 bytes, then the full sequence number.
+template <typename Event>
+void deliver(WindowRecords& records, const Event& event, std::uint32_t sequence = 0) {
+    static_assert(sizeof(Event) <= 32);
+    xcb_generic_event_t delivered{};
+    std::memcpy(&delivered, &event, sizeof event);
+    delivered.full_sequence = sequence;
+    records.noteEvent(&delivered);
+}
+
 Property integers(const std::vector<std::uint32_t>& items, xcb_atom_t type = XCB_ATOM_INTEGER) {
     Property p{type, 32, std::vector<std::uint8_t>(items.size() * 4)};
     if (!items.empty()) {
@@ -120,7 +130,7 @@ TEST(ParkMarkTest, MarksThisProgramWroteOrReadAreKnownUntilTheWindowGoes) {
     xcb_destroy_notify_event_t gone{};
     gone.response_type = XCB_DESTROY_NOTIFY;
     gone.event = gone.window = 7;
-    records.noteEvent(reinterpret_cast<const xcb_generic_event_t*>(&gone));
+    deliver(records, gone);
     EXPECT_FALSE(records.mark(7).has_value()) << "its id may name another window next";
 }
 
@@ -133,7 +143,7 @@ TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {
         e.response_type = XCB_PROPERTY_NOTIFY;
         e.window = window;
         e.atom = atom;
-        records.noteEvent(reinterpret_cast<const xcb_generic_event_t*>(&e));
+        deliver(records, e);
     };
     records.follow(7, true);
     records.track(7, TrackedClient{});
@@ -184,12 +194,107 @@ TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {
     destroyed.response_type = XCB_DESTROY_NOTIFY;
     destroyed.event = 7;
     destroyed.window = 7;
-    records.noteEvent(reinterpret_cast<const xcb_generic_event_t*>(&destroyed));
+    deliver(records, destroyed);
     EXPECT_FALSE(records.park(7).has_value()) << "a window's record goes with it";
     EXPECT_FALSE(records.geometry(7).has_value());
     EXPECT_TRUE(records.tracks(7)) << "kept until the tracker has reported it gone";
     records.follow(7, false, true);
     EXPECT_FALSE(records.tracks(7));
+}
+
+// Sequence numbers tell which events a read's answer already holds: this program's own
+// moves ahead of a confirming read do not make it stale, an event sent during or after it does.
+TEST(ParkMarkTest, AReadKeepsWhatShowsUnlessAnEventSentSinceMayBeNewer) {
+    Atoms atoms;
+    WindowFacts f;
+    f.id = 7;
+    f.exists = true;
+    f.viewable = true;
+    std::int16_t x = 0;
+    // In a frame of a window manager: a move of the frame (told on the root) says nothing of
+    // where the client stands inside it.
+    auto followed = [](WindowRecords& records) {
+        records.follow(7, true);
+        records.setFrame(7, 70);
+    };
+    auto moved = [&](WindowRecords& records, std::uint32_t sequence) {
+        xcb_configure_notify_event_t e{};
+        e.response_type = XCB_CONFIGURE_NOTIFY;
+        e.event = 1;
+        e.window = 70;
+        e.x = ++x;
+        deliver(records, e, sequence);
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t event;
+        std::uint32_t sentFrom;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a move sent before the read", 99, 100, true},
+        {"a move sent with the read's first request", 100, 100, false},
+        {"a move sent during the read", 105, 100, false},
+        {"a move before the read, past the wrap", 0xfffffff0u, 5, true},
+        {"a move during the read, past the wrap", 5, 0xfffffff0u, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WindowRecords records(atoms, 1);
+        followed(records);
+        const std::uint64_t seen = records.shownSeen(7);
+        moved(records, k.event);
+        records.keepShown({f}, {seen}, k.sentFrom);
+        EXPECT_EQ(records.shown(7, 0).has_value(), k.kept);
+        moved(records, k.sentFrom + 1000);
+        EXPECT_FALSE(records.shown(7, 0).has_value()) << "forgotten by a later event";
+    }
+    WindowRecords records(atoms, 1);
+    followed(records);
+    const std::uint64_t seen = records.shownSeen(7);
+    records.wrote(7);
+    records.keepShown({f}, {seen}, 5000);
+    EXPECT_FALSE(records.shown(7, 0).has_value()) << "a write of this program after the read";
+}
+
+// A window that is its own frame (no window manager): the server carries out a configure
+// request as sent, and its notification is where the window stands; the kept facts follow it,
+// and stand again once a reply past the request was read.
+TEST(ParkMarkTest, AWindowThatIsItsOwnFrameIsKeptWhereItsNotificationsSay) {
+    Atoms atoms;
+    WindowRecords records(atoms, 1);
+    records.follow(8, true);
+    records.setFrame(8, 8);
+    WindowFacts f;
+    f.id = 8;
+    f.exists = true;
+    f.viewable = true;
+    f.client = Rect(10, 10, 300, 200);
+    records.keepShown({f}, {records.shownSeen(8)}, 50);
+    ASSERT_TRUE(records.shown(8, 0).has_value());
+    records.configured(8, 60);
+    EXPECT_FALSE(records.shown(8, 59).has_value()) << "its request not yet answered past";
+    xcb_configure_notify_event_t e{};
+    e.response_type = XCB_CONFIGURE_NOTIFY;
+    e.event = 1;
+    e.window = 8;
+    e.x = 1439;
+    e.y = 899;
+    e.width = 300;
+    e.height = 200;
+    e.border_width = 1;
+    deliver(records, e, 60);
+    auto kept = records.shown(8, 61);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->client, Rect(1440, 900, 300, 200)) << "inside its border";
+    records.keepShown({f}, {records.shownSeen(8)}, 55);
+    EXPECT_EQ(records.shown(8, 61)->client, Rect(1440, 900, 300, 200))
+        << "a read sent before the notification tells less";
+    xcb_map_notify_event_t unmapped{};
+    unmapped.response_type = XCB_UNMAP_NOTIFY;
+    unmapped.event = unmapped.window = 8;
+    deliver(records, unmapped, 70);
+    EXPECT_FALSE(records.shown(8, 71).has_value()) << "an unmap is read again";
 }
 
 } // namespace

@@ -581,8 +581,14 @@ TEST_P(EngineProcess, UnparkBringsBackWhatAKilledEngineLeftParked) {
     }
     ASSERT_EQ(marks.size(), 2u);
     for (const auto& [w, mark] : marks) {
-        EXPECT_EQ(probe->iconic(w), iconifies(GetParam()))
-            << std::hex << w << ": iconified where the corner does not hide it";
+        // mutter and muffin name a window hidden in _NET_WM_STATE (the park's proof) a moment
+        // before they write WM_STATE.
+        if (iconifies(GetParam())) {
+            EXPECT_TRUE(waitUntil([&] { return probe->iconic(w); }))
+                << std::hex << w << ": not iconified where the corner does not hide it";
+        } else {
+            EXPECT_FALSE(probe->iconic(w)) << std::hex << w << ": iconified, the corner hides it";
+        }
     }
     ::kill(first.pid(), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return !first.running(); }));

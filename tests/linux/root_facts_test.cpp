@@ -4,6 +4,7 @@
 #include "platform/linux/x11/session.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace vesk::test {
@@ -46,7 +47,32 @@ TEST_P(RootFactsTest, AReadRightAfterAnotherClientsChangeSeesIt) {
         bool unannounced = false;
     };
     std::uint32_t window = 0;
+    // A window of another client that no window manager takes (override-redirect), on top:
+    // its restacks reach the root's children at once, under every window manager.
+    const xcb_window_t loose = xcb_generate_id(probe->raw());
+    const std::uint32_t overrideRedirect = 1;
+    xcb_create_window(probe->raw(), XCB_COPY_FROM_PARENT, loose, probe->root(), 10, 10, 50, 50, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &overrideRedirect);
+    xcb_map_window(probe->raw(), loose);
+    std::free(xcb_get_input_focus_reply(probe->raw(), xcb_get_input_focus(probe->raw()), nullptr));
+    auto restackLoose = [&](std::uint32_t mode) {
+        xcb_configure_window(probe->raw(), loose, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+        // Done once the server answers the probe.
+        std::free(
+            xcb_get_input_focus_reply(probe->raw(), xcb_get_input_focus(probe->raw()), nullptr));
+    };
     const Case cases[] = {
+        {"a window lowered by another client", x11::rootClients, false,
+         [&] { restackLoose(XCB_STACK_MODE_BELOW); },
+         [&](const x11::RootFacts& r) {
+             return !r.children.empty() && r.children.front() == loose;
+         }},
+        {"a window raised by another client", x11::rootClients, false,
+         [&] { restackLoose(XCB_STACK_MODE_ABOVE); },
+         [&](const x11::RootFacts& r) {
+             return !r.children.empty() && r.children.back() == loose;
+         }},
         {"a monitor set by xrandr", x11::rootMonitors, false,
          [&] {
              ASSERT_TRUE(
@@ -90,14 +116,27 @@ TEST_P(RootFactsTest, AReadRightAfterAnotherClientsChangeSeesIt) {
     }
 }
 
-TEST_P(RootFactsTest, AWriteOfThisProgramForgetsTheStackingButNotTheDesktops) {
-    XSession::Client c = client({"--geometry", "300x200+100+100"});
+// Without a window manager a restack of this program changes the root's children before its
+// events come: a read right after it asks the server and finds the order written; once a
+// reply past it was read, its events are in and the stacking is kept again. The desktops stay
+// kept throughout.
+TEST_P(RootFactsTest, AReadRightAfterAWriteOfThisProgramSeesIt) {
+    XSession::Client first = client({"--geometry", "300x200+100+100"});
+    XSession::Client second = client({"--geometry", "300x200+500+100"});
     const std::uint32_t all = x11::rootClients | x11::rootDesktops | x11::rootActive;
     ASSERT_TRUE(waitUntil([&] { return repliesFor(all) == 0; }));
-    desktop->writer().raise(c.window, desktop->writeContext());
-    EXPECT_EQ(repliesFor(x11::rootDesktops), 0u);
-    EXPECT_GT(repliesFor(x11::rootClients), 0u);
-    EXPECT_GT(repliesFor(x11::rootActive), 0u);
+    for (const XSession::Client* c : {&first, &second, &first}) {
+        desktop->writer().raise(c->window, desktop->writeContext());
+        EXPECT_EQ(repliesFor(x11::rootDesktops), 0u);
+        const std::uint64_t before = desktop->connection().replies();
+        const x11::RootFacts r = desktop->root().read(x11::rootClients);
+        EXPECT_GT(desktop->connection().replies(), before);
+        if (!managed()) {
+            ASSERT_FALSE(r.children.empty());
+            EXPECT_EQ(r.children.back(), c->window);
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return repliesFor(all) == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, RootFactsTest, ::testing::ValuesIn(allWindowManagers),

@@ -152,6 +152,41 @@ TEST_P(SpacesScreensTest, MonitorsSetWithoutAnEventAreReportedChanged) {
     }
 }
 
+// A switch asks nothing of the monitors the transaction before it checked: a monitor set
+// without an event in between is found by the next transaction's check, which reports the
+// change on its own (no listing needed) and is seen by the next read of the screens.
+TEST_P(SpacesScreensTest, AMonitorSetBetweenTransactionsIsReportedByTheNext) {
+    XSession::Client c = client({"--geometry", "300x200+100+100"});
+    auto info = listed(c.window);
+    ASSERT_TRUE(info.has_value());
+    std::vector<WindowEvent> events;
+    Subscription heard = windowSystem().onEvent([&](const WindowEvent& e) { events.push_back(e); });
+    auto screensChanged = [&] {
+        return std::any_of(events.begin(), events.end(), [](const WindowEvent& e) {
+            return e.kind == WindowEvent::Kind::screensChanged;
+        });
+    };
+    const Rect frame = info->frame;
+    ASSERT_EQ(place(c.window, frame).outcome, WriteOutcome::done);
+    struct Change {
+        std::vector<std::string> command;
+        std::size_t screens;
+    };
+    const std::vector<Change> changes = {
+        {{"xrandr", "--setmonitor", "VIRT2", "720/190x900/238+1440+0", "none"}, 2},
+        {{"xrandr", "--delmonitor", "VIRT2"}, 1},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.command[1]);
+        ASSERT_TRUE(session->run(change.command));
+        spinPending();
+        events.clear();
+        ASSERT_EQ(place(c.window, frame).outcome, WriteOutcome::done);
+        EXPECT_TRUE(spinUntil(screensChanged));
+        EXPECT_EQ(backend->platform().screens.screens().size(), change.screens);
+    }
+}
+
 TEST_P(SpacesScreensTest, ThePointerIsInTheBottomLeftConvention) {
     ASSERT_TRUE(session->run({"xdotool", "mousemove", "100", "200"}));
     EXPECT_EQ(backend->platform().screens.pointerLocation(), (Point{100, 700}));

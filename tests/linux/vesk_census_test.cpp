@@ -148,16 +148,16 @@ class VeskCensusThroughARestart : public VeskCensus {};
 // as it takes them on), whether the new one lets the corner hide them or not, and the cards go
 // on switching.
 TEST_P(VeskCensusThroughARestart, ParkedWindowsAreHiddenAgainAndTheCardsStillSwitch) {
-    // Not yet right (seen here): after kwin --replace a parked window now and then stays where
-    // kwin pulled it (1340, 800), also after SIGTERM; after mutter --replace a card's window
-    // now and then stays iconic when its card is shown; after marco --replace (always) and
-    // openbox --replace (now and then, under load), whose takeover empties the window list for
-    // a moment, a window parked then stays iconic after SIGTERM.
-    if (GetParam() == XSession::WindowManager::kwin ||
-        GetParam() == XSession::WindowManager::mutter ||
-        GetParam() == XSession::WindowManager::marco ||
-        GetParam() == XSession::WindowManager::openbox) {
-        GTEST_SKIP() << "a parked window lost through this window manager's replacement";
+    // The takeovers differ in how they hold iconified windows: a replaced marco or openbox
+    // keeps them mapped in frames it unmapped, where no map brings them back.
+    // Not yet right under a replaced mutter (about 1 run in 4 here) and a replaced marco (about
+    // 1 in 10 on a machine loaded to 30): a window whose card is shown right after an iconify
+    // went unanswered stays iconic, also after SIGTERM; mutter minimizes the restored windows
+    // again 20 to 80 ms after the activations that restored them, all at once (never an
+    // iconify of ours). Not understood.
+    if (GetParam() == XSession::WindowManager::mutter ||
+        GetParam() == XSession::WindowManager::marco) {
+        GTEST_SKIP() << "a replaced mutter or marco now and then minimizes a shown window again";
     }
     startVesk();
     std::vector<std::uint32_t> all;

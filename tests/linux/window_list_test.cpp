@@ -207,6 +207,17 @@ TEST_P(WindowListTest, AListingRightAfterAnotherClientsChangeSeesIt) {
          {"xdotool", "windowunmap", id},
          [&] { return !probe->viewable(changed.window); },
          gone},
+        // Known unmapped since the listing before: the map alone tells it is back.
+        {"mapped again",
+         false,
+         changed.window,
+         {"xdotool", "windowmap", id},
+         [&] {
+             return managed() ? probe->isManagedAndMapped(changed.window)
+                              : probe->viewable(changed.window);
+         },
+         [](const std::optional<WindowInfo>& info) { return info.has_value(); },
+         false},
         // Only its frame is mapped: the client itself hears nothing. Openbox maps the frame
         // before it takes back the WM_STATE it gives windows on other desktops (iconic): until
         // then the window is still hidden, as an iconified one mutter keeps mapped.
@@ -248,6 +259,39 @@ TEST_P(WindowListTest, AListingRightAfterAnotherClientsChangeSeesIt) {
                 << "the window itself";
         }
     }
+}
+
+// Without a window manager a placement is confirmed by its own configure notification, and
+// the window is known where it stands: the next lookup asks the server nothing, and a move by
+// another client right after is in the one after it.
+TEST_P(WindowListTest, WithoutAWindowManagerAPlacementIsKnownFromItsNotification) {
+    if (managed()) {
+        GTEST_SKIP() << "a window manager frames its clients as it likes";
+    }
+    XSession::Client c = client({"--geometry", "300x200+100+100"});
+    x11::Connection& connection = backend->session().connection();
+    auto replies = [&] {
+        const std::uint64_t before = connection.replies();
+        windowSystem().window(c.window);
+        return connection.replies() - before;
+    };
+    ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(c.window); }));
+    for (const Rect& asked : {Rect(400, 300, 320, 240), Rect(1439, 899, 320, 240)}) {
+        SCOPED_TRACE(testing::PrintToString(asked));
+        const WriteResult placed = place(c.window, asked);
+        ASSERT_EQ(placed.outcome, WriteOutcome::done) << describe(placed);
+        EXPECT_EQ(placed.frame, probe->frame(c.window));
+        EXPECT_EQ(replies(), 0u);
+        auto info = windowSystem().window(c.window);
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->frame, probe->frame(c.window));
+    }
+    const std::optional<Rect> before = probe->frame(c.window);
+    ASSERT_TRUE(session->run({"xdotool", "windowmove", std::to_string(c.window), "200", "150"}));
+    ASSERT_TRUE(waitUntil([&] { return probe->frame(c.window) != before; }));
+    auto info = windowSystem().window(c.window);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->frame, probe->frame(c.window));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowListTest, ::testing::ValuesIn(allWindowManagers),

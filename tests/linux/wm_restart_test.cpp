@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <set>
+#include <sstream>
 
 namespace vesk::test {
 namespace {
@@ -28,6 +29,28 @@ double showing(XProbe& probe, xcb_window_t window) {
     }
     Rect shared = frame->intersection(rootRect);
     return shared.width * shared.height;
+}
+
+/// The window's parent: its frame under a window manager.
+xcb_window_t parentOf(XProbe& probe, xcb_window_t window) {
+    auto* tree = xcb_query_tree_reply(probe.raw(), xcb_query_tree(probe.raw(), window), nullptr);
+    if (tree == nullptr) {
+        return XCB_WINDOW_NONE;
+    }
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    return parent;
+}
+
+/// How the window stands, for failure messages.
+std::string standing(XProbe& probe, xcb_window_t window) {
+    std::ostringstream text;
+    text << std::hex << window << std::dec << (probe.viewable(window) ? " viewable" : " unviewable")
+         << (probe.iconic(window) ? ", iconic" : "");
+    if (auto frame = probe.frame(window)) {
+        text << ", at " << *frame;
+    }
+    return text.str();
 }
 
 /// Whether window holds one of windows, down to the depth window managers nest clients at.
@@ -138,11 +161,71 @@ TEST_P(WindowManagerRestartTest, ClientsKeepTheirNumbersAndNothingCloses) {
         },
         std::chrono::seconds(5)))
         << describe(again) << ", showing " << showing(*probe, clients[0].window) << " px";
-    // Not yet right under a replaced marco: now and then a window it iconified ignores every
-    // map that should bring it back (the census through marco's replacement skips for this).
-    if (GetParam() != XSession::WindowManager::marco) {
-        EXPECT_TRUE(bringBack(clients[0].window, Rect(60, 40, 400, 300)))
-            << "parked under the new window manager";
+    EXPECT_TRUE(bringBack(clients[0].window, Rect(60, 40, 400, 300)))
+        << "parked under the new window manager";
+}
+
+// Quitting brings every parked window back with one transaction and no second try: the
+// windows parked before the window manager was replaced come back from it alone, the one shown
+// stays, and no window is left iconified.
+TEST_P(WindowManagerRestartTest, OneTransactionBringsBackWhatWasParkedBeforeTheReplacement) {
+    // As large as a card's windows: window managers that keep a large window on screen at the
+    // corner (marco, mutter, muffin) have them iconified.
+    const Rect slot(8, 8, 1420, 870);
+    std::vector<XSession::Client> clients = {client({"--geometry", "1420x870+8+8"}),
+                                             client({"--geometry", "1420x870+8+8"}),
+                                             client({"--geometry", "1420x870+8+8"})};
+    for (const auto& c : clients) {
+        ASSERT_TRUE(spinUntil([&] { return backend->session().tracker().tracks(c.window); }));
+    }
+    Transaction hide;
+    hide.focus = clients[0].window;
+    hide.parks = {Park{clients[1].window, Point(1439, 899)},
+                  Park{clients[2].window, Point(1439, 899)}};
+    // A park is tried again, as the system does, while the window manager is slow.
+    auto held = [&](WriteResult r) {
+        for (int attempt = 1; attempt < 3 && r.outcome != WriteOutcome::done; ++attempt) {
+            r = park(r.window);
+        }
+        return r;
+    };
+    for (const WriteResult& r : windowSystem().apply(hide).parks) {
+        const WriteResult answer = held(r);
+        ASSERT_EQ(answer.outcome, WriteOutcome::done) << describe(answer);
+    }
+    std::vector<xcb_window_t> oldFrames;
+    for (const auto& c : clients) {
+        oldFrames.push_back(parentOf(*probe, c.window));
+    }
+    ASSERT_TRUE(session->restartWindowManager(replaces(GetParam()))) << session->error();
+    // Once the new window manager has taken every window into a frame of its own (marco and
+    // openbox keep the iconified ones mapped there, in a frame they leave unmapped).
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const xcb_window_t now = parentOf(*probe, clients[i].window);
+                return now != oldFrames[i] && now != probe->root() && now != XCB_WINDOW_NONE &&
+                       listed(clients[i].window);
+            },
+            std::chrono::seconds(10)))
+            << standing(*probe, clients[i].window);
+    }
+
+    // A switch under the new window manager: the first parked, the second shown.
+    Transaction next;
+    next.placements = {Placement{clients[1].window, slot}};
+    next.focus = clients[1].window;
+    next.parks = {Park{clients[0].window, Point(1439, 899)}};
+    const WriteResult parked = held(windowSystem().apply(next).parks.front());
+    ASSERT_EQ(parked.outcome, WriteOutcome::done) << describe(parked);
+
+    // Placements are not tried again: whatever their answers, this one brings them back.
+    Transaction back;
+    back.placements = {Placement{clients[0].window, slot}, Placement{clients[2].window, slot}};
+    windowSystem().apply(back);
+    for (const auto& c : clients) {
+        EXPECT_TRUE(waitUntil([&] { return showing(*probe, c.window) > 1; }))
+            << standing(*probe, c.window);
     }
 }
 
@@ -201,7 +284,10 @@ TEST_P(WindowManagerAnnouncedLateTest, APlacementFramesTheWindowAsTheWindowManag
     ASSERT_TRUE(spinUntil([&] {
         auto info = listed(c.window);
         return info && info->frame.size() == Size(300, 200) &&
-               backend->session().records().shown(c.window).has_value();
+               backend->session()
+                   .records()
+                   .shown(c.window, backend->session().connection().answeredUpTo())
+                   .has_value();
     })) << "listed as its own frame while no window manager is known";
 
     putBack(*probe, check);

@@ -85,7 +85,14 @@ bool XProbe::windowManagerRuns() {
         return false;
     }
     auto check = cardinal(root_, "_NET_SUPPORTING_WM_CHECK");
-    return check && cardinal(*check, "_NET_SUPPORTING_WM_CHECK") == check;
+    if (check && cardinal(*check, "_NET_SUPPORTING_WM_CHECK") == check) {
+        return true;
+    }
+    // mutter started with --replace now and then loses its check to the old one's exit: the
+    // owner of WM_S0 that lists what it supports runs all the same.
+    auto owner =
+        own(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atom("WM_S0")), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE && !cardinals(root_, "_NET_SUPPORTED").empty();
 }
 
 std::vector<xcb_window_t> XProbe::windowsOf(int pid) {

@@ -25,6 +25,8 @@ public:
     xcb_window_t root() const { return root_; }
     xcb_atom_t atom(const std::string& name);
 
+    /// A window manager proves itself by _NET_SUPPORTING_WM_CHECK, or owns WM_S0 and lists
+    /// _NET_SUPPORTED.
     bool windowManagerRuns();
     /// Mapped top-level client windows whose _NET_WM_PID is pid.
     std::vector<xcb_window_t> windowsOf(int pid);

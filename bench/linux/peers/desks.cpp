@@ -581,10 +581,23 @@ void VeskCommandDesk::switchBy(std::size_t row) {
     }
     lastSent_ = start;
     side_ = 1 - side_;
-    record(rows[row], settle(start, [&] {
-               client.reap();
-               nap();
-           }));
+    const auto before = vesk_->waits();
+    record(rows[row], settle(
+                          start,
+                          [&] {
+                              client.reap();
+                              nap();
+                          },
+                          [&] {
+                              // As the program's last transaction counted them.
+                              const auto after = vesk_->waits();
+                              if (before && after && rows[row].waits) {
+                                  rows[row].waits->replies.push_back(
+                                      static_cast<double>(after->replies - before->replies));
+                                  rows[row].waits->roundTrips.push_back(
+                                      static_cast<double>(after->roundTrips - before->roundTrips));
+                              }
+                          }));
     client.wait();
     countMisplaced(rows[row], homes_, [] { nap(); });
     if (row == 1) {

@@ -47,8 +47,8 @@ struct SwitchRow {
 
     /// What the switch waited for, one entry per switch, where counted: replies taken on the
     /// main connection and the waits among them that found no reply read yet (round trips;
-    /// counted in this process only), window-manager barriers and server time stamps (seen
-    /// on the X server, also for the built program).
+    /// in this process, and for the built program as its transactions count them),
+    /// window-manager barriers and server time stamps (seen on the X server).
     struct Waits {
         std::vector<double> replies;
         std::vector<double> roundTrips;

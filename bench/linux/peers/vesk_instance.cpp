@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <system_error>
 
 #include <fcntl.h>
@@ -50,7 +51,8 @@ VeskInstance::VeskInstance(const std::string& executable, const std::string& dis
                     {"XDG_STATE_HOME", (home / ".local/state").string()},
                     {"XDG_DATA_HOME", (home / ".local/share").string()},
                     {"XDG_CACHE_HOME", (home / ".cache").string()},
-                    {"QT_QPA_PLATFORM", "xcb"}};
+                    {"QT_QPA_PLATFORM", "xcb"},
+                    {"VESK_COUNT_WAITS", "1"}};
     GroupStore(GroupStore::urlInHome(home)).save(groups);
 
     const auto runtime = instance::runtimeDirectory(run.c_str(), ::getuid());
@@ -124,8 +126,15 @@ void VeskInstance::read(int fd) {
         partial.append(chunk, static_cast<std::size_t>(n));
         std::lock_guard lock(mutex_);
         for (std::size_t end; (end = partial.find('\n')) != std::string::npos;) {
-            if (partial.substr(0, end).find(showLine) != std::string::npos) {
+            const std::string line = partial.substr(0, end);
+            if (line.find(showLine) != std::string::npos) {
                 shows_.push_back(now);
+            }
+            unsigned long long replies = 0;
+            unsigned long long trips = 0;
+            if (std::sscanf(line.c_str(), "x11 waits: %llu replies, %llu round trips", &replies,
+                            &trips) == 2) {
+                waits_ = Waits{replies, trips};
             }
             log_.append(partial, 0, end + 1);
             partial.erase(0, end + 1);
@@ -136,6 +145,11 @@ void VeskInstance::read(int fd) {
         }
     }
     ::close(fd);
+}
+
+std::optional<VeskInstance::Waits> VeskInstance::waits() {
+    std::lock_guard lock(mutex_);
+    return waits_;
 }
 
 std::optional<Clock::time_point> VeskInstance::showLoggedAfter(Clock::time_point start) {

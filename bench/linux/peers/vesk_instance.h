@@ -7,6 +7,7 @@
 #include "spawn.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,13 @@ public:
     std::optional<Clock::time_point> showLoggedAfter(Clock::time_point start);
     /// The end of what the program wrote to standard error, for a reason to skip.
     std::string logTail();
+    /// The replies taken and round trips made on the program's X connection, as its last
+    /// transaction counted them (VESK_COUNT_WAITS); absent before the first.
+    struct Waits {
+        std::uint64_t replies = 0;
+        std::uint64_t roundTrips = 0;
+    };
+    std::optional<Waits> waits();
 
 private:
     /// Reads the program's standard error as it comes, stamping the show lines.
@@ -54,6 +62,7 @@ private:
     std::mutex mutex_;
     std::string log_;
     std::vector<Clock::time_point> shows_;
+    std::optional<Waits> waits_;
     std::atomic<bool> stop_{false};
     std::thread reader_;
 };

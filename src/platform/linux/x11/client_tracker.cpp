@@ -151,6 +151,11 @@ void ClientTracker::frameConfigured(xcb_window_t window, const Rect& rect, bool 
 }
 
 void ClientTracker::drained() {
+    // A transaction's check of the monitors found them changed (no event comes for a monitor
+    // a client sets); its reply woke this drain.
+    if (root_.takeMonitorChange()) {
+        screensChanged.fire();
+    }
     // A burst of events (a window manager rewrites its lists several times per change) costs
     // one read of each.
     if (std::exchange(clientsChanged_, false)) {

@@ -16,6 +16,16 @@ constexpr std::uint32_t listItems = 1u << 16;
 /// The window manager's check, kept with the facts.
 constexpr std::uint32_t keptCheck = 1u << 31;
 
+/// Whether sequence number a comes at or after b (they wrap).
+bool atOrAfter(unsigned int a, unsigned int b) {
+    return static_cast<int>(a - b) >= 0;
+}
+
+/// The RootFact bits and the check's, by index.
+std::uint32_t factBit(std::size_t index) {
+    return index < 4 ? 1u << index : keptCheck;
+}
+
 xcb_get_property_cookie_t rootProperty(Connection& c, xcb_atom_t atom, std::uint32_t items) {
     return xcb_get_property(c.raw(), 0, c.root(), atom, XCB_GET_PROPERTY_TYPE_ANY, 0, items);
 }
@@ -101,6 +111,7 @@ void RootReader::follow() {
 
 void RootReader::noteEvent(const xcb_generic_event_t* event) {
     const std::uint8_t type = event->response_type & 0x7f;
+    const unsigned int at = event->full_sequence;
     const xcb_window_t root = connection_.root();
     const Atoms& a = atoms_;
     if (type == XCB_PROPERTY_NOTIFY) {
@@ -109,43 +120,90 @@ void RootReader::noteEvent(const xcb_generic_event_t* event) {
             return;
         }
         if (e->atom == a.netClientList || e->atom == a.netClientListStacking) {
-            forget(rootClients);
+            forget(rootClients, at);
         } else if (e->atom == a.netCurrentDesktop || e->atom == a.netNumberOfDesktops ||
                    e->atom == a.netWorkarea) {
-            forget(rootDesktops);
+            forget(rootDesktops, at);
         } else if (e->atom == a.netActiveWindow) {
-            forget(rootActive);
+            forget(rootActive, at);
         } else if (e->atom == a.netSupportingWmCheck || e->atom == a.netSupported) {
-            forget(rootAll | keptCheck);
+            forget(rootAll | keptCheck, at);
         }
         return;
     }
     if (randrEvents_ != 0 && (type == randrEvents_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                               type == randrEvents_ + XCB_RANDR_NOTIFY)) {
-        forget(rootMonitors);
+        forget(rootMonitors, at);
+        std::lock_guard lock(lock_);
+        monitorsChecked_ = false;
         return;
     }
+    // The reported-to window sits at the same place in all structure events.
+    const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
     switch (type) {
     case XCB_DESTROY_NOTIFY:
     case XCB_CREATE_NOTIFY:
     case XCB_REPARENT_NOTIFY:
         // The window manager's check window may be the one that came or went.
-        forget(rootAll | keptCheck);
+        forget(rootAll | keptCheck, at, true);
         return;
-    case XCB_CONFIGURE_NOTIFY:
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY:
-    case XCB_CIRCULATE_NOTIFY:
-    case XCB_GRAVITY_NOTIFY: {
-        // The reported-to window sits at the same place in all of them.
-        const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        // The root's children stay the same; what a search found in them may not.
         if (e->event == root) {
-            forget(rootClients);
+            std::lock_guard lock(lock_);
+            ++clientsForgotten_;
         }
         return;
-    }
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_CIRCULATE_NOTIFY:
+        if (e->event == root) {
+            restacked(event);
+        }
+        return;
     default:
         return;
+    }
+}
+
+void RootReader::restacked(const xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    // Directly above this sibling; none for the bottom, the window itself for the top.
+    xcb_window_t above = XCB_WINDOW_NONE;
+    if (type == XCB_CONFIGURE_NOTIFY) {
+        const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        window = e->window;
+        above = e->above_sibling;
+    } else {
+        const auto* e = reinterpret_cast<const xcb_circulate_notify_event_t*>(event);
+        window = e->window;
+        above = e->place == XCB_PLACE_ON_TOP ? e->window : xcb_window_t{XCB_WINDOW_NONE};
+    }
+    std::lock_guard lock(lock_);
+    std::vector<xcb_window_t>& children = keptFacts_.children;
+    auto it = std::find(children.begin(), children.end(), window);
+    if ((kept_ & rootClients) == 0 || it == children.end()) {
+        // Nothing kept to reorder, or a child the kept answer does not know: read again.
+        kept_ &= ~rootClients;
+        noteForgotten(rootClients, event->full_sequence);
+        return;
+    }
+    children.erase(it);
+    if (!reorderedAt_ || atOrAfter(event->full_sequence, *reorderedAt_)) {
+        reorderedAt_ = event->full_sequence;
+    }
+    if (above == window) {
+        children.push_back(window);
+    } else if (above == XCB_WINDOW_NONE) {
+        children.insert(children.begin(), window);
+    } else if (auto sibling = std::find(children.begin(), children.end(), above);
+               sibling != children.end()) {
+        children.insert(sibling + 1, window);
+    } else {
+        children.push_back(window);
+        kept_ &= ~rootClients;
+        noteForgotten(rootClients, event->full_sequence);
     }
 }
 
@@ -159,15 +217,35 @@ bool RootReader::changesScreens(const xcb_generic_event_t* event) const {
                                  type == randrEvents_ + XCB_RANDR_NOTIFY);
 }
 
-void RootReader::wrote() {
-    forget(rootClients | rootActive);
+void RootReader::noteForgotten(std::uint32_t facts, unsigned int sequence) {
+    for (std::size_t bit = 0; bit < forgottenAt_.size(); ++bit) {
+        auto& at = forgottenAt_[bit];
+        if ((facts & factBit(bit)) && (!at || atOrAfter(sequence, *at))) {
+            at = sequence;
+        }
+    }
 }
 
-void RootReader::forget(std::uint32_t facts) {
+bool RootReader::forgottenSince(std::uint32_t facts, unsigned int sequence) const {
+    for (std::size_t bit = 0; bit < forgottenAt_.size(); ++bit) {
+        const auto& at = forgottenAt_[bit];
+        if ((facts & factBit(bit)) && at && atOrAfter(*at, sequence)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RootReader::wrote(unsigned int sequence) {
+    std::lock_guard lock(lock_);
+    unseenWrite_ = sequence;
+}
+
+void RootReader::forget(std::uint32_t facts, unsigned int sequence, bool children) {
     std::lock_guard lock(lock_);
     kept_ &= ~facts;
-    ++forgotten_;
-    if (facts & rootClients) {
+    noteForgotten(facts, sequence);
+    if (children) {
         ++clientsForgotten_;
     }
 }
@@ -179,7 +257,9 @@ std::uint64_t RootReader::clientsForgotten() const {
 
 void RootReader::keep(const RootFacts& r, const RootRequest& q) {
     std::lock_guard lock(lock_);
-    if (!following_ || r.timedOut || forgotten_ != q.forgotten) {
+    if (!following_ || r.timedOut || forgotten_ != q.forgotten ||
+        forgottenSince(q.facts | keptCheck, q.sentFrom) ||
+        ((q.facts & rootClients) && reorderedAt_ && atOrAfter(*reorderedAt_, q.sentFrom))) {
         return;
     }
     if ((kept_ & keptCheck) == 0 || keptFacts_.wm != r.wm) {
@@ -189,6 +269,7 @@ void RootReader::keep(const RootFacts& r, const RootRequest& q) {
     copyFacts(r, keptFacts_, q.facts);
     if (q.facts & rootMonitors) {
         monitorsKept_ = Clock::now();
+        monitorsChecked_ = q.checking;
     }
     kept_ |= q.facts | keptCheck;
 }
@@ -207,27 +288,49 @@ RootFacts RootReader::keptAnswer(std::uint32_t facts) {
     return r;
 }
 
+RootRequest RootReader::checkMonitors() {
+    {
+        std::lock_guard lock(lock_);
+        kept_ &= ~rootMonitors;
+    }
+    RootRequest q = send(rootMonitors);
+    q.checking = true;
+    return q;
+}
+
 RootRequest RootReader::send(std::uint32_t facts) {
     Connection& c = connection_;
     const Atoms& a = atoms_;
     RootRequest q;
     q.facts = facts;
-    // Every event already sent has its say before a kept answer is given.
+    // Every event already sent has its say before a kept answer is given; the replies read
+    // before it brought theirs.
+    const unsigned int answered = c.answeredUpTo();
     c.catchUp();
     {
         std::lock_guard lock(lock_);
         q.known = knownWm_;
         q.forgotten = forgotten_;
         const std::uint32_t needed = facts | keptCheck;
-        if ((facts & rootMonitors) && Clock::now() - monitorsKept_ > keptMonitorsFor) {
+        if ((facts & rootMonitors) && !monitorsChecked_ &&
+            Clock::now() - monitorsKept_ > keptMonitorsFor) {
             kept_ &= ~rootMonitors;
         }
-        if (following_ && (kept_ & needed) == needed) {
+        std::uint32_t standing = kept_;
+        if (unseenWrite_) {
+            if (atOrAfter(*unseenWrite_, answered)) {
+                standing &= ~(rootClients | rootActive);
+            } else {
+                unseenWrite_.reset(); // its events have been looked at (catchUp)
+            }
+        }
+        if (following_ && (standing & needed) == needed) {
             q.kept = true;
             return q;
         }
     }
     q.check = rootProperty(c, a.netSupportingWmCheck, 1);
+    q.sentFrom = q.check.sequence;
     q.owner = xcb_get_selection_owner(c.raw(), a.wmS0);
     // Asked at once of the window manager believed to run; only a new one costs a second trip.
     if (q.known != XCB_WINDOW_NONE) {

@@ -211,17 +211,36 @@ std::vector<xcb_window_t> Session::unmanagedClients(const RootFacts& root, Deadl
     // in one: while none came, the last search stands.
     connection_->catchUp();
     const std::uint64_t forgotten = root_.clientsForgotten();
-    if (unmanaged_ && unmanaged_->forgotten == forgotten && unmanaged_->children == root.children) {
-        return unmanaged_->clients;
+    if (unmanaged_ && unmanaged_->forgotten == forgotten &&
+        unmanaged_->clientOf.size() == root.children.size()) {
+        // A restack changes the order, not what is in each child.
+        std::vector<xcb_window_t> clients;
+        for (const xcb_window_t child : root.children) {
+            auto it = unmanaged_->clientOf.find(child);
+            if (it == unmanaged_->clientOf.end()) {
+                clients.clear();
+                break;
+            }
+            if (it->second != XCB_WINDOW_NONE) {
+                clients.push_back(it->second);
+            }
+        }
+        if (!clients.empty() || root.children.empty()) {
+            return clients;
+        }
     }
     std::vector<xcb_window_t> found =
         clientWindows(*connection_, atoms_.wmState, root.children, deadline);
     const bool answered =
         std::find(found.begin(), found.end(), xcb_window_t{XCB_WINDOW_NONE}) == found.end();
+    UnmanagedSearch search{forgotten, {}};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        search.clientOf[root.children[i]] = found[i];
+    }
     std::erase(found, xcb_window_t{XCB_WINDOW_NONE});
     connection_->catchUp();
     if (answered && root_.clientsForgotten() == forgotten) {
-        unmanaged_ = UnmanagedSearch{forgotten, root.children, found};
+        unmanaged_ = std::move(search);
     }
     return found;
 }

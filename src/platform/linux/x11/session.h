@@ -75,7 +75,8 @@ public:
     std::vector<xcb_window_t> clients(const RootFacts& root);
     /// Without an announced window manager, the client in each of the root's children, bottom
     /// to top (clientWindows): a window manager that sets no _NET_SUPPORTING_WM_CHECK still
-    /// frames its clients. The search is kept while no event of the root's children came.
+    /// frames its clients. The search is kept while no root child came, went, or was mapped
+    /// or unmapped; a restack only reorders it.
     /// Main thread.
     std::vector<xcb_window_t> unmanagedClients(const RootFacts& root, Deadline deadline);
     std::vector<xcb_window_t> clients(const RootFacts& root, Deadline deadline);
@@ -139,12 +140,11 @@ private:
     WindowWriter writer_;
     ClientTracker tracker_;
     IconStore icons_;
-    /// The last search for clients in the root's children, and the count of the root
-    /// reader's forgettings of them it stands for.
+    /// The last search for clients in the root's children (the client in each child), and
+    /// the count of the root reader's forgettings of them it stands for.
     struct UnmanagedSearch {
         std::uint64_t forgotten = 0;
-        std::vector<xcb_window_t> children;
-        std::vector<xcb_window_t> clients;
+        std::map<xcb_window_t, xcb_window_t> clientOf;
     };
     std::optional<UnmanagedSearch> unmanaged_;
     std::map<xcb_atom_t, std::string> atomNames_;

@@ -103,7 +103,9 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p,
     WindowRecords& records = session_.records();
     const xcb_window_t w = write.window;
     const KnownGeometry& known = *p.known;
-    records.wrote(w);
+    if (context.managed) {
+        records.wrote(w);
+    }
     std::optional<Point> corner;
     if (write.move) {
         corner = globalToRoot(write.frame.origin(), context.primary);
@@ -146,6 +148,9 @@ void TransactionWriter::place(const PlacementWrite& write, Placing& p,
         // say until it is read back.
         session_.noteGeometry(w, known.decoration,
                               clientSizeFor(write.frame.size(), known.decoration), true);
+    }
+    if (!context.managed) {
+        records.configured(w, writer.lastSequence());
     }
 }
 
@@ -227,14 +232,18 @@ void TransactionWriter::correctDecorations(const std::vector<PlacementWrite>& pl
 void TransactionWriter::sendPark(const ParkWrite& write, const Parking& p,
                                  const WriteContext& context) {
     WindowWriter& writer = session_.writer();
-    session_.records().wrote(write.window);
+    if (context.managed) {
+        session_.records().wrote(write.window);
+    }
     if (p.state) {
         writer.clearPinningStates(write.window, *p.state, context);
     }
-    writer.move(write.window, write.corner, p.known->client, context);
     // Below every window on screen: whatever a window manager keeps of it on screen stays
     // covered until it is iconified.
-    writer.lower(write.window, context);
+    writer.moveToBottom(write.window, write.corner, p.known->client, context);
+    if (!context.managed) {
+        session_.records().configured(write.window, writer.lastSequence());
+    }
     session_.records().parked(write.window, write.corner);
 }
 
@@ -580,9 +589,10 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if ((!known && f.state.pinsGeometry()) || (!p.revealed && minimized(f.state))) {
             place(placements[i], p, context);
         }
-        if (p.revealed && f.viewable && (p.hidden || minimized(f.state))) {
-            // Some window managers (mutter, muffin) keep a minimized window mapped and ignore a
-            // map: only an activation brings it back.
+        if (p.revealed && f.mapped && (p.hidden || minimized(f.state))) {
+            // Some window managers keep a minimized window mapped and ignore a map: only an
+            // activation brings it back. mutter and muffin keep it viewable; marco and openbox,
+            // taking over from another instance, keep it mapped inside a frame they unmapped.
             // The activation raises it: back to the bottom, as after a map (the focus raises
             // the window of a card being shown, again below).
             session_.writer().activate(f.id, context, serverTime(deadline));
@@ -694,20 +704,51 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             written.push_back(parks[j].window);
         }
     }
-    const RootFacts monitors = session_.root().read(rootMonitors, deadline);
-    const Rect& primary = monitors.primary();
+    // The monitors are checked along with what stands: the next switch reads none.
+    const RootRequest check = session_.root().checkMonitors();
     c.catchUp();
     std::vector<std::uint64_t> shownBefore;
     for (xcb_window_t w : written) {
         shownBefore.push_back(records.shownSeen(w));
     }
-    std::vector<WindowFacts> facts = reader.read(written, confirmedFacts, deadline);
+    // Without a window manager the server carries out the configure requests as sent and
+    // tells each by a notification that updates what the records keep: the check's answer,
+    // past every write, brings them, and the windows are read only when not all is kept.
+    std::vector<WindowFacts> facts;
+    std::optional<RootFacts> monitors;
+    if (!context.managed) {
+        monitors = session_.root().collect(check, deadline);
+        const unsigned int answered = c.answeredUpTo();
+        c.catchUp();
+        for (xcb_window_t w : written) {
+            auto kept = records.shown(w, answered);
+            if (!kept) {
+                break;
+            }
+            facts.push_back(std::move(*kept));
+        }
+        if (facts.size() != written.size()) {
+            facts.clear();
+        }
+    }
+    const bool fromEvents = !written.empty() && facts.size() == written.size();
+    FactsRequest confirmation =
+        reader.send(fromEvents ? std::vector<xcb_window_t>{} : written, confirmedFacts);
+    if (!monitors) {
+        monitors = session_.root().collect(check, deadline);
+    }
+    const Rect primary = monitors->primary();
+    if (!fromEvents) {
+        facts = reader.collect(confirmation, deadline);
+    }
     if (settled != Settled::timedOut) {
         correctDecorations(placements, placing, facts, context, deadline);
     }
     // What stands is kept for the next snapshot, unless an event already told of more.
     c.catchUp();
-    records.keepShown(facts, shownBefore);
+    if (!fromEvents) {
+        records.keepShown(facts, shownBefore, confirmation.sentFrom());
+    }
     std::size_t at = 0;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (!placing[i].known) {

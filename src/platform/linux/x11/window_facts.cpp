@@ -33,6 +33,23 @@ xcb_get_property_cookie_t property(Connection& c, xcb_window_t w, xcb_atom_t ato
     return xcb_get_property(c.raw(), 0, w, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, items);
 }
 
+/// The lowest sequence number among the requests sent for one window.
+unsigned int firstSequence(const FactCookies& k) {
+    const unsigned int all[] = {k.attributes.sequence, k.geometry.sequence,  k.position.sequence,
+                                k.type.sequence,       k.transient.sequence, k.state.sequence,
+                                k.wmState.sequence,    k.desktop.sequence,   k.extents.sequence,
+                                k.opacity.sequence,    k.netPid.sequence,    k.wmClass.sequence,
+                                k.netName.sequence,    k.wmName.sequence,    k.icon.sequence,
+                                k.hints.sequence,      k.protocols.sequence, k.pid.sequence};
+    unsigned int first = 0;
+    for (unsigned int s : all) {
+        if (s != 0 && (first == 0 || s < first)) {
+            first = s;
+        }
+    }
+    return first;
+}
+
 // Collects the replies of one window, noting a vanished window or a missed deadline.
 class Collector {
 public:
@@ -187,6 +204,9 @@ FactsRequest FactsReader::send(const std::vector<xcb_window_t>& windows, std::ui
             k.protocols = property(c, w, a.wmProtocols, maxProtocolItems);
         }
     }
+    if (!request.cookies_.empty()) {
+        request.sentFrom_ = firstSequence(request.cookies_.front());
+    }
     c.flush();
     return request;
 }
@@ -204,6 +224,7 @@ std::vector<WindowFacts> FactsReader::collect(FactsRequest& request, Deadline de
         if (facts & factAttributes) {
             if (auto r = take.take<xcb_get_window_attributes_reply_t>(k.attributes)) {
                 f.viewable = r->map_state == XCB_MAP_STATE_VIEWABLE;
+                f.mapped = r->map_state != XCB_MAP_STATE_UNMAPPED;
                 f.overrideRedirect = r->override_redirect != 0;
                 f.inputOnly = r->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
             }

@@ -70,6 +70,9 @@ struct WindowFacts {
     bool exists = false;
     bool timedOut = false;
     bool viewable = false;
+    /// Mapped by its client, viewable or not: a window manager may hold an iconified window
+    /// mapped inside a frame it unmapped (marco and openbox taking over from another).
+    bool mapped = false;
     bool overrideRedirect = false;
     bool inputOnly = false;
     /// The client area (inside its border) in root coordinates.
@@ -104,11 +107,15 @@ public:
 
     /// Whether it asks about no window.
     bool empty() const { return windows_.empty(); }
+    /// The sequence number of its first request: an event sent before it (a lower sequence)
+    /// is reflected in every answer, a later one may not be.
+    unsigned int sentFrom() const { return sentFrom_; }
 
 private:
     friend class FactsReader;
     std::vector<xcb_window_t> windows_;
     std::uint32_t facts_ = 0;
+    unsigned int sentFrom_ = 0;
     std::vector<FactCookies> cookies_;
 };
 

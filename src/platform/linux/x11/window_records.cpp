@@ -23,6 +23,13 @@ void WindowRecords::forgetShown(Record& r) {
     ++r.shownChanges;
 }
 
+void WindowRecords::forgetShown(Record& r, unsigned int sequence) {
+    r.shown.reset();
+    if (!r.shownEventAt || static_cast<int>(sequence - *r.shownEventAt) > 0) {
+        r.shownEventAt = sequence;
+    }
+}
+
 void WindowRecords::noteStructure(std::uint8_t type, const xcb_generic_event_t* event) {
     // The reported-to and the reported window sit at the same place in all of them.
     const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
@@ -32,14 +39,17 @@ void WindowRecords::noteStructure(std::uint8_t type, const xcb_generic_event_t* 
     };
     Record* r = nullptr;
     bool own = false;
+    xcb_window_t client = XCB_WINDOW_NONE;
     if (e->event == e->window) {
         auto it = records_.find(e->window);
         r = it != records_.end() ? &it->second : nullptr;
         own = true;
+        client = e->window;
     } else if (e->event == root_ && root_ != XCB_WINDOW_NONE) {
         if (auto f = byFrame_.find(e->window); f != byFrame_.end()) {
             auto it = records_.find(f->second);
             r = it != records_.end() ? &it->second : nullptr;
+            client = f->second;
         }
     }
     if (r == nullptr) {
@@ -62,13 +72,23 @@ void WindowRecords::noteStructure(std::uint8_t type, const xcb_generic_event_t* 
             return; // a restack
         }
         last = now;
+        if (r->shown && r->frame == client && e->window == client) {
+            // Its own frame, a child of the root: the notification tells where it stands now.
+            const auto b = static_cast<std::uint16_t>(now[4]);
+            r->shown->client = Rect(now[0] + b, now[1] + b, now[2], now[3]);
+            r->shown->borderWidth = b;
+            if (!r->shownEventAt || static_cast<int>(event->full_sequence - *r->shownEventAt) > 0) {
+                r->shownEventAt = event->full_sequence;
+            }
+            return;
+        }
     }
     if (type == XCB_REPARENT_NOTIFY && own) {
         // In another frame now: nothing is kept until the tracker has found it.
         byFrame_.erase(r->frame);
         r->frame = XCB_WINDOW_NONE;
     }
-    forgetShown(*r);
+    forgetShown(*r, event->full_sequence);
 }
 
 bool WindowRecords::describes(xcb_atom_t atom) const {
@@ -86,7 +106,7 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
             e->atom == atoms_.netWmWindowOpacity) {
             std::lock_guard lock(lock_);
             if (auto it = records_.find(e->window); it != records_.end()) {
-                forgetShown(it->second);
+                forgetShown(it->second, event->full_sequence);
             }
             return;
         }
@@ -121,6 +141,7 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
             }
             byFrame_.erase(f);
         }
+        unmapped_.erase(e->window);
         if (auto it = records_.find(e->window); it != records_.end()) {
             if (auto f = byFrame_.find(it->second.frame);
                 f != byFrame_.end() && f->second == e->window) {
@@ -139,17 +160,38 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
                type == XCB_REPARENT_NOTIFY || type == XCB_GRAVITY_NOTIFY ||
                type == XCB_CIRCULATE_NOTIFY) {
         std::lock_guard lock(lock_);
+        if (type == XCB_MAP_NOTIFY || type == XCB_REPARENT_NOTIFY) {
+            const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (e->event == root_ && root_ != XCB_WINDOW_NONE) {
+                ++maps_;
+                unmapped_.erase(e->window);
+            }
+        }
         noteStructure(type, event);
     }
 }
 
-std::optional<WindowFacts> WindowRecords::shown(xcb_window_t window) const {
+std::optional<WindowFacts> WindowRecords::shown(xcb_window_t window, unsigned int answered) const {
     std::lock_guard lock(lock_);
     const Record* r = find(window);
-    if (r == nullptr || !r->followed || r->frame == XCB_WINDOW_NONE) {
+    if (r == nullptr || !r->followed || r->frame == XCB_WINDOW_NONE ||
+        (r->configuredAt && static_cast<int>(*r->configuredAt - answered) >= 0)) {
         return std::nullopt;
     }
     return r->shown;
+}
+
+void WindowRecords::configured(xcb_window_t window, unsigned int sequence) {
+    std::lock_guard lock(lock_);
+    auto it = records_.find(window);
+    if (it == records_.end()) {
+        return;
+    }
+    if (it->second.frame != window) {
+        forgetShown(it->second); // framed after all: only a read tells
+        return;
+    }
+    it->second.configuredAt = sequence;
 }
 
 std::uint64_t WindowRecords::shownSeen(xcb_window_t window) const {
@@ -159,7 +201,7 @@ std::uint64_t WindowRecords::shownSeen(xcb_window_t window) const {
 }
 
 void WindowRecords::keepShown(const std::vector<WindowFacts>& facts,
-                              const std::vector<std::uint64_t>& seen) {
+                              const std::vector<std::uint64_t>& seen, unsigned int sentFrom) {
     std::lock_guard lock(lock_);
     for (std::size_t i = 0; i < facts.size() && i < seen.size(); ++i) {
         const WindowFacts& f = facts[i];
@@ -168,12 +210,43 @@ void WindowRecords::keepShown(const std::vector<WindowFacts>& facts,
             it->second.frame == XCB_WINDOW_NONE || it->second.shownChanges != seen[i]) {
             continue;
         }
+        if (const auto at = it->second.shownEventAt; at && static_cast<int>(*at - sentFrom) >= 0) {
+            continue; // an event sent during or after the read: its answer may be older
+        }
         WindowFacts kept = f;
         // Only what changes without a described property; the rest the tracker keeps.
         kept.icon.reset();
         kept.title.reset();
         kept.className.reset();
         it->second.shown = std::move(kept);
+    }
+}
+
+bool WindowRecords::unmappedChild(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    if (unmapped_.count(window) == 0) {
+        return false;
+    }
+    const Record* r = find(window);
+    return r == nullptr || (!r->followed && !r->park && !r->revealTarget);
+}
+
+std::uint64_t WindowRecords::mapsSeen() const {
+    std::lock_guard lock(lock_);
+    return maps_;
+}
+
+void WindowRecords::keepUnmapped(const std::vector<WindowFacts>& facts, std::uint64_t seen,
+                                 const std::vector<xcb_window_t>& children) {
+    std::lock_guard lock(lock_);
+    if (seen != maps_) {
+        return;
+    }
+    for (const WindowFacts& f : facts) {
+        if (f.exists && !f.timedOut && !f.viewable && unmapped_.size() < maxRecords &&
+            std::find(children.begin(), children.end(), f.id) != children.end()) {
+            unmapped_.insert(f.id);
+        }
     }
 }
 

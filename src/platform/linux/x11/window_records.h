@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -134,13 +135,33 @@ public:
     /// changed: a structure event of the client or of its frame (a restack that leaves the
     /// frame's geometry alone is none), a change of one of those properties, or a write of
     /// this program. Kept only for followed windows whose frame the tracker has told.
-    std::optional<WindowFacts> shown(xcb_window_t window) const;
-    /// The count of such changes of the window, to pass to keepShown for a read sent now
-    /// (after Connection::catchUp).
+    /// `answered`: Connection::answeredUpTo, taken before the events were caught up.
+    std::optional<WindowFacts> shown(xcb_window_t window, unsigned int answered) const;
+    /// The count of such changes of the window that no event tells (a write of this program,
+    /// a frame found), to pass to keepShown for a read sent now.
     std::uint64_t shownSeen(xcb_window_t window) const;
-    /// Keeps what each read found, when no change of its window was seen since `seen` (taken
-    /// after the events that came with the answers were caught up).
-    void keepShown(const std::vector<WindowFacts>& facts, const std::vector<std::uint64_t>& seen);
+    /// Keeps what each read found, when no such change came since `seen` and no event of its
+    /// window was sent at or after `sentFrom` (FactsRequest::sentFrom), once the events that
+    /// came with the answers were caught up: an event sent before the read is in its answer,
+    /// so the events of this program's own writes ahead of it do not make it stale.
+    void keepShown(const std::vector<WindowFacts>& facts, const std::vector<std::uint64_t>& seen,
+                   unsigned int sentFrom);
+    /// Whether a root child no tracker follows is known unmapped: a read found it so and no
+    /// map of it came since. A listing skips it (without a window manager, this program's own
+    /// hidden windows are among the root's children).
+    bool unmappedChild(xcb_window_t window) const;
+    /// The count of maps of root children seen, to pass to keepUnmapped for a read sent now.
+    std::uint64_t mapsSeen() const;
+    /// Notes the windows among the root's children (whose maps reach the root's events) that
+    /// the read found unmapped, when no map of a root child came since `seen` (taken before the
+    /// read was sent).
+    void keepUnmapped(const std::vector<WindowFacts>& facts, std::uint64_t seen,
+                      const std::vector<xcb_window_t>& children);
+    /// A configure request of this program with that sequence number, to a window that is its
+    /// own frame, without a window manager: the server carries it out and its configure
+    /// notification brings the new geometry into what is kept, which stands again once a reply
+    /// past it was read (a request that changed nothing sends none: what is kept still holds).
+    void configured(xcb_window_t window, unsigned int sequence);
     /// A write of this program to the window: what was kept of it is read again.
     void wrote(xcb_window_t window);
     /// The root's child that holds the client (its frame, or the client itself), as the
@@ -212,6 +233,10 @@ private:
         std::optional<std::optional<Rect>> mark;
         std::optional<WindowFacts> shown;
         std::uint64_t shownChanges = 0;
+        /// The sequence number of the last event that changed what is shown.
+        std::optional<unsigned int> shownEventAt;
+        /// This program's last configure request (configured), until a reply past it.
+        std::optional<unsigned int> configuredAt;
         xcb_window_t frame = XCB_WINDOW_NONE;
         /// The last configure notifications of the frame (on the root) and of the client
         /// itself: x, y, width, height, border; a restack repeats them.
@@ -224,6 +249,8 @@ private:
     /// Handles a structure event of a client or a root's child. Lock held.
     void noteStructure(std::uint8_t type, const xcb_generic_event_t* event);
     static void forgetShown(Record& r);
+    /// forgetShown for an event sent when this program's requests up to sequence were handled.
+    static void forgetShown(Record& r, unsigned int sequence);
 
     const Atoms& atoms_;
     const xcb_window_t root_;
@@ -235,6 +262,9 @@ private:
     std::map<xcb_window_t, xcb_window_t> byFrame_;
     std::uint64_t stateChanges_ = 0;
     std::optional<std::vector<xcb_window_t>> listed_;
+    /// Root children found unmapped, until their map, reparenting or destruction.
+    std::set<xcb_window_t> unmapped_;
+    std::uint64_t maps_ = 0;
 };
 
 } // namespace vesk::x11

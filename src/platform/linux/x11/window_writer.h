@@ -50,6 +50,13 @@ public:
     /// Puts the window at the bottom of the stack (of its layer, with a window manager).
     void lower(xcb_window_t window, const WriteContext& context);
 
+    /// The sequence number of the last request sent.
+    unsigned int lastSequence() const { return lastSequence_; }
+
+    /// move, then lower: one configure request where both go to the server as such (without a
+    /// window manager).
+    void moveToBottom(xcb_window_t window, Point origin, Size client, const WriteContext& context);
+
     /// Asks the window manager to iconify the window (ICCCM WM_CHANGE_STATE, IconicState): it
     /// unmaps the window and its frame but keeps it in its client list. For window managers that
     /// keep part of every window on screen whatever position it is given.
@@ -75,17 +82,18 @@ public:
 
 private:
     void restack(xcb_window_t window, std::uint32_t mode, const WriteContext& context);
-    void sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,
-                    std::uint32_t d2, std::uint32_t d3, std::uint32_t d4);
+    unsigned int sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0,
+                            std::uint32_t d1, std::uint32_t d2, std::uint32_t d3, std::uint32_t d4);
 
-    /// Notes a request sent: the window manager's barrier waits for it, and the root's kept
-    /// stacking and active window no longer stand.
-    void sent();
+    /// Notes a request sent with that sequence number: the window manager's barrier waits for
+    /// it, and the root's kept stacking and active window stand again once its events came.
+    void sent(unsigned int sequence);
 
     Connection& connection_;
     const Atoms& atoms_;
     WmSync& sync_;
     RootReader& root_;
+    unsigned int lastSequence_ = 0;
 };
 
 } // namespace vesk::x11

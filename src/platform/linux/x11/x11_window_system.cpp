@@ -5,6 +5,8 @@
 #include "platform/linux/x11/focus.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace vesk::x11 {
 
@@ -31,7 +33,8 @@ bool minimized(const WindowState& state) {
 
 X11WindowSystem::X11WindowSystem(Session& session)
     : session_(session)
-    , writer_(session) {
+    , writer_(session)
+    , countWaits_(std::getenv("VESK_COUNT_WAITS") != nullptr) {
     ClientTracker& tracker = session_.tracker();
     using Kind = WindowEvent::Kind;
     appeared_ = tracker.windowAppeared.connect(
@@ -96,12 +99,13 @@ std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t
     }
     // What events have not changed since the last read is kept; the rest is read now.
     WindowRecords& records = session_.records();
+    const unsigned int answered = session_.connection().answeredUpTo();
     session_.connection().catchUp();
     std::vector<std::optional<WindowFacts>> kept(windows.size());
     std::vector<xcb_window_t> unread;
     std::vector<std::uint64_t> seen;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        kept[i] = records.shown(windows[i]);
+        kept[i] = records.shown(windows[i], answered);
         if (!kept[i]) {
             unread.push_back(windows[i]);
             seen.push_back(records.shownSeen(windows[i]));
@@ -117,7 +121,7 @@ std::vector<WindowFacts> X11WindowSystem::factsOf(const std::vector<xcb_window_t
     std::vector<WindowFacts> fresh = reader.collect(now, deadline);
     std::vector<WindowFacts> others = reader.collect(rest, deadline);
     session_.connection().catchUp();
-    records.keepShown(fresh, seen);
+    records.keepShown(fresh, seen, now.sentFrom());
     std::vector<WindowFacts> facts;
     readNow.clear();
     for (std::size_t i = 0, k = 0; i < windows.size(); ++i) {
@@ -209,12 +213,16 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
         return std::nullopt;
     }
     const bool managed = root.wm.has_value();
-    // Without a window manager the clients in the root's children are the windows.
-    const std::vector<xcb_window_t> order =
+    // Without a window manager the clients in the root's children are the windows; those
+    // known unmapped are not read again.
+    std::vector<xcb_window_t> order =
         managed ? session_.stacked(root, deadline) : session_.unmanagedClients(root, deadline);
+    WindowRecords& records = session_.records();
+    std::erase_if(order, [&](xcb_window_t w) { return records.unmappedChild(w); });
+    const std::uint64_t maps = records.mapsSeen();
     std::vector<bool> readNow;
     std::vector<WindowFacts> facts = factsOf(order, deadline, readNow);
-    WindowRecords& records = session_.records();
+    records.keepUnmapped(facts, maps, root.children);
     std::vector<WindowInfo> list;
     for (std::size_t i = facts.size(); i-- > 0;) {
         const WindowFacts& f = facts[i];
@@ -346,6 +354,12 @@ TransactionResult X11WindowSystem::apply(const Transaction& t) {
     }
     if (t.focus) {
         result.focus = focus ? resultOf(*t.focus, *answers.focus) : goneResult(*t.focus);
+    }
+    if (countWaits_) {
+        const Connection& c = session_.connection();
+        std::fprintf(stderr, "x11 waits: %llu replies, %llu round trips\n",
+                     static_cast<unsigned long long>(c.replies()),
+                     static_cast<unsigned long long>(c.serverWaits()));
     }
     return result;
 }

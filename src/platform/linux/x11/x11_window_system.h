@@ -54,6 +54,10 @@ private:
 
     Session& session_;
     TransactionWriter writer_;
+    /// VESK_COUNT_WAITS set: each transaction ends with a line on standard error counting the
+    /// replies taken and the round trips so far on the connection, for measurements of the
+    /// running program.
+    const bool countWaits_;
     Signal<const WindowEvent&> events_;
     Subscription appeared_, gone_, frames_, titles_, states_, active_, screens_;
 };
