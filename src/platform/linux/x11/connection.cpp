@@ -6,6 +6,8 @@
 #include <utility>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/res.h>
 #include <xcb/xcbext.h>
@@ -257,21 +259,33 @@ void Connection::show(const xcb_generic_event_t* event) {
         watcher_(event);
     }
     for (EventWait* wait : waits_) {
-        wait->matched_ = wait->matched_ || wait->match_(event);
+        if (!wait->matched_ && wait->match_(event)) {
+            wait->matched_ = true;
+            const std::uint64_t one = 1;
+            if (::write(wait->wake_, &one, sizeof one) < 0) {
+                // Full or closed: the wait finds the match a slice later.
+            }
+        }
     }
 }
 
 Connection::EventWait::EventWait(Connection& connection,
                                  std::function<bool(const xcb_generic_event_t*)> match)
     : connection_(connection)
-    , match_(std::move(match)) {
+    , match_(std::move(match))
+    , wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     std::lock_guard lock(connection_.eventLock_);
     connection_.waits_.push_back(this);
 }
 
 Connection::EventWait::~EventWait() {
-    std::lock_guard lock(connection_.eventLock_);
-    std::erase(connection_.waits_, this);
+    {
+        std::lock_guard lock(connection_.eventLock_);
+        std::erase(connection_.waits_, this);
+    }
+    if (wake_ >= 0) {
+        ::close(wake_);
+    }
 }
 
 bool Connection::EventWait::next(Deadline deadline) {
@@ -280,6 +294,10 @@ bool Connection::EventWait::next(Deadline deadline) {
         {
             std::lock_guard lock(connection_.eventLock_);
             if (std::exchange(matched_, false)) {
+                std::uint64_t count = 0;
+                if (::read(wake_, &count, sizeof count) < 0) {
+                    // Nothing written (no descriptor): nothing to clear.
+                }
                 return true;
             }
         }
@@ -287,9 +305,13 @@ bool Connection::EventWait::next(Deadline deadline) {
         if (now >= deadline || connection_.isBroken()) {
             return false;
         }
-        // Woken as soon as the socket holds something, whichever thread then takes it; an
-        // event another thread read off the socket just before is looked for a slice later.
-        connection_.awaitInput(std::min<Clock::time_point>(deadline, now + pollSlice));
+        // Woken as soon as the socket holds something, or another thread took the event; one
+        // another thread read off the socket and left queued is looked for a slice later.
+        const auto slice = std::min<Clock::duration>(deadline - now, pollSlice);
+        pollfd descriptors[] = {{connection_.fileDescriptor(), POLLIN, 0}, {wake_, POLLIN, 0}};
+        ::poll(descriptors, wake_ >= 0 ? 2 : 1,
+               static_cast<int>(std::max<std::int64_t>(
+                   1, std::chrono::ceil<std::chrono::milliseconds>(slice).count())));
     }
 }
 

@@ -157,6 +157,9 @@ public:
         Connection& connection_;
         std::function<bool(const xcb_generic_event_t*)> match_;
         bool matched_ = false;
+        /// Written when another thread's take of the event matched, so that a wait blocked on
+        /// the socket wakes at once.
+        int wake_;
     };
 
 private:
