@@ -146,7 +146,6 @@ TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {
         deliver(records, e);
     };
     records.follow(7, true);
-    records.track(7, TrackedClient{});
     WindowFacts facts;
     facts.id = 7;
     facts.exists = true;
@@ -181,6 +180,7 @@ TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {
         event.full_sequence = sequence;
         records.noteEvent(&event);
     };
+    records.track(7, TrackedClient{});
     configured(Size{150, 100}, 9);
     EXPECT_EQ(records.geometry(7)->client, (Size{300, 200}));
     configured(Size{320, 210}, 11);

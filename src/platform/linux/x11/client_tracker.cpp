@@ -87,20 +87,24 @@ void ClientTracker::rescan(bool report) {
     }
     const std::uint64_t seen = records_.statesSeen();
     std::vector<WindowFacts> facts = facts_.read(added, trackedFacts | describedFacts);
+    records_.keepStates(facts, seen);
     std::vector<xcb_window_t> tracked;
     for (const WindowFacts& f : facts) {
         // A client the server did not describe in time stays untracked until the retry.
         rescanOwed_ = rescanOwed_ || f.timedOut;
         if (f.exists) {
-            TrackedClient client;
-            client.facts = f;
-            client.focusKnown = true;
-            records_.track(f.id, std::move(client));
+            records_.keepTakesFocus(f.id, f.takesFocus);
             tracked.push_back(f.id);
         }
     }
-    records_.keepStates(facts, seen);
     // Frames first, so that a listener of the reports below finds them.
+    for (const WindowFacts& f : facts) {
+        if (f.exists) {
+            TrackedClient client;
+            client.facts = f;
+            records_.track(f.id, std::move(client));
+        }
+    }
     findFrames(tracked, false);
     for (const WindowFacts& f : facts) {
         if (f.exists) {
@@ -240,13 +244,14 @@ void ClientTracker::track(const WindowFacts& f, bool report) {
                std::find(appeared_.begin(), appeared_.end(), pid) == appeared_.end()) {
         appeared_.push_back(pid);
     }
-    // What the records kept since (its frame, its state) stays.
+    // Its frame, found before, stays.
     records_.editClient(f.id, [&](TrackedClient& client) {
         client.pid = pid;
         client.order = order;
         client.processOrder = processOrder;
+        client.facts = f;
         client.facts.icon.reset();
-        client.states = statesOf(client.facts.state);
+        client.states = statesOf(f.state);
     });
     if (report) {
         windowAppeared.fire(f.id, pid);
@@ -420,11 +425,13 @@ ClientTracker::described(const std::vector<xcb_window_t>& windows) {
     if (!stale.empty()) {
         const std::uint64_t seen = records_.statesSeen();
         std::vector<WindowFacts> fresh = facts_.read(stale, describedFacts);
+        records_.keepStates(fresh, seen);
         for (WindowFacts& f : fresh) {
             if (f.timedOut) {
                 records_.markStale(f.id); // kept as it was, and read again next time
-            } else if (f.exists) {
-                records_.editClient(f.id, [&f](TrackedClient& client) {
+                continue;
+            }
+            if (f.exists && records_.editClient(f.id, [&f](TrackedClient& client) {
                     WindowFacts& kept = client.facts;
                     kept.className = std::move(f.className);
                     kept.title = std::move(f.title);
@@ -432,12 +439,10 @@ ClientTracker::described(const std::vector<xcb_window_t>& windows) {
                     kept.transientFor = f.transientFor;
                     kept.state = f.state;
                     kept.takesFocus = f.takesFocus;
-                    client.stateKnown = false; // until keepStates finds no change since
-                    client.focusKnown = true;
-                });
+                })) {
+                records_.keepTakesFocus(f.id, f.takesFocus);
             }
         }
-        records_.keepStates(fresh, seen);
     }
     std::vector<std::optional<WindowFacts>> result;
     result.reserve(windows.size());

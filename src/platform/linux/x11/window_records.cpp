@@ -124,11 +124,11 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
         }
         Record& r = it->second;
         r.stale = r.followed;
-        if (r.client && state) {
-            r.client->stateKnown = false;
+        if (state) {
+            r.state.reset();
         }
-        if (r.client && (e->atom == XCB_ATOM_WM_HINTS || e->atom == atoms_.wmProtocols)) {
-            r.client->focusKnown = false;
+        if (e->atom == XCB_ATOM_WM_HINTS || e->atom == atoms_.wmProtocols) {
+            r.takesFocus.reset();
         }
     } else if (type == XCB_DESTROY_NOTIFY) {
         const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
@@ -309,6 +309,8 @@ void WindowRecords::follow(xcb_window_t window, bool followed, bool destroyed) {
         it->second.client.reset();
         it->second.followed = false;
         it->second.stale = false;
+        it->second.state.reset();
+        it->second.takesFocus.reset();
         forgetShown(it->second);
         if (auto f = byFrame_.find(it->second.frame); f != byFrame_.end() && f->second == window) {
             byFrame_.erase(f);
@@ -333,10 +335,7 @@ void WindowRecords::markStale(xcb_window_t window) {
 std::optional<WindowState> WindowRecords::state(xcb_window_t window) const {
     std::lock_guard lock(lock_);
     const Record* r = find(window);
-    if (r == nullptr || !r->client || !r->client->stateKnown) {
-        return std::nullopt;
-    }
-    return r->client->facts.state;
+    return r != nullptr ? r->state : std::nullopt;
 }
 
 std::uint64_t WindowRecords::statesSeen() const {
@@ -351,9 +350,8 @@ void WindowRecords::keepStates(const std::vector<WindowFacts>& facts, std::uint6
     }
     for (const WindowFacts& f : facts) {
         if (auto it = records_.find(f.id);
-            f.exists && it != records_.end() && it->second.followed && it->second.client) {
-            it->second.client->facts.state = f.state;
-            it->second.client->stateKnown = true;
+            f.exists && it != records_.end() && it->second.followed) {
+            it->second.state = f.state;
         }
     }
 }
@@ -361,10 +359,14 @@ void WindowRecords::keepStates(const std::vector<WindowFacts>& facts, std::uint6
 std::optional<bool> WindowRecords::takesFocus(xcb_window_t window) const {
     std::lock_guard lock(lock_);
     const Record* r = find(window);
-    if (r == nullptr || !r->client || !r->client->focusKnown) {
-        return std::nullopt;
+    return r != nullptr ? r->takesFocus : std::nullopt;
+}
+
+void WindowRecords::keepTakesFocus(xcb_window_t window, bool takes) {
+    std::lock_guard lock(lock_);
+    if (auto it = records_.find(window); it != records_.end() && it->second.followed) {
+        it->second.takesFocus = takes;
     }
-    return r->client->facts.takesFocus;
 }
 
 std::optional<KnownGeometry> WindowRecords::geometry(xcb_window_t window) const {

@@ -63,10 +63,6 @@ struct TrackedClient {
     std::optional<Rect> frameRect;
     /// The states last reported.
     WindowStates states;
-    /// Whether the description's state, and whether it takes the focus, stand as read: no
-    /// change of them was seen since.
-    bool stateKnown = false;
-    bool focusKnown = false;
 };
 
 /// One record per client window: the tracker's description of it, the geometry and state
@@ -119,16 +115,15 @@ public:
     /// Marks the description for another read (one that timed out).
     void markStale(xcb_window_t window);
 
-    /// A tracked client's state as last read, while no event since says it changed.
+    /// The state as last read, while no event since says it changed.
     std::optional<WindowState> state(xcb_window_t window) const;
     /// The count of state changes seen, to pass to keepStates for a read sent now.
     std::uint64_t statesSeen() const;
-    /// Keeps the states facts read (factState) in the tracked clients' descriptions, when no
-    /// state change was seen since `seen`.
+    /// Keeps the states facts read (factState), when no state change was seen since `seen`.
     void keepStates(const std::vector<WindowFacts>& facts, std::uint64_t seen);
-    /// Whether a tracked client takes the focus, as last described while its hints stayed the
-    /// same.
+    /// Whether the client takes the focus, as last read while its hints stayed the same.
     std::optional<bool> takesFocus(xcb_window_t window) const;
+    void keepTakesFocus(xcb_window_t window, bool takes);
 
     /// What a snapshot reads of a window and changes without a described property (map state,
     /// geometry, desktop, frame extents, opacity), as last read while no event since said it
@@ -226,6 +221,8 @@ private:
         std::optional<TrackedClient> client;
         bool followed = false;
         bool stale = false;
+        std::optional<WindowState> state;
+        std::optional<bool> takesFocus;
         std::optional<KnownGeometry> geometry;
         std::optional<Point> placed;
         std::optional<ParkRecord> park;
@@ -254,8 +251,6 @@ private:
 
     const Atoms& atoms_;
     const xcb_window_t root_;
-    /// The watcher writes on whichever thread takes an event, the tracker and snapshots on the
-    /// main thread, transactions on the writer thread.
     mutable std::mutex lock_;
     std::map<xcb_window_t, Record> records_;
     /// The client in each frame the tracker found: the one frame index.
