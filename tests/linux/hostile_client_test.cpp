@@ -82,7 +82,7 @@ TEST_P(HostileClientTest, IconsThatClaimMoreThanTheyHoldAreRefused) {
 
 TEST_P(HostileClientTest, AbsurdOrShortFrameExtentsDoNotDistortTheFrame) {
     if (GetParam() == XSession::WindowManager::marco) {
-        // Mutter writes its own extents over the client's when it frames the window; marco
+        // Mutter writes its own extents over the client's after it frames the window; marco
         // leaves them. The frame window is then all there is to measure, and marco's carries
         // an invisible resize border (10 px on each side) that nothing a client can read tells
         // apart from the decoration: marco puts the visible corner where asked, so the frame
@@ -97,6 +97,14 @@ TEST_P(HostileClientTest, AbsurdOrShortFrameExtentsDoNotDistortTheFrame) {
             arguments.push_back("4000000000,0,99999,7");
         }
         XSession::Client window = client(arguments);
+        if (GetParam() == XSession::WindowManager::mutter) {
+            // Mutter writes its own extents over the client's a moment after it frames the
+            // window: what is checked there is that its rewrite is followed.
+            EXPECT_TRUE(waitUntil([&] {
+                auto e = probe->cardinals(window.window, "_NET_FRAME_EXTENTS");
+                return e.size() == 4 && e[0] < 100 && e[2] < 100;
+            })) << "mutter left the client's extents";
+        }
         auto info = windowSystem().window(window.window);
         ASSERT_TRUE(info.has_value());
         // The frame window itself (or the window, without a window manager) is the truth.

@@ -167,13 +167,26 @@ TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {
     records.keepStates({facts}, before);
     EXPECT_FALSE(records.state(7).has_value()) << "a read sent before the change tells less";
 
-    // Configure notifications older than the last read, or after a write, are no news.
-    records.noteClientSize(7, Size{150, 100}, 9);
+    // The client's own configure notifications: older than the last read, or after a write,
+    // they are no news.
+    auto configured = [&](Size size, unsigned int sequence) {
+        xcb_configure_notify_event_t e{};
+        e.response_type = XCB_CONFIGURE_NOTIFY;
+        e.event = e.window = 7;
+        e.width = static_cast<std::uint16_t>(size.width);
+        e.height = static_cast<std::uint16_t>(size.height);
+        xcb_generic_event_t event{}; // with room for the sequence xcb adds
+        std::memcpy(&event, &e, sizeof e);
+        event.full_sequence = sequence;
+        records.noteEvent(&event);
+    };
+    records.track(7, TrackedClient{});
+    configured(Size{150, 100}, 9);
     EXPECT_EQ(records.geometry(7)->client, (Size{300, 200}));
-    records.noteClientSize(7, Size{320, 210}, 11);
+    configured(Size{320, 210}, 11);
     EXPECT_EQ(records.geometry(7)->client, (Size{320, 210}));
     records.noteGeometry(7, KnownGeometry{{}, Size{500, 400}, 12, true, false});
-    records.noteClientSize(7, Size{320, 210}, 13);
+    configured(Size{320, 210}, 13);
     EXPECT_EQ(records.geometry(7)->client, (Size{500, 400}));
 
     records.parked(7, Point{1439, 899});
@@ -184,6 +197,9 @@ TEST(ParkMarkTest, EventsForgetWhatTheyMayHaveChanged) {
     deliver(records, destroyed);
     EXPECT_FALSE(records.park(7).has_value()) << "a window's record goes with it";
     EXPECT_FALSE(records.geometry(7).has_value());
+    EXPECT_TRUE(records.tracks(7)) << "kept until the tracker has reported it gone";
+    records.follow(7, false, true);
+    EXPECT_FALSE(records.tracks(7));
 }
 
 // Sequence numbers tell which events a read's answer already holds: this program's own

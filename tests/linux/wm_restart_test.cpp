@@ -182,11 +182,25 @@ TEST_P(WindowManagerRestartTest, OneTransactionBringsBackWhatWasParkedBeforeTheR
     hide.focus = clients[0].window;
     hide.parks = {Park{clients[1].window, Point(1439, 899)},
                   Park{clients[2].window, Point(1439, 899)}};
-    // A park is tried again, as the system does, while the window manager is slow.
+    // A park is tried again 0.15 s apart, as the system does, while the window manager is slow
+    // (fluxbox, just restarted, puts back the first window moved after it took them).
     auto held = [&](WriteResult r) {
-        for (int attempt = 1; attempt < 3 && r.outcome != WriteOutcome::done; ++attempt) {
-            r = park(r.window);
-        }
+        int attempt = 1;
+        auto last = std::chrono::steady_clock::now();
+        spinUntil(
+            [&] {
+                if (r.outcome == WriteOutcome::done || attempt == 3) {
+                    return true;
+                }
+                if (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(150)) {
+                    return false;
+                }
+                ++attempt;
+                r = park(r.window);
+                last = std::chrono::steady_clock::now();
+                return false;
+            },
+            std::chrono::seconds(2));
         return r;
     };
     for (const WriteResult& r : windowSystem().apply(hide).parks) {

@@ -64,9 +64,9 @@ void ClientTracker::rescan(bool report) {
     }
     std::set<xcb_window_t> present(candidates.begin(), candidates.end());
     std::vector<xcb_window_t> gone;
-    for (const auto& entry : clients_) {
-        if (present.count(entry.first) == 0) {
-            gone.push_back(entry.first);
+    for (xcb_window_t w : records_.trackedClients()) {
+        if (present.count(w) == 0) {
+            gone.push_back(w);
         }
     }
     for (xcb_window_t w : gone) {
@@ -74,7 +74,7 @@ void ClientTracker::rescan(bool report) {
     }
     std::vector<xcb_window_t> added;
     for (xcb_window_t w : candidates) {
-        if (clients_.count(w) == 0) {
+        if (!records_.tracks(w)) {
             added.push_back(w);
         }
     }
@@ -100,9 +100,9 @@ void ClientTracker::rescan(bool report) {
     // Frames first, so that a listener of the reports below finds them.
     for (const WindowFacts& f : facts) {
         if (f.exists) {
-            Client client;
+            TrackedClient client;
             client.facts = f;
-            clients_[f.id] = std::move(client);
+            records_.track(f.id, std::move(client));
         }
     }
     findFrames(tracked, false);
@@ -126,16 +126,9 @@ void ClientTracker::findFrames(const std::vector<xcb_window_t>& windows, bool re
     }
     for (std::size_t i = 0; i < windows.size(); ++i) {
         auto g = c.wait<xcb_get_geometry_reply_t>(cookies[i], deadline);
-        auto it = clients_.find(windows[i]);
-        if (it == clients_.end() || frames[i] == XCB_WINDOW_NONE || !g.ok()) {
+        if (!records_.tracks(windows[i]) || frames[i] == XCB_WINDOW_NONE || !g.ok()) {
             continue;
         }
-        Client& client = it->second;
-        if (client.frame != XCB_WINDOW_NONE) {
-            byFrame_.erase(client.frame);
-        }
-        client.frame = frames[i];
-        byFrame_[frames[i]] = windows[i];
         records_.setFrame(windows[i], frames[i]);
         const double b = g->border_width;
         frameConfigured(windows[i], Rect(g->x, g->y, g->width + 2 * b, g->height + 2 * b), report);
@@ -143,19 +136,21 @@ void ClientTracker::findFrames(const std::vector<xcb_window_t>& windows, bool re
 }
 
 void ClientTracker::frameConfigured(xcb_window_t window, const Rect& rect, bool report) {
-    auto it = clients_.find(window);
-    if (it == clients_.end()) {
+    std::optional<Rect> before;
+    ProcessId pid = 0;
+    if (!records_.editClient(window, [&](TrackedClient& client) {
+            before = std::exchange(client.frameRect, rect);
+            pid = client.pid;
+        })) {
         return;
     }
-    Client& client = it->second;
-    const std::optional<Rect> before = std::exchange(client.frameRect, rect);
     if (!report || !before) {
         return;
     }
     const bool moved = before->origin() != rect.origin();
     const bool resized = before->size() != rect.size();
     if (moved || resized) {
-        frameChanged.fire(window, client.pid, moved, resized);
+        frameChanged.fire(window, pid, moved, resized);
     }
 }
 
@@ -199,7 +194,7 @@ void ClientTracker::checkStates() {
     // the rest of a description stays as it was.
     std::vector<xcb_window_t> owed;
     for (xcb_window_t w : statesOwed_) {
-        if (clients_.count(w) != 0) {
+        if (records_.tracks(w)) {
             owed.push_back(w);
         }
     }
@@ -212,18 +207,25 @@ void ClientTracker::checkStates() {
     std::vector<WindowFacts> fresh = facts_.read(owed, factState);
     records_.keepStates(fresh, seen);
     for (const WindowFacts& f : fresh) {
-        auto it = clients_.find(f.id);
-        if (it == clients_.end() || !f.exists) {
-            if (f.timedOut && it != clients_.end()) {
+        if (!f.exists) {
+            if (f.timedOut && records_.tracks(f.id)) {
                 records_.markStale(f.id); // its description is read again, state and all
             }
             continue;
         }
-        it->second.facts.state = f.state;
-        WindowStates now = statesOf(f.state);
-        const WindowStates before = std::exchange(it->second.states, now);
-        if (before != now) {
-            statesChanged.fire(f.id, it->second.pid);
+        bool changed = false;
+        ProcessId pid = 0;
+        const bool tracked = records_.editClient(f.id, [&](TrackedClient& client) {
+            client.facts.state = f.state;
+            const WindowStates now = statesOf(f.state);
+            changed = std::exchange(client.states, now) != now;
+            pid = client.pid;
+        });
+        if (!tracked) {
+            continue;
+        }
+        if (changed) {
+            statesChanged.fire(f.id, pid);
         }
         if (records_.hidden(f.id) && !f.state.iconic && !f.state.hidden) {
             clientRestored.fire(f.id, sentAfter);
@@ -235,30 +237,35 @@ void ClientTracker::reportAppeared() {
     // After the active window is read, so that a listener can tell whether the new process is
     // already the active one.
     for (ProcessId pid : std::exchange(appeared_, {})) {
-        if (byProcess_.count(pid) != 0) {
+        if (hasWindows(pid)) {
             applicationAppeared.fire(pid);
         }
     }
 }
 
 void ClientTracker::track(const WindowFacts& f, bool report) {
-    Client& client = clients_[f.id];
-    client.pid = f.pid.value_or(0);
-    client.order = order_++;
-    client.facts = f;
-    client.facts.icon.reset();
-    client.states = statesOf(f.state);
-    if (client.pid != 0) {
-        auto& own = byProcess_[client.pid];
-        if (own.empty() && report &&
-            std::find(appeared_.begin(), appeared_.end(), client.pid) == appeared_.end()) {
-            appeared_.push_back(client.pid);
-        }
-        firstSeen_.emplace(client.pid, client.order);
-        own.push_back(f.id);
+    const ProcessId pid = f.pid.value_or(0);
+    const std::uint64_t order = order_++;
+    std::uint64_t processOrder = order;
+    std::vector<xcb_window_t> own = windowsOf(pid);
+    std::erase(own, f.id);
+    if (!own.empty()) {
+        processOrder = records_.client(own.front())->processOrder;
+    } else if (pid != 0 && report &&
+               std::find(appeared_.begin(), appeared_.end(), pid) == appeared_.end()) {
+        appeared_.push_back(pid);
     }
+    // Its frame, found before, stays.
+    records_.editClient(f.id, [&](TrackedClient& client) {
+        client.pid = pid;
+        client.order = order;
+        client.processOrder = processOrder;
+        client.facts = f;
+        client.facts.icon.reset();
+        client.states = statesOf(f.state);
+    });
     if (report) {
-        windowAppeared.fire(f.id, client.pid);
+        windowAppeared.fire(f.id, pid);
         if (active_ == f.id) {
             // The window became active before it could be described: that report had no
             // owner, so nobody could take it in. Now it has one.
@@ -268,31 +275,16 @@ void ClientTracker::track(const WindowFacts& f, bool report) {
 }
 
 void ClientTracker::forget(xcb_window_t window, bool destroyed) {
-    auto it = clients_.find(window);
-    if (it == clients_.end()) {
+    const std::optional<ProcessId> pid = pidOf(window);
+    if (!records_.tracks(window)) {
         return;
     }
-    ProcessId pid = it->second.pid;
-    if (auto frame = byFrame_.find(it->second.frame);
-        frame != byFrame_.end() && frame->second == window) {
-        byFrame_.erase(frame);
-    }
-    clients_.erase(it);
     framesOwed_.erase(window);
     statesOwed_.erase(window);
-    records_.follow(window, false);
-    bool last = false;
-    if (auto own = byProcess_.find(pid); pid != 0 && own != byProcess_.end()) {
-        std::erase(own->second, window);
-        last = own->second.empty();
-        if (last) {
-            byProcess_.erase(own);
-        }
-    }
-    windowGone.fire(window, pid, destroyed);
-    if (last) {
-        firstSeen_.erase(pid);
-        applicationGone.fire(pid);
+    records_.follow(window, false, destroyed);
+    windowGone.fire(window, pid.value_or(0), destroyed);
+    if (pid && !hasWindows(*pid)) {
+        applicationGone.fire(*pid);
     }
 }
 
@@ -341,13 +333,13 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
                        e->atom == atoms_.netNumberOfDesktops) {
                 desktopChanged.fire();
             }
-        } else if (auto it = clients_.find(e->window); it != clients_.end()) {
+        } else if (records_.tracks(e->window)) {
             if (e->atom == atoms_.netWmIcon) {
                 iconChanged.fire(e->window);
             } else if (e->atom == XCB_ATOM_WM_HINTS) {
                 iconHintsChanged.fire(e->window);
             } else if (e->atom == XCB_ATOM_WM_NAME || e->atom == atoms_.netWmName) {
-                titleChanged.fire(e->window, it->second.pid);
+                titleChanged.fire(e->window, pidOf(e->window).value_or(0));
             } else if (e->atom == atoms_.netWmState || e->atom == atoms_.wmState) {
                 statesOwed_.insert(e->window);
             }
@@ -368,24 +360,18 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
         if (e->event == root) {
             topLevelRestacked.fire(e->window);
             // A frame (or, without a window manager, a client) the server moved or resized.
-            if (auto it = byFrame_.find(e->window); it != byFrame_.end()) {
+            if (auto client = records_.clientIn(e->window)) {
                 const double b = e->border_width;
-                frameConfigured(it->second, Rect(e->x, e->y, e->width + 2 * b, e->height + 2 * b),
+                frameConfigured(*client, Rect(e->x, e->y, e->width + 2 * b, e->height + 2 * b),
                                 true);
             }
-        } else if (e->event == e->window && clients_.count(e->window) != 0) {
-            // The client's own notification; the root's copy (substructure) would report it
-            // twice when no window manager runs.
-            records_.noteClientSize(
-                e->window, Size{static_cast<double>(e->width), static_cast<double>(e->height)},
-                event->full_sequence);
         }
         break;
     }
     case XCB_REPARENT_NOTIFY: {
         // A window manager that starts (or restarts) frames its clients anew.
         auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
-        if (e->event == e->window && clients_.count(e->window) != 0) {
+        if (e->event == e->window && records_.tracks(e->window)) {
             framesOwed_.insert(e->window);
         }
         break;
@@ -430,37 +416,13 @@ void ClientTracker::handle(const xcb_generic_event_t* event) {
 }
 
 std::vector<ProcessId> ClientTracker::processes() const {
-    std::vector<std::pair<std::uint64_t, ProcessId>> seen;
-    for (const auto& [pid, order] : firstSeen_) {
-        seen.emplace_back(order, pid);
-    }
-    std::sort(seen.begin(), seen.end());
-    std::vector<ProcessId> result;
-    for (const auto& entry : seen) {
-        result.push_back(entry.second);
-    }
-    return result;
+    return records_.processes();
 }
 
 std::optional<ProcessId> ClientTracker::pidOf(xcb_window_t window) const {
-    auto it = clients_.find(window);
-    if (it == clients_.end() || it->second.pid == 0) {
-        return std::nullopt;
-    }
-    return it->second.pid;
-}
-
-std::optional<xcb_window_t> ClientTracker::frameOf(xcb_window_t window) const {
-    auto it = clients_.find(window);
-    if (it == clients_.end() || it->second.frame == XCB_WINDOW_NONE) {
-        return std::nullopt;
-    }
-    return it->second.frame;
-}
-
-std::vector<xcb_window_t> ClientTracker::windowsOf(ProcessId pid) const {
-    auto own = byProcess_.find(pid);
-    return own != byProcess_.end() ? own->second : std::vector<xcb_window_t>{};
+    ProcessId pid = 0;
+    records_.editClient(window, [&](const TrackedClient& client) { pid = client.pid; });
+    return pid != 0 ? std::optional(pid) : std::nullopt;
 }
 
 std::vector<std::optional<WindowFacts>>
@@ -468,9 +430,9 @@ ClientTracker::described(const std::vector<xcb_window_t>& windows) {
     std::vector<xcb_window_t> stale;
     std::vector<xcb_window_t> stateChanged;
     for (xcb_window_t w : windows) {
-        if (clients_.count(w) != 0 && records_.takeStale(w)) {
+        if (records_.tracks(w) && records_.takeStale(w)) {
             stale.push_back(w);
-        } else if (clients_.count(w) != 0 && !records_.state(w)) {
+        } else if (records_.tracks(w) && !records_.state(w)) {
             stateChanged.push_back(w);
         }
     }
@@ -480,8 +442,9 @@ ClientTracker::described(const std::vector<xcb_window_t>& windows) {
         std::vector<WindowFacts> fresh = facts_.read(stateChanged, factState);
         records_.keepStates(fresh, seen);
         for (const WindowFacts& f : fresh) {
-            if (auto it = clients_.find(f.id); it != clients_.end() && f.exists) {
-                it->second.facts.state = f.state;
+            if (f.exists) {
+                records_.editClient(f.id,
+                                    [&](TrackedClient& client) { client.facts.state = f.state; });
             }
         }
     }
@@ -490,22 +453,19 @@ ClientTracker::described(const std::vector<xcb_window_t>& windows) {
         std::vector<WindowFacts> fresh = facts_.read(stale, describedFacts);
         records_.keepStates(fresh, seen);
         for (WindowFacts& f : fresh) {
-            auto it = clients_.find(f.id);
-            if (it == clients_.end()) {
-                continue;
-            }
             if (f.timedOut) {
                 records_.markStale(f.id); // kept as it was, and read again next time
                 continue;
             }
-            if (f.exists) {
-                WindowFacts& kept = it->second.facts;
-                kept.className = std::move(f.className);
-                kept.title = std::move(f.title);
-                kept.type = f.type;
-                kept.transientFor = f.transientFor;
-                kept.state = f.state;
-                kept.takesFocus = f.takesFocus;
+            if (f.exists && records_.editClient(f.id, [&f](TrackedClient& client) {
+                    WindowFacts& kept = client.facts;
+                    kept.className = std::move(f.className);
+                    kept.title = std::move(f.title);
+                    kept.type = f.type;
+                    kept.transientFor = f.transientFor;
+                    kept.state = f.state;
+                    kept.takesFocus = f.takesFocus;
+                })) {
                 records_.keepTakesFocus(f.id, f.takesFocus);
             }
         }
@@ -513,9 +473,9 @@ ClientTracker::described(const std::vector<xcb_window_t>& windows) {
     std::vector<std::optional<WindowFacts>> result;
     result.reserve(windows.size());
     for (xcb_window_t w : windows) {
-        auto it = clients_.find(w);
-        result.push_back(it != clients_.end() ? std::optional<WindowFacts>(it->second.facts)
-                                              : std::nullopt);
+        auto client = records_.client(w);
+        result.push_back(client ? std::optional<WindowFacts>(std::move(client->facts))
+                                : std::nullopt);
     }
     return result;
 }

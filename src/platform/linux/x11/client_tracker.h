@@ -13,7 +13,6 @@
 #include "platform/linux/x11/window_records.h"
 #include "platform/window_system.h"
 
-#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -27,11 +26,12 @@ inline constexpr std::uint32_t clientEventMask =
     XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
 
 /// The desktop's clients as seen from events: with an EWMH window manager its client list and
-/// active window; without one the mapped top-level windows and the input focus. Each client's
-/// description (class, title, type, state, whether it takes the focus) is read once and again
-/// only after its property events said it changed (the mark is in its WindowRecords record,
-/// set as the event comes off the connection); its frame (the root's child it lies in) and that
-/// frame's outer rectangle are kept from the root's configure notifications. Main thread only.
+/// active window; without one the mapped top-level windows and the input focus. What it keeps
+/// of each client lives in the client's WindowRecords record (TrackedClient): the description
+/// (class, title, type, state, whether it takes the focus), read once and again only after its
+/// property events said it changed (marked there as the event comes off the connection), its
+/// frame (the root's child it lies in) and that frame's outer rectangle as last reported, from
+/// the root's configure notifications. Main thread only.
 class ClientTracker {
 public:
     ClientTracker(Connection& connection, const Atoms& atoms, RootReader& root, FactsReader& facts,
@@ -102,14 +102,18 @@ public:
     std::vector<ProcessId> processes() const;
     std::optional<ProcessId> pidOf(xcb_window_t window) const;
     /// Whether the window is a tracked client.
-    bool tracks(xcb_window_t window) const { return clients_.count(window) != 0; }
+    bool tracks(xcb_window_t window) const { return records_.tracks(window); }
     /// The client windows of pid, in the order they were first tracked.
-    std::vector<xcb_window_t> windowsOf(ProcessId pid) const;
+    std::vector<xcb_window_t> windowsOf(ProcessId pid) const {
+        return pid != 0 ? records_.trackedClients(pid) : std::vector<xcb_window_t>{};
+    }
     /// The described facts of each tracked window (absent for a window not tracked), with its
     /// pid, re-read in one batch for clients that changed them since.
     std::vector<std::optional<WindowFacts>> described(const std::vector<xcb_window_t>& windows);
     /// The root's child a tracked client lies in, as last known; absent when unknown.
-    std::optional<xcb_window_t> frameOf(xcb_window_t window) const;
+    std::optional<xcb_window_t> frameOf(xcb_window_t window) const {
+        return records_.frameOf(window);
+    }
     std::optional<xcb_window_t> activeWindow() const { return active_; }
     /// True when an EWMH window manager runs (its client list is followed).
     bool managed() const { return managed_; }
@@ -119,21 +123,11 @@ public:
     std::optional<xcb_window_t> focusedClient();
 
 private:
-    struct Client {
-        ProcessId pid = 0;
-        std::uint64_t order = 0;
-        WindowFacts facts;
-        /// The root's child the client lies in; none until known.
-        xcb_window_t frame = XCB_WINDOW_NONE;
-        /// That frame's outer rectangle (border included), root coordinates.
-        std::optional<Rect> frameRect;
-        /// The states last reported.
-        WindowStates states;
-    };
-
     void rescan(bool report);
     void refreshActive(bool report);
     void track(const WindowFacts& facts, bool report);
+    /// Whether a tracked client of pid is there.
+    bool hasWindows(ProcessId pid) const { return !windowsOf(pid).empty(); }
     /// Finds the frames of windows and their rectangles; reports moves and resizes when report.
     void findFrames(const std::vector<xcb_window_t>& windows, bool report);
     /// Takes a frame's new rectangle, reporting what changed.
@@ -156,12 +150,6 @@ private:
     bool activeMayHaveChanged_ = false;
     bool rescanOwed_ = false;
     bool activeOwed_ = false;
-    std::map<xcb_window_t, Client> clients_;
-    /// The client each known frame holds (without a window manager a client is its own frame).
-    std::map<xcb_window_t, xcb_window_t> byFrame_;
-    /// The clients of each process, in the order they were first tracked.
-    std::map<ProcessId, std::vector<xcb_window_t>> byProcess_;
-    std::map<ProcessId, std::uint64_t> firstSeen_;
     std::vector<ProcessId> appeared_;
     /// Clients whose frame is to be found again (reparented), or whose states may have changed.
     std::set<xcb_window_t> framesOwed_;

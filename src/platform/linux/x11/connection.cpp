@@ -6,6 +6,8 @@
 #include <utility>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/res.h>
 #include <xcb/xcbext.h>
@@ -214,14 +216,14 @@ std::vector<Reply<void>> Connection::checkAll(const std::vector<xcb_void_cookie_
 }
 
 void Connection::setEventsQueuedHook(std::function<void()> hook) {
-    std::lock_guard lock(hookLock_);
+    std::lock_guard lock(eventLock_);
     hook_ = std::move(hook);
 }
 
 void Connection::eventsMayBeQueued() {
     std::function<void()> hook;
     {
-        std::lock_guard lock(hookLock_);
+        std::lock_guard lock(eventLock_);
         hook = hook_;
     }
     if (hook) {
@@ -256,49 +258,61 @@ void Connection::show(const xcb_generic_event_t* event) {
     if (watcher_) {
         watcher_(event);
     }
-    bool woke = false;
     for (EventWait* wait : waits_) {
         // Every event goes through match, also while a match waits to be taken: a wait may
         // note which windows its events named.
         if (wait->match_(event) && !std::exchange(wait->matched_, true)) {
-            woke = true;
+            const std::uint64_t one = 1;
+            if (::write(wait->wake_, &one, sizeof one) < 0) {
+                // Full or closed: the wait finds the match a slice later.
+            }
         }
-    }
-    if (woke) {
-        seen_.notify_all();
     }
 }
 
 Connection::EventWait::EventWait(Connection& connection,
                                  std::function<bool(const xcb_generic_event_t*)> match)
     : connection_(connection)
-    , match_(std::move(match)) {
+    , match_(std::move(match))
+    , wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     std::lock_guard lock(connection_.eventLock_);
     connection_.waits_.push_back(this);
 }
 
 Connection::EventWait::~EventWait() {
-    std::lock_guard lock(connection_.eventLock_);
-    std::erase(connection_.waits_, this);
+    {
+        std::lock_guard lock(connection_.eventLock_);
+        std::erase(connection_.waits_, this);
+    }
+    if (wake_ >= 0) {
+        ::close(wake_);
+    }
 }
 
 bool Connection::EventWait::next(Deadline deadline) {
     for (;;) {
         connection_.catchUp();
-        std::unique_lock lock(connection_.eventLock_);
-        if (std::exchange(matched_, false)) {
-            return true;
+        {
+            std::lock_guard lock(connection_.eventLock_);
+            if (std::exchange(matched_, false)) {
+                std::uint64_t count = 0;
+                if (::read(wake_, &count, sizeof count) < 0) {
+                    // Nothing written (no descriptor): nothing to clear.
+                }
+                return true;
+            }
         }
         const auto now = Clock::now();
         if (now >= deadline || connection_.isBroken()) {
             return false;
         }
-        // Woken at once when another thread takes the event; else the socket is read again
-        // after a short slice.
-        connection_.seen_.wait_until(lock, std::min<Clock::time_point>(deadline, now + pollSlice));
-        if (std::exchange(matched_, false)) {
-            return true;
-        }
+        // Woken as soon as the socket holds something, or another thread took the event; one
+        // another thread read off the socket and left queued is looked for a slice later.
+        const auto slice = std::min<Clock::duration>(deadline - now, pollSlice);
+        pollfd descriptors[] = {{connection_.fileDescriptor(), POLLIN, 0}, {wake_, POLLIN, 0}};
+        ::poll(descriptors, wake_ >= 0 ? 2 : 1,
+               static_cast<int>(std::max<std::int64_t>(
+                   1, std::chrono::ceil<std::chrono::milliseconds>(slice).count())));
     }
 }
 

@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -159,6 +158,9 @@ public:
         Connection& connection_;
         std::function<bool(const xcb_generic_event_t*)> match_;
         bool matched_ = false;
+        /// Written when another thread's take of the event matched, so that a wait blocked on
+        /// the socket wakes at once.
+        int wake_;
     };
 
 private:
@@ -181,15 +183,14 @@ private:
     bool hasMonitors_ = false;
     int xinputVersion_ = 0;
     std::uint8_t xinputOpcode_ = 0;
-    std::mutex hookLock_;
-    std::function<void()> hook_;
     /// Taken around every removal of an event from xcb's queue, so that the watcher sees them
-    /// in order and none is taken past the stash.
+    /// in order and none is taken past the stash (the pump, the writer thread's waits and
+    /// catch-ups all take events); it guards the hook, the watcher and the waits too.
     std::mutex eventLock_;
+    std::function<void()> hook_;
     std::deque<Owned<xcb_generic_event_t>> stash_;
     std::function<void(const xcb_generic_event_t*)> watcher_;
     std::vector<EventWait*> waits_;
-    std::condition_variable seen_;
 };
 
 } // namespace vesk::x11

@@ -23,7 +23,6 @@ std::size_t hashOf(const IconImage& image) {
 } // namespace
 
 Image IconStore::add(IconImage image) {
-    std::lock_guard lock(lock_);
     const std::size_t hash = hashOf(image);
     // An animated or badged icon cycles through a few images: each is held once.
     for (auto [it, end] = byHash_.equal_range(hash); it != end; ++it) {
@@ -44,7 +43,6 @@ Image IconStore::add(IconImage image) {
 }
 
 Image IconStore::themed(const std::string& className) {
-    std::lock_guard lock(lock_);
     for (const auto& [id, name] : themed_) {
         if (name == className) {
             return Image{id};
@@ -56,7 +54,6 @@ Image IconStore::themed(const std::string& className) {
 }
 
 void IconStore::release(Image handle) {
-    std::lock_guard lock(lock_);
     auto it = images_.find(handle.id);
     if (it == images_.end() || it->second.references == 0) {
         return;
@@ -87,7 +84,6 @@ void IconStore::forgetReleased() {
 }
 
 std::optional<IconImage> IconStore::image(Image handle) const {
-    std::lock_guard lock(lock_);
     auto it = images_.find(handle.id);
     if (it == images_.end()) {
         return std::nullopt;
@@ -96,7 +92,6 @@ std::optional<IconImage> IconStore::image(Image handle) const {
 }
 
 std::optional<std::string> IconStore::themeClass(Image handle) const {
-    std::lock_guard lock(lock_);
     auto it = themed_.find(handle.id);
     if (it == themed_.end()) {
         return std::nullopt;
@@ -105,12 +100,10 @@ std::optional<std::string> IconStore::themeClass(Image handle) const {
 }
 
 std::size_t IconStore::imageCount() const {
-    std::lock_guard lock(lock_);
     return images_.size();
 }
 
 std::size_t IconStore::imageBytes() const {
-    std::lock_guard lock(lock_);
     return bytes_;
 }
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <list>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -18,7 +17,7 @@ namespace vesk::x11 {
 /// An image is held while referenced: `add` gives a reference (an image equal to one held shares
 /// its handle), `release` drops one. Images nobody references stay among the recently released,
 /// up to `releasedLimit` bytes, so a scene still showing one can draw it; then they are
-/// forgotten and their handle names nothing. Thread-safe.
+/// forgotten and their handle names nothing. Main thread (the workspace and the UI read them).
 class IconStore {
 public:
     static constexpr std::size_t releasedLimit = std::size_t{8} << 20;
@@ -51,7 +50,6 @@ private:
     };
     void forgetReleased();
 
-    mutable std::mutex lock_;
     std::map<std::uint64_t, Entry> images_;
     std::multimap<std::size_t, std::uint64_t> byHash_;
     std::list<std::uint64_t> released_; // oldest first

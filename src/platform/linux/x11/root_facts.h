@@ -153,6 +153,8 @@ private:
 
     Connection& connection_;
     const Atoms& atoms_;
+    /// The main thread's reads and the writer thread's (transactions) share what is kept, and
+    /// the watcher forgets it on whichever thread takes an event.
     mutable std::mutex lock_;
     xcb_window_t knownWm_ = XCB_WINDOW_NONE;
     std::vector<xcb_atom_t> knownSupported_;

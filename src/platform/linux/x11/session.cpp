@@ -19,7 +19,7 @@ std::unique_ptr<Session> Session::open(const std::string& displayName) {
     if (!atoms) {
         return nullptr;
     }
-    auto sync = WmSync::open(displayName, *connection, *atoms);
+    auto sync = WmSync::open(*connection, *atoms);
     if (!sync) {
         return nullptr;
     }
@@ -341,12 +341,8 @@ std::string Session::monitorName(const Monitor& monitor) {
 }
 
 std::string Session::atomName(xcb_atom_t atom) {
-    {
-        std::lock_guard lock(atomLock_);
-        auto it = atomNames_.find(atom);
-        if (it != atomNames_.end()) {
-            return it->second;
-        }
+    if (auto it = atomNames_.find(atom); it != atomNames_.end()) {
+        return it->second;
     }
     auto reply = connection_->wait<xcb_get_atom_name_reply_t>(
         xcb_get_atom_name(connection_->raw(), atom), connection_->deadline());
@@ -356,7 +352,6 @@ std::string Session::atomName(xcb_atom_t atom) {
     auto* data = reinterpret_cast<const std::uint8_t*>(xcb_get_atom_name_name(reply.value.get()));
     std::string name = sanitizedUtf8(
         data, static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.value.get())));
-    std::lock_guard lock(atomLock_);
     atomNames_[atom] = name;
     return name;
 }

@@ -17,7 +17,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,8 +66,8 @@ public:
     /// when placed), those at a corner as parked there.
     void adoptParks();
 
-    /// Waits for the server so far, on both connections (Connection::serverWaits plus the
-    /// window-manager barriers), for measurements.
+    /// Waits for the server so far (Connection::serverWaits plus the window-manager barriers
+    /// and time stamps), for measurements.
     std::uint64_t serverWaits() const { return connection_->serverWaits() + sync_->waits(); }
 
     /// The client windows named by root, bottom to top: the window manager's client list, or
@@ -108,10 +107,12 @@ public:
     void noteGeometry(xcb_window_t window, const Decoration& decoration, Size client,
                       bool written = false);
 
-    /// The name of an atom (monitor names); cached, since atoms never change name.
+    /// The name of an atom (monitor names); cached, since atoms never change name. Main
+    /// thread (screens and spaces ask).
     std::string atomName(xcb_atom_t atom);
 
-    /// A monitor's RandR name; "screen" for the whole root when RandR gives no monitors.
+    /// A monitor's RandR name; "screen" for the whole root when RandR gives no monitors. Main
+    /// thread.
     std::string monitorName(const Monitor& monitor);
     /// The platform's display number of a monitor: its name atom (0 for the whole root).
     static std::uint32_t displayNumber(const Monitor& monitor) { return monitor.name; }
@@ -146,7 +147,6 @@ private:
         std::map<xcb_window_t, xcb_window_t> clientOf;
     };
     std::optional<UnmanagedSearch> unmanaged_;
-    std::mutex atomLock_;
     std::map<xcb_atom_t, std::string> atomNames_;
     Subscription clientRestored_;
 };

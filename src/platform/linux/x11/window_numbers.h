@@ -55,6 +55,7 @@ private:
     };
 
     std::function<unsigned int()> answered_;
+    /// The main thread names windows; the writer thread maps numbers back to them.
     mutable std::mutex lock_;
     std::unordered_map<xcb_window_t, Named> numbers_;
     std::unordered_map<WindowNumber, xcb_window_t> windows_;

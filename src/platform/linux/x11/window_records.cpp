@@ -56,6 +56,16 @@ void WindowRecords::noteStructure(std::uint8_t type, const xcb_generic_event_t* 
         return;
     }
     if (type == XCB_CONFIGURE_NOTIFY) {
+        if (own && r->client && r->geometry) {
+            // A notification sent before the last read was answered tells less than the read
+            // did; one after a write of ours may still be the window manager's answer to an
+            // earlier request. Either would make the next move resize the window back.
+            const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            KnownGeometry& known = *r->geometry;
+            if (!known.written && event->full_sequence >= known.answered) {
+                known.client = Size{static_cast<double>(c->width), static_cast<double>(c->height)};
+            }
+        }
         auto& last = own ? r->ownGeometry : r->frameGeometry;
         const auto now = geometryOf();
         if (last == now) {
@@ -138,7 +148,14 @@ void WindowRecords::noteEvent(const xcb_generic_event_t* event) {
                 f != byFrame_.end() && f->second == e->window) {
                 byFrame_.erase(f);
             }
-            records_.erase(it);
+            if (it->second.client) {
+                // The tracker reports the window gone, with its process, and then forgets it.
+                Record left;
+                left.client = std::move(it->second.client);
+                it->second = std::move(left);
+            } else {
+                records_.erase(it);
+            }
         }
     } else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY ||
                type == XCB_REPARENT_NOTIFY || type == XCB_GRAVITY_NOTIFY ||
@@ -259,7 +276,8 @@ void WindowRecords::setFrame(xcb_window_t window, xcb_window_t frame) {
 WindowRecords::Record& WindowRecords::at(xcb_window_t window) {
     if (records_.size() >= maxRecords && records_.count(window) == 0) {
         std::erase_if(records_, [](const auto& entry) {
-            return !entry.second.park && !entry.second.revealTarget && !entry.second.followed;
+            return !entry.second.park && !entry.second.revealTarget && !entry.second.followed &&
+                   !entry.second.client;
         });
         if (records_.size() >= maxRecords) {
             records_.clear();
@@ -274,13 +292,22 @@ const WindowRecords::Record* WindowRecords::find(xcb_window_t window) const {
     return it == records_.end() ? nullptr : &it->second;
 }
 
-void WindowRecords::follow(xcb_window_t window, bool followed) {
+void WindowRecords::follow(xcb_window_t window, bool followed, bool destroyed) {
     std::lock_guard lock(lock_);
     if (followed) {
         at(window).followed = true;
         return;
     }
     if (auto it = records_.find(window); it != records_.end()) {
+        if (destroyed) {
+            if (auto f = byFrame_.find(it->second.frame);
+                f != byFrame_.end() && f->second == window) {
+                byFrame_.erase(f);
+            }
+            records_.erase(it);
+            return;
+        }
+        it->second.client.reset();
         it->second.followed = false;
         it->second.stale = false;
         it->second.state.reset();
@@ -354,19 +381,69 @@ void WindowRecords::noteGeometry(xcb_window_t window, const KnownGeometry& geome
     at(window).geometry = geometry;
 }
 
-void WindowRecords::noteClientSize(xcb_window_t window, Size client, unsigned int sequence) {
+std::optional<TrackedClient> WindowRecords::client(xcb_window_t window) const {
     std::lock_guard lock(lock_);
-    auto it = records_.find(window);
-    if (it == records_.end() || !it->second.geometry) {
-        return;
+    const Record* r = find(window);
+    return r != nullptr ? r->client : std::nullopt;
+}
+
+bool WindowRecords::tracks(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    return r != nullptr && r->client;
+}
+
+void WindowRecords::track(xcb_window_t window, TrackedClient client) {
+    std::lock_guard lock(lock_);
+    at(window).client = std::move(client);
+}
+
+std::vector<xcb_window_t> WindowRecords::trackedClients(std::optional<ProcessId> of) const {
+    std::lock_guard lock(lock_);
+    std::vector<std::pair<std::uint64_t, xcb_window_t>> own;
+    for (const auto& [window, r] : records_) {
+        if (r.client && (!of || r.client->pid == *of)) {
+            own.emplace_back(r.client->order, window);
+        }
     }
-    // A notification sent before the last read was answered tells less than the read did; one
-    // after a write of ours may still be the window manager's answer to an earlier request.
-    // Either would make the next move resize the window back.
-    KnownGeometry& known = *it->second.geometry;
-    if (!known.written && sequence >= known.answered) {
-        known.client = client;
+    std::sort(own.begin(), own.end());
+    std::vector<xcb_window_t> windows;
+    for (const auto& entry : own) {
+        windows.push_back(entry.second);
     }
+    return windows;
+}
+
+std::vector<ProcessId> WindowRecords::processes() const {
+    std::lock_guard lock(lock_);
+    std::map<ProcessId, std::uint64_t> first;
+    for (const auto& entry : records_) {
+        if (const auto& c = entry.second.client; c && c->pid != 0) {
+            first.emplace(c->pid, c->processOrder);
+        }
+    }
+    std::vector<std::pair<std::uint64_t, ProcessId>> seen;
+    for (const auto& [pid, order] : first) {
+        seen.emplace_back(order, pid);
+    }
+    std::sort(seen.begin(), seen.end());
+    std::vector<ProcessId> pids;
+    for (const auto& entry : seen) {
+        pids.push_back(entry.second);
+    }
+    return pids;
+}
+
+std::optional<xcb_window_t> WindowRecords::clientIn(xcb_window_t frame) const {
+    std::lock_guard lock(lock_);
+    auto it = byFrame_.find(frame);
+    return it != byFrame_.end() ? std::optional(it->second) : std::nullopt;
+}
+
+std::optional<xcb_window_t> WindowRecords::frameOf(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    const Record* r = find(window);
+    return r != nullptr && r->frame != XCB_WINDOW_NONE ? std::optional(r->frame) : std::nullopt;
 }
 
 std::optional<Point> WindowRecords::placedCorner(xcb_window_t window) const {

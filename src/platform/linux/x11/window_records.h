@@ -1,11 +1,13 @@
-// WindowRecords: what the writes know of each client window, kept from reads, writes and events,
-// in one table behind one lock.
+// WindowRecords: what the tracker and the writes know of each client window, kept from reads,
+// writes and events, in one table behind one lock.
 #pragma once
 
 #include "model/geometry.h"
+#include "model/ids.h"
 #include "platform/linux/x11/atoms.h"
 #include "platform/linux/x11/frames.h"
 #include "platform/linux/x11/window_facts.h"
+#include "platform/window_system.h"
 
 #include <array>
 #include <cstdint>
@@ -49,12 +51,27 @@ struct ParkRecord {
     std::optional<unsigned int> provenAt;
 };
 
-/// One record per client window: the geometry and state writes use, whether its description
-/// changed since the tracker read it, where this program placed or parked it, and whether it is
-/// on its way back from the iconified state. Events reach it first (the connection's watcher,
-/// on whichever thread reads them), so what it keeps is never older than what the server has
-/// told. A window's record goes with its destruction. Thread-safe: the writer thread and the
-/// main thread share it.
+/// What the tracker keeps of a client it took on: its description and what it last reported.
+struct TrackedClient {
+    ProcessId pid = 0;
+    /// When the client was tracked, and when the first tracked client of its process still
+    /// there was (the order of processes).
+    std::uint64_t order = 0;
+    std::uint64_t processOrder = 0;
+    WindowFacts facts;
+    /// The frame's outer rectangle (border included, root coordinates) as last reported.
+    std::optional<Rect> frameRect;
+    /// The states last reported.
+    WindowStates states;
+};
+
+/// One record per client window: the tracker's description of it, the geometry and state
+/// writes use, whether its description changed since the tracker read it, its frame, where
+/// this program placed or parked it, and whether it is on its way back from the iconified
+/// state. Events reach it first (the connection's watcher, on whichever thread reads them), so
+/// what it keeps is never older than what the server has told. A window's record goes with its
+/// destruction (the tracker's part once the tracker has reported it). Thread-safe: the writer
+/// thread and the main thread share it.
 class WindowRecords {
 public:
     /// root: the root window, whose children's structure events tell of frames.
@@ -63,9 +80,35 @@ public:
     /// Forgets what the event shows may have changed. Any thread.
     void noteEvent(const xcb_generic_event_t* event);
 
-    /// The tracker follows the window's property changes (true) or no longer does (false);
+    /// The tracker follows the window's property changes (true) or no longer does (false:
+    /// its tracked part goes too, and a destroyed window's whole record);
     /// only followed windows keep states and descriptions.
-    void follow(xcb_window_t window, bool followed);
+    void follow(xcb_window_t window, bool followed, bool destroyed = false);
+
+    /// The tracker's part of the window's record; absent for a window it has not taken on.
+    std::optional<TrackedClient> client(xcb_window_t window) const;
+    bool tracks(xcb_window_t window) const;
+    void track(xcb_window_t window, TrackedClient client);
+    /// Runs edit on the window's tracked part under the lock (so it must not call back into
+    /// the records); false when the tracker has not taken the window on.
+    template <typename Edit>
+    bool editClient(xcb_window_t window, Edit edit) {
+        std::lock_guard lock(lock_);
+        auto it = records_.find(window);
+        if (it == records_.end() || !it->second.client) {
+            return false;
+        }
+        edit(*it->second.client);
+        return true;
+    }
+    /// The tracked clients (of the process when given), in the order they were tracked.
+    std::vector<xcb_window_t> trackedClients(std::optional<ProcessId> of = std::nullopt) const;
+    /// The processes with tracked clients, in the order they were first seen.
+    std::vector<ProcessId> processes() const;
+    /// The client the tracker found in frame (a root's child); absent when none.
+    std::optional<xcb_window_t> clientIn(xcb_window_t frame) const;
+    /// The root's child that holds the client, as the tracker found it; absent when unknown.
+    std::optional<xcb_window_t> frameOf(xcb_window_t window) const;
     /// Whether a described property other than the states (class, title, type,
     /// transient-for, hints, protocols) changed since the last call; clears the mark. A state
     /// change only forgets the state kept (state).
@@ -121,12 +164,11 @@ public:
     /// tracker found it.
     void setFrame(xcb_window_t window, xcb_window_t frame);
 
+    /// The geometry writes use: a tracked client's own configure notifications update its
+    /// client size, unless sent before the last read was answered or after a write of ours
+    /// not read back since.
     std::optional<KnownGeometry> geometry(xcb_window_t window) const;
     void noteGeometry(xcb_window_t window, const KnownGeometry& geometry);
-    /// Updates the client size of a window already known from a configure notification sent
-    /// when the server had handled this program's requests up to sequence; ignored when it is
-    /// older than the last read, or a write of ours has not been read back since.
-    void noteClientSize(xcb_window_t window, Size client, unsigned int sequence);
 
     /// Where this program last placed the window's outer frame (root coordinates), unless it
     /// was parked since.
@@ -182,6 +224,7 @@ public:
 
 private:
     struct Record {
+        std::optional<TrackedClient> client;
         bool followed = false;
         bool stale = false;
         std::optional<WindowState> state;
@@ -217,7 +260,7 @@ private:
     mutable std::mutex lock_;
     std::map<xcb_window_t, Record> records_;
     std::map<xcb_window_t, std::uint32_t> away_;
-    /// The client in each frame the tracker told.
+    /// The client in each frame the tracker found: the one frame index.
     std::map<xcb_window_t, xcb_window_t> byFrame_;
     std::uint64_t stateChanges_ = 0;
     std::optional<std::vector<xcb_window_t>> listed_;

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <string>
 
 namespace vesk::x11 {
 
@@ -27,14 +25,13 @@ enum class Settled : std::uint8_t {
 /// private, never mapped window, sent after the writes on the same connection, reaches the
 /// window manager (which redirects configure requests of top-level windows) after them, and
 /// window managers pass such requests of windows they do not manage straight on. Its
-/// ConfigureNotify arrives on a private connection that nothing else reads. (Frame-extents
-/// requests would be the EWMH way, but fluxbox answers them only for windows it manages.)
-/// The same private window gives fresh server time stamps for activation requests.
+/// ConfigureNotify is awaited on the connection (Connection::EventWait), whichever thread reads
+/// it. (Frame-extents requests would be the EWMH way, but fluxbox answers them only for windows
+/// it manages.) The same private window gives fresh server time stamps for activation requests.
 class WmSync {
 public:
-    /// Opens the private connection to displayName; null when that fails.
-    static std::unique_ptr<WmSync> open(const std::string& displayName, Connection& main,
-                                        const Atoms& atoms);
+    /// Makes the private window; null when the server does not answer.
+    static std::unique_ptr<WmSync> open(Connection& connection, const Atoms& atoms);
     ~WmSync();
 
     /// Called after each request the window manager carries out.
@@ -61,35 +58,28 @@ public:
     /// XCB_CURRENT_TIME when it does not answer in time.
     xcb_timestamp_t serverTime(Deadline deadline);
 
-    /// Barriers and time stamps waited for on the private connection, for measurements.
+    /// Barriers and time stamps waited for, for measurements.
     std::uint64_t waits() const { return waits_; }
 
 private:
-    WmSync(std::unique_ptr<Connection> own, Connection& main, const Atoms& atoms,
-           xcb_window_t window);
-    /// Waits on the private connection for the first event that matches; the answers to
-    /// askServerTime that come meanwhile are kept.
-    template <typename Match>
-    bool await(Match match, Deadline deadline);
-    /// Takes the events the private connection holds, keeping a time stamp's answer.
-    void drain();
-    /// Keeps the time an event answers askServerTime with; true for such an event.
-    bool noteTime(const xcb_generic_event_t* event);
-    /// Drains, then asks for a time stamp. Lock held.
+    WmSync(Connection& connection, const Atoms& atoms, xcb_window_t window);
+    /// Asks for a time stamp, its answer awaited from now on. Lock held.
     void sendTimeRequest();
 
-    std::unique_ptr<Connection> own_;
-    Connection& main_;
+    Connection& connection_;
     const Atoms atoms_;
     xcb_window_t window_;
+    /// The main thread (flushes, restores) and the writer thread (transactions) both settle
+    /// and ask for time stamps.
     std::mutex lock_;
     std::atomic<std::uint64_t> sent_{0};
     std::atomic<std::uint64_t> waits_{0};
     std::uint64_t settled_ = 0;
     std::uint16_t width_ = 1;
-    /// A time stamp asked for and not yet taken, and its answer once it came.
-    bool timeAsked_ = false;
-    std::optional<xcb_timestamp_t> time_;
+    /// The wait for the answer to a time stamp asked for and not yet taken, and the answer
+    /// (written under the connection's event lock, read after the wait saw it).
+    std::unique_ptr<Connection::EventWait> timeWait_;
+    xcb_timestamp_t time_ = XCB_CURRENT_TIME;
     /// Barriers in a row the window manager left unanswered; after two, the barrier is left
     /// alone until retryAt_.
     int misses_ = 0;
