@@ -1,7 +1,8 @@
 // How parks hide windows once the backend has learnt what the window manager allows, seen from
 // the server's side: where the corner hides a window nothing is iconified; where the window
 // manager keeps part of every window on screen, later parks iconify the window where it stands
-// (no move first) and neither the hide nor the return is animated (but marco's minimize).
+// (no move first) and neither the hide nor the return is animated (marco animates the minimize
+// of a window it shows: the window leaves its desktop for the iconify).
 #include "linux/backend_fixture.h"
 
 #include <algorithm>
@@ -180,13 +181,9 @@ TEST_P(ParkMethodTest, OnceTheCornerIsRefusedParksIconifyInPlaceWithoutAnAnimati
         // openbox unmaps the frame only when its iconify animation ends, 0.15 s later.
         EXPECT_FALSE(mapped(*probe, frame)) << "still shown: animated";
     }
-    // marco animates the minimize of a window it shows on the current desktop, which this
-    // backend does not avoid yet.
-    if (GetParam() != XSession::WindowManager::marco) {
-        EXPECT_TRUE(events.overlaysBut(frame).empty())
-            << "the window manager drew an animation:"
-            << describeOverlays(*probe, events.overlaysBut(frame));
-    }
+    EXPECT_TRUE(events.overlaysBut(frame).empty())
+        << "the window manager drew an animation:"
+        << describeOverlays(*probe, events.overlaysBut(frame));
 
     events.clear();
     const WriteResult back = place(second.window, home);

@@ -261,6 +261,107 @@ ParkMethod TransactionWriter::parkMethod(const WriteContext& context) const {
                : ParkMethod::corner;
 }
 
+bool TransactionWriter::parksAway(const WriteContext& context) const {
+    return context.managed && context.manager != XCB_WINDOW_NONE && context.manager == away_ &&
+           context.manager != awayRefused_;
+}
+
+void TransactionWriter::watchAnimations(const WriteContext& context) {
+    if (animations_ || !context.managed || context.manager == XCB_WINDOW_NONE ||
+        context.manager == away_ || context.manager == awayRefused_) {
+        return;
+    }
+    Connection& c = session_.connection();
+    // The window manager's own windows share its client's part of the id space.
+    const std::uint32_t clientBits = ~xcb_get_setup(c.raw())->resource_id_mask;
+    const std::uint32_t client = context.manager & clientBits;
+    const xcb_window_t root = c.root();
+    animations_ = std::make_unique<Connection::EventWait>(
+        c, [client, clientBits, root](const xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_MAP_NOTIFY) {
+                return false;
+            }
+            const auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(e);
+            return m->event == root && m->override_redirect && (m->window & clientBits) == client;
+        });
+    animationsOf_ = context.manager;
+}
+
+void TransactionWriter::noteAnimations(bool andForget) {
+    if (animations_ && animations_->next(Deadline{})) {
+        if (animationsOf_ != awayRefused_) {
+            away_ = animationsOf_;
+        }
+        animations_.reset();
+    }
+    if (andForget) {
+        animations_.reset(); // the next iconify watches again
+    }
+}
+
+std::vector<std::optional<std::uint32_t>>
+TransactionWriter::sendAway(const std::vector<xcb_window_t>& windows,
+                            const std::vector<std::optional<std::uint32_t>>& desktops,
+                            const WriteContext& context, Deadline deadline) {
+    std::vector<std::optional<std::uint32_t>> home(windows.size());
+    const RootFacts root = session_.root().read(rootDesktops, deadline);
+    if (root.timedOut || root.desktopCount < 2) {
+        return home;
+    }
+    Connection& c = session_.connection();
+    std::vector<xcb_window_t> away;
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        if (k < desktops.size() && desktops[k] && *desktops[k] < root.desktopCount) {
+            home[k] = desktops[k];
+            away.push_back(windows[k]);
+        }
+    }
+    if (away.empty()) {
+        return home;
+    }
+    Connection::EventWait unmapped(c, [away](const xcb_generic_event_t* e) {
+        const auto* u = reinterpret_cast<const xcb_unmap_notify_event_t*>(e);
+        return (e->response_type & 0x7f) == XCB_UNMAP_NOTIFY &&
+               std::find(away.begin(), away.end(), u->window) != away.end();
+    });
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        if (home[k]) {
+            // Its unmap is awaited by its event: a window the tracker has not taken on yet
+            // sends none unless selected here.
+            const std::uint32_t mask = clientEventMask;
+            xcb_change_window_attributes(c.raw(), windows[k], XCB_CW_EVENT_MASK, &mask);
+            session_.records().sentAway(windows[k], *home[k]);
+            session_.records().wrote(windows[k]);
+            session_.writer().toDesktop(
+                windows[k], *home[k] + 1 < root.desktopCount ? *home[k] + 1 : *home[k] - 1);
+        }
+    }
+    c.flush();
+    auto shown = [&] {
+        const std::vector<WindowFacts> facts =
+            session_.facts().read(away, factAttributes, deadline);
+        return std::any_of(facts.begin(), facts.end(),
+                           [](const WindowFacts& f) { return f.exists && f.viewable; });
+    };
+    // The window manager hides a window sent away in an idle moment of its own (marco). One
+    // that leaves it shown must not hold every park: a quarter of the messaging timeout at
+    // most, and then no more trips under it.
+    const Deadline bound =
+        std::min(deadline, Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(c.timeout() / 4)));
+    bool hidden = !shown();
+    while (!hidden && unmapped.next(bound)) {
+        hidden = !shown();
+    }
+    if (!hidden && !shown()) {
+        hidden = true;
+    }
+    if (!hidden) {
+        awayRefused_ = context.manager;
+    }
+    return home;
+}
+
 void TransactionWriter::sendIconify(const ParkWrite& write, Point kept,
                                     const std::optional<WindowState>& state,
                                     const WriteContext& context) {
@@ -427,6 +528,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
 
     // What the writes need. The events already sent say which kept states still stand.
     c.catchUp();
+    noteAnimations(true);
     std::vector<xcb_window_t> windows;
     for (const PlacementWrite& p : placements) {
         windows.push_back(p.window);
@@ -527,8 +629,9 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     if (parkMethod(context) == ParkMethod::iconified && !parks.empty()) {
         wasActive = session_.root().read(rootActive, deadline).activeWindow;
     }
+    const bool away = parksAway(context);
     auto sendAtOnce = [&](const ParkWrite& write, Parking& p, Point kept) {
-        if (write.window == wasActive) {
+        if (write.window == wasActive || away) {
             p.atOnce = false;
             session_.records().wrote(write.window);
             session_.writer().lower(write.window, context);
@@ -573,6 +676,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     // placements behind them would have one drawn first.
     const bool iconifiesFirst = parkMethod(context) == ParkMethod::iconified;
     if (iconifiesFirst) {
+        watchAnimations(context);
         sendParks();
     }
     for (std::size_t i = 0; i < placements.size(); ++i) {
@@ -838,6 +942,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     }
     std::vector<std::size_t> iconifying;
     std::vector<Rect> keptFrames;
+    std::vector<std::optional<std::uint32_t>> keptDesktops;
     for (std::size_t j = 0; j < parks.size(); ++j) {
         const xcb_window_t w = parks[j].window;
         if (!parking[j].known) {
@@ -873,6 +978,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             // manager honours. One iconified at once is awaited with them.
             iconifying.push_back(j);
             keptFrames.push_back(*frame);
+            keptDesktops.push_back(f.desktop);
         } else {
             answers.parks[j] = answer(WriteOutcome::refused, keptAt(rootToGlobal(*frame, primary)));
         }
@@ -901,16 +1007,42 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             changed.push_back(p->window);
             return true;
         });
-        bool sent = false;
+        // Away from its desktop first where the window manager animates the iconify of a
+        // window it shows (parksAway); the iconify waits until the window is hidden there, and
+        // the window comes back to its desktop iconified.
+        std::vector<std::size_t> toIconify;
+        std::vector<xcb_window_t> toIconifyWindows;
+        std::vector<std::optional<std::uint32_t>> toIconifyDesktops;
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
+            if (!parking[iconifying[k]].atOnce) {
+                toIconify.push_back(k);
+                toIconifyWindows.push_back(hiding[k]);
+                toIconifyDesktops.push_back(keptDesktops[k]);
+            }
+        }
+        std::vector<std::optional<std::uint32_t>> home(toIconify.size());
+        if (!toIconify.empty()) {
+            watchAnimations(context);
+            if (parksAway(context)) {
+                home = sendAway(toIconifyWindows, toIconifyDesktops, context, deadline);
+            }
+        }
+        for (std::size_t n = 0; n < toIconify.size(); ++n) {
+            const std::size_t k = toIconify[n];
             const std::size_t j = iconifying[k];
-            if (!parking[j].atOnce) {
-                sendIconify(parks[j], keptFrames[k].origin(), parking[j].state, context);
-                sent = true;
+            sendIconify(parks[j], keptFrames[k].origin(), parking[j].state, context);
+            if (home[n]) {
+                session_.writer().toDesktop(hiding[k], *home[n]);
             }
         }
         c.flush();
-        const Settled hid = sent ? session_.sync().settle(context.managed, deadline) : settled;
+        const Settled hid =
+            !toIconify.empty() ? session_.sync().settle(context.managed, deadline) : settled;
+        for (std::size_t n = 0; n < toIconify.size(); ++n) {
+            if (home[n]) {
+                records.cameBack(hiding[toIconify[n]]); // the barrier saw it home
+            }
+        }
         std::vector<WindowFacts> after = reader.read(hiding, factAttributes | factState, deadline);
         // mutter and muffin write the iconified state from an idle handler of their loop, a few
         // milliseconds after the barrier's answer, one window after another: their state
@@ -943,6 +1075,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         auto unproved = [&] { return std::any_of(after.begin(), after.end(), shown); };
         // Still shown when the deadline came: late, not refused (mutter on a busy machine).
         const bool waitedOut = hid == Settled::done && unproved();
+        noteAnimations(false);
         for (std::size_t k = 0; k < iconifying.size(); ++k) {
             const std::size_t j = iconifying[k];
             const WindowFacts& f = after[k];

@@ -6,6 +6,7 @@
 #include "platform/linux/x11/session.h"
 #include "platform/window_system.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +83,25 @@ private:
     /// corner shows the window sliding there and costs the window manager a round before the
     /// iconify).
     ParkMethod parkMethod(const WriteContext& context) const;
+    /// Whether an iconify under the window manager of context takes the window to another
+    /// desktop and back around it: where it was seen to animate an iconify (marco draws a box
+    /// shrinking towards the corner for a quarter of a second, an override-redirect window of
+    /// its own mapped after the iconify), since window managers animate only what they show.
+    /// Such parks are iconified with the confirmations.
+    bool parksAway(const WriteContext& context) const;
+    /// Watches for the window manager's animations of the iconifies about to be sent.
+    void watchAnimations(const WriteContext& context);
+    /// Whether one was seen since (events read up to now): parks then go away for their
+    /// iconify. andForget ends the watch: it covers a transaction's iconifies and what follows
+    /// them until the next one, not a menu opened later.
+    void noteAnimations(bool andForget);
+    /// Sends the windows to another desktop and waits (bounded) until the window manager has
+    /// hidden them there; for each, the desktop it comes back to (absent for a window left
+    /// where it is: its desktop not known, on every desktop, or a single desktop).
+    std::vector<std::optional<std::uint32_t>>
+    sendAway(const std::vector<xcb_window_t>& windows,
+             const std::vector<std::optional<std::uint32_t>>& desktops, const WriteContext& context,
+             Deadline deadline);
     void sendPark(const ParkWrite& write, const Parking& p, const WriteContext& context);
     /// Iconifies the window where it stands, with its outer frame's corner at kept (root
     /// coordinates); state is its state as known, which says whether the window manager's
@@ -120,6 +140,12 @@ private:
     std::optional<xcb_timestamp_t> stamp_;
     /// The window manager (its check window) whose parks are iconified at once.
     xcb_window_t iconifying_ = XCB_WINDOW_NONE;
+    /// The window manager whose iconifies go away from the desktop (parksAway), and the one
+    /// that left a window sent away shown there (then never again for it).
+    xcb_window_t away_ = XCB_WINDOW_NONE;
+    xcb_window_t awayRefused_ = XCB_WINDOW_NONE;
+    std::unique_ptr<Connection::EventWait> animations_;
+    xcb_window_t animationsOf_ = XCB_WINDOW_NONE;
 };
 
 } // namespace vesk::x11

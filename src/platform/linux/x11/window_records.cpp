@@ -521,6 +521,22 @@ std::optional<ParkRecord> WindowRecords::park(xcb_window_t window) const {
     return r != nullptr ? r->park : std::nullopt;
 }
 
+void WindowRecords::sentAway(xcb_window_t window, std::uint32_t home) {
+    std::lock_guard lock(lock_);
+    away_[window] = home;
+}
+
+void WindowRecords::cameBack(xcb_window_t window) {
+    std::lock_guard lock(lock_);
+    away_.erase(window);
+}
+
+std::optional<std::uint32_t> WindowRecords::awayFrom(xcb_window_t window) const {
+    std::lock_guard lock(lock_);
+    auto it = away_.find(window);
+    return it == away_.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+}
+
 bool WindowRecords::hidden(xcb_window_t window) const {
     std::lock_guard lock(lock_);
     const Record* r = find(window);

@@ -213,6 +213,11 @@ public:
     std::optional<Point> revealTarget(xcb_window_t window) const;
     /// The windows on their way back with their targets.
     std::map<xcb_window_t, Point> revealTargets() const;
+    /// A park sends the window to another desktop for the moment of its iconify: until it is
+    /// back, listings take it on home, where it stays.
+    void sentAway(xcb_window_t window, std::uint32_t home);
+    void cameBack(xcb_window_t window);
+    std::optional<std::uint32_t> awayFrom(xcb_window_t window) const;
     /// Ends the wait for the windows of which whose target is still the one waited for.
     void arrived(const std::map<xcb_window_t, Point>& waited,
                  const std::vector<xcb_window_t>& which);
@@ -254,6 +259,7 @@ private:
     const xcb_window_t root_;
     mutable std::mutex lock_;
     std::map<xcb_window_t, Record> records_;
+    std::map<xcb_window_t, std::uint32_t> away_;
     /// The client in each frame the tracker found: the one frame index.
     std::map<xcb_window_t, xcb_window_t> byFrame_;
     std::uint64_t stateChanges_ = 0;

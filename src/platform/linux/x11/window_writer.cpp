@@ -197,6 +197,10 @@ void WindowWriter::iconify(xcb_window_t window, const std::optional<WindowState>
     sent(sequence);
 }
 
+void WindowWriter::toDesktop(xcb_window_t window, std::uint32_t desktop) {
+    sent(sendToRoot(window, atoms_.netWmDesktop, desktop, sourcePager, 0, 0, 0));
+}
+
 void WindowWriter::reveal(xcb_window_t window, const std::optional<WindowState>& state,
                           const WriteContext& context) {
     const bool bare = withoutDecoration(state, context);

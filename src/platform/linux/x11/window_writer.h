@@ -70,6 +70,8 @@ public:
     /// again, so it vanishes without the animation and keeps its decoration while hidden.
     void iconify(xcb_window_t window, const std::optional<WindowState>& state,
                  const WriteContext& context);
+    /// Asks the window manager to put the window on another desktop (_NET_WM_DESKTOP).
+    void toDesktop(xcb_window_t window, std::uint32_t desktop);
     /// Maps the window: a window manager takes the request for one it iconified as a return to
     /// the normal state; without one the window is simply mapped. Undecorated around the map
     /// as for iconify.

@@ -236,7 +236,14 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::windows() {
         const bool comingBack = records.revealTarget(f.id).has_value();
         const bool shown =
             parkedHidden || comingBack || (f.viewable && !(managed && minimized(f.state)));
-        if (!shown || !onDesktop(f, root.currentDesktop)) {
+        // A park's trip to another desktop (around an iconify) leaves the window where it is.
+        const std::optional<std::uint32_t> home = records.awayFrom(f.id);
+        WindowFacts onHome;
+        if (home) {
+            onHome.desktop = home;
+            onHome.state.sticky = f.state.sticky;
+        }
+        if (!shown || !onDesktop(home ? onHome : f, root.currentDesktop)) {
             continue;
         }
         list.push_back(infoOf(f, readNow[i], root, deadline));
