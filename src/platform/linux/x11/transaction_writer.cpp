@@ -326,10 +326,7 @@ TransactionWriter::sendAway(const std::vector<xcb_window_t>& windows,
     });
     for (std::size_t k = 0; k < windows.size(); ++k) {
         if (home[k]) {
-            // Its unmap is awaited by its event: a window the tracker has not taken on yet
-            // sends none unless selected here.
-            const std::uint32_t mask = clientEventMask;
-            xcb_change_window_attributes(c.raw(), windows[k], XCB_CW_EVENT_MASK, &mask);
+            selectClientEvents(windows[k]);
             session_.records().sentAway(windows[k], *home[k]);
             session_.records().wrote(windows[k]);
             session_.writer().toDesktop(
@@ -353,10 +350,7 @@ TransactionWriter::sendAway(const std::vector<xcb_window_t>& windows,
     while (!hidden && unmapped.next(bound)) {
         hidden = !shown();
     }
-    if (!hidden && !shown()) {
-        hidden = true;
-    }
-    if (!hidden) {
+    if (!hidden && shown()) {
         awayRefused_ = context.manager;
     }
     return home;
@@ -365,16 +359,19 @@ TransactionWriter::sendAway(const std::vector<xcb_window_t>& windows,
 void TransactionWriter::sendIconify(const ParkWrite& write, Point kept,
                                     const std::optional<WindowState>& state,
                                     const WriteContext& context) {
-    Connection& c = session_.connection();
     WindowRecords& records = session_.records();
     records.wrote(write.window);
-    // Its state change is awaited by its event: a window the tracker has not taken on yet
-    // (listed since its last drain) sends none unless selected here.
-    const std::uint32_t mask = clientEventMask;
-    xcb_change_window_attributes(c.raw(), write.window, XCB_CW_EVENT_MASK, &mask);
+    selectClientEvents(write.window);
     session_.writer().iconify(write.window, state, context);
     records.parked(write.window, write.corner);
     records.hid(write.window, kept);
+}
+
+void TransactionWriter::selectClientEvents(xcb_window_t window) {
+    // Its change is awaited by its event: a window the tracker has not taken on yet (listed
+    // since its last drain) sends none unless selected here.
+    const std::uint32_t mask = clientEventMask;
+    xcb_change_window_attributes(session_.connection().raw(), window, XCB_CW_EVENT_MASK, &mask);
 }
 
 xcb_timestamp_t TransactionWriter::serverTime(Deadline deadline) {
@@ -525,6 +522,11 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         return session_.numbers().gone(w) ? answer(WriteOutcome::gone, "BadWindow")
                                           : answer(WriteOutcome::noAnswer, late);
     };
+    // A window whose confirming read found nothing: gone, or no answer in time.
+    auto missing = [&](const WindowFacts& f) {
+        return f.timedOut ? answer(WriteOutcome::noAnswer, late)
+                          : answer(WriteOutcome::gone, "BadWindow");
+    };
 
     // What the writes need. The events already sent say which kept states still stand.
     c.catchUp();
@@ -625,8 +627,12 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     // window manager that takes its iconify before the focus has arrived (openbox) hands the
     // focus on to a window of its own choice, after the activation. It is lowered meanwhile
     // and, found on screen, iconified with the confirmations.
+    // Where a window manager keeps parks on screen, they are iconified where the windows stand
+    // (parkMethod), and lead: mutter and muffin hide a minimized window at their next frame,
+    // and the placements behind them would have one drawn first.
+    const bool iconifiesFirst = parkMethod(context) == ParkMethod::iconified;
     std::optional<xcb_window_t> wasActive;
-    if (parkMethod(context) == ParkMethod::iconified && !parks.empty()) {
+    if (iconifiesFirst && !parks.empty()) {
         wasActive = session_.root().read(rootActive, deadline).activeWindow;
     }
     const bool away = parksAway(context);
@@ -657,8 +663,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
                     setMark(parks[j].window, *p.provisional);
                 }
                 // Iconified where it was placed; a window on its way back stands anywhere.
-                p.atOnce =
-                    parkMethod(context) == ParkMethod::iconified && p.provisional && !p.returning;
+                p.atOnce = iconifiesFirst && p.provisional && !p.returning;
                 if (p.atOnce && waitsForState && !p.state && p.asked) {
                     p.atOnce = false;
                     continue; // iconified with the writes that waited for an answer
@@ -672,9 +677,6 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             }
         }
     };
-    // Iconifies lead: mutter and muffin hide a minimized window at their next frame, and the
-    // placements behind them would have one drawn first.
-    const bool iconifiesFirst = parkMethod(context) == ParkMethod::iconified;
     if (iconifiesFirst) {
         watchAnimations(context);
         sendParks();
@@ -693,17 +695,16 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
     // Where iconified windows stay mapped (parkMethod), the focused window, when it comes back
     // from the iconified state, is activated once, after the other returns: an activation
     // before them would only be taken over by theirs.
-    const bool focusDeferred =
-        focus && std::any_of(placements.begin(), placements.end(), [&](const auto& w) {
-            return w.window == *focus && placing[&w - placements.data()].deferred;
-        });
-    const bool focusReturns =
-        focus && takesFocus && iconifiesFirst &&
-        std::any_of(placements.begin(), placements.end(), [&](const PlacementWrite& w) {
-            const Placing& p = placing[static_cast<std::size_t>(&w - placements.data())];
-            return w.window == *focus && p.known && p.asked &&
-                   (p.hidden || (p.state && minimized(*p.state)));
-        });
+    const Placing* focused = nullptr;
+    for (std::size_t i = 0; focus && !focused && i < placements.size(); ++i) {
+        if (placements[i].window == *focus) {
+            focused = &placing[i];
+        }
+    }
+    const bool focusDeferred = focused && focused->deferred;
+    const bool focusReturns = focused && takesFocus && iconifiesFirst && focused->known &&
+                              focused->asked &&
+                              (focused->hidden || (focused->state && minimized(*focused->state)));
     if (focus && takesFocus && !focusReturns && !focusDeferred) {
         sendFocus(*focus, *takesFocus, context, deadline);
     }
@@ -839,7 +840,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         if (!before && frame) {
             setMark(w, *frame);
         }
-        p.atOnce = parkMethod(context) == ParkMethod::iconified && frame && !p.returning;
+        p.atOnce = iconifiesFirst && frame && !p.returning;
         if (p.atOnce) {
             sendAtOnce(parks[j], p, frame->origin());
         } else {
@@ -917,8 +918,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         const WindowFacts& f = facts[at++];
         if (!f.exists) {
-            answers.placements[i] = f.timedOut ? answer(WriteOutcome::noAnswer, late)
-                                               : answer(WriteOutcome::gone, "BadWindow");
+            answers.placements[i] = missing(f);
             if (!f.timedOut) {
                 session_.numbers().markGone(f.id);
             }
@@ -954,8 +954,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
         }
         const WindowFacts& f = facts[at++];
         if (!f.exists) {
-            answers.parks[j] = f.timedOut ? answer(WriteOutcome::noAnswer, late)
-                                          : answer(WriteOutcome::gone, "BadWindow");
+            answers.parks[j] = missing(f);
             continue;
         }
         auto frame = session_.frameFor(f, context.managed, deadline);
@@ -1080,8 +1079,7 @@ TransactionAnswers TransactionWriter::apply(const std::vector<PlacementWrite>& p
             const std::size_t j = iconifying[k];
             const WindowFacts& f = after[k];
             if (!f.exists) {
-                answers.parks[j] = f.timedOut ? answer(WriteOutcome::noAnswer, late)
-                                              : answer(WriteOutcome::gone, "BadWindow");
+                answers.parks[j] = missing(f);
             } else if (!f.viewable || minimized(f.state)) {
                 records.provedHidden(f.id, c.answeredUpTo());
                 answers.parks[j] =

@@ -108,6 +108,8 @@ private:
     /// animation can be avoided (WindowWriter::iconify).
     void sendIconify(const ParkWrite& write, Point kept, const std::optional<WindowState>& state,
                      const WriteContext& context);
+    /// Selects the client events of a window whose state or map change a park awaits.
+    void selectClientEvents(xcb_window_t window);
     /// Writes the window's park mark, unless it is known to hold that frame already.
     void setMark(xcb_window_t window, const Rect& frame);
     /// Writes the root's parked list — the parked windows and `going`, the parks about to be
